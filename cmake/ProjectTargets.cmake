@@ -1,0 +1,37 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+# rd_add_gtest(NAME LABEL label SOURCES a.cpp... LIBS lib... [RESOURCE_LOCK lock] [TIMEOUT s] [ENV K=V...])
+# One GoogleTest executable registered as one ctest test carrying the subsystem's label.
+function(rd_add_gtest name)
+    cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "RD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RD_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+    if(ARG_RESOURCE_LOCK)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+endfunction()
+
+# rd_add_fuzzer(NAME SOURCES a.cpp... LIBS lib... CORPUS dir)
+# With clang and RD_BUILD_FUZZERS a libFuzzer binary; otherwise the same entry point linked with a
+# small driver that replays the seed corpus, so the corpus runs as a ctest regression on every build.
+function(rd_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    if(RD_BUILD_FUZZERS)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/corpus_replay_main.cpp)
+        add_test(NAME ${name}_corpus COMMAND ${name} ${ARG_CORPUS})
+        set_tests_properties(${name}_corpus PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 120)
+    endif()
+endfunction()

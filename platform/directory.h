@@ -1,0 +1,16 @@
+#pragma once
+// The process's current directory and its own executable's path, with Windows' buffer rules.
+
+#include "platform/win_types.h"
+
+// Copies the current directory into buffer and returns its length without the terminator; when
+// the buffer is too small returns the size needed including the terminator and copies nothing;
+// 0 on failure.
+DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+
+// The full path of the running executable, same return rules as GetCurrentDirectoryW's success
+// case; module must be null (the executable itself).
+DWORD GetModuleFileNameW(HINSTANCE module, LPWSTR buffer, DWORD size);
+
+// Path separator of this platform, used where the program joins a folder and a file name.
+constexpr wchar_t kPathSeparator = L'/';

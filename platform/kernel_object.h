@@ -1,0 +1,60 @@
+#pragma once
+// Internal: what a HANDLE of this layer points to. Not for use above platform/.
+
+#include <atomic>
+
+#include "platform/win_types.h"
+
+namespace platform_detail {
+
+enum class ObjectKind { Event, Thread, Mutex, SocketEvent };
+
+// A waitable object: one descriptor that poll() reports readable while the object is signalled.
+// Events and threads use an eventfd; a socket read notification polls its socket's descriptor
+// beside its own eventfd.
+class KernelObject {
+public:
+    explicit KernelObject(ObjectKind kind) : kind_(kind) {}
+    virtual ~KernelObject() = default;
+    KernelObject(const KernelObject&) = delete;
+    KernelObject& operator=(const KernelObject&) = delete;
+
+    ObjectKind kind() const { return kind_; }
+    void addRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+private:
+    ObjectKind kind_;
+    std::atomic<int> refs_{1};
+};
+
+// An event (also the end-of-thread signal and the socket notification's own part).
+class EventObject : public KernelObject {
+public:
+    EventObject(ObjectKind kind, bool manualReset, bool initialState);
+    ~EventObject() override;
+
+    int fd() const { return fd_; }
+    bool manualReset() const { return manualReset_; }
+    void set();
+    void reset();
+    // Consumes the signal of an auto-reset event; false when another waiter took it first.
+    bool tryConsume();
+    bool isSignalled() const;
+
+    // For a socket read notification: the socket polled beside the event, -1 when none.
+    int socketFd = -1;
+    long networkEvents = 0;
+
+private:
+    int fd_;
+    bool manualReset_;
+};
+
+KernelObject* FromHandle(HANDLE handle);
+
+} // namespace platform_detail
