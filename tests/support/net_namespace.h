@@ -1,0 +1,124 @@
+#pragma once
+// Test support for network tests: child processes, and private network namespaces joined by a veth
+// pair. Linux only; used by tests, never by the program.
+//
+// Typical use in a test:
+//     if (auto why = rd_test::NamespaceUnavailableReason(); !why.empty())
+//         GTEST_SKIP() << why;
+//     rd_test::NetNamespacePair net;
+//     ASSERT_TRUE(net.Create(&error)) << error;
+//     auto& vci = net.Start(net.remote(), {bin + "/vci-standin", "--addr", "10.147.17.20/24"});
+//     ASSERT_TRUE(vci.WaitForLine("listening", 3000));
+//     rd_test::NetNamespaceEntry inside(net.pc());   // this thread's sockets now live in the PC namespace
+//
+// Nothing here is thread-safe; use each object from one thread. Every wait is bounded by its timeout.
+
+#include <sys/types.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+namespace rd_test {
+
+// Empty when this process may create network namespaces (root and the `ip` tool present), else a
+// one-line reason such as "needs root to create network namespaces", meant for GTEST_SKIP().
+std::string NamespaceUnavailableReason();
+
+// Directory of the built executables (RD_BIN_DIR, which every registered test gets), or "bin".
+std::string BinDir();
+
+// A child process started without a shell, optionally inside a named network namespace, with its
+// standard output on a pipe (standard error is inherited). Stopped by PID when destroyed.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    // argv[0] is the program's path. With netns non-empty the child enters /run/netns/NETNS first.
+    bool Start(const std::vector<std::string>& argv, const std::string& netns = {}, std::string* error = nullptr);
+    pid_t pid() const { return pid_; }
+    bool running();
+
+    // The next line of standard output (without its line feed), waiting at most timeoutMs.
+    // False on time-out or when the child closed its output.
+    bool ReadLine(std::string& line, int timeoutMs);
+    // Reads lines until one contains text (returned in *line) or timeoutMs has passed in total.
+    bool WaitForLine(const std::string& text, int timeoutMs, std::string* line = nullptr);
+    // Every line read so far, in order.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Reads whatever further lines arrive within timeoutMs, then returns lines().
+    const std::vector<std::string>& DrainLines(int timeoutMs);
+
+    // SIGTERM, then SIGKILL after timeoutMs; returns the exit status as waitpid reports it, or -1
+    // when nothing was running. Safe to call twice.
+    int Stop(int timeoutMs = 2000);
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+// Two fresh namespaces, unique to this process ("rdt<pid>n<k>pc" and "rdt<pid>n<k>vci"), joined by a
+// veth pair: zt0 in the PC namespace with 10.147.17.5/24, eth0 in the remote namespace with
+// 10.147.17.20/24; multicast on at both ends, a 224.0.0.0/4 route on each, lo up in both.
+// The destructor stops every process started through Start() and deletes both namespaces.
+class NetNamespacePair
+{
+public:
+    static constexpr const char* kPcAddress = "10.147.17.5";
+    static constexpr const char* kRemoteAddress = "10.147.17.20";
+    static constexpr const char* kPcInterface = "zt0";
+    static constexpr const char* kRemoteInterface = "eth0";
+
+    NetNamespacePair() = default;
+    NetNamespacePair(const NetNamespacePair&) = delete;
+    NetNamespacePair& operator=(const NetNamespacePair&) = delete;
+    ~NetNamespacePair();
+
+    bool Create(std::string* error = nullptr);
+    const std::string& pc() const { return pc_; }
+    const std::string& remote() const { return remote_; }
+
+    // Runs `ip -n NETNS args...` (e.g. {"addr", "add", "10.147.17.6/24", "dev", "zt0"}); true on exit 0.
+    bool Ip(const std::string& netns, const std::vector<std::string>& args, std::string* error = nullptr);
+
+    // Starts a process inside netns; the pair owns it and stops it before the namespaces go.
+    // Check the result's pid() (> 0 when it started).
+    ChildProcess& Start(const std::string& netns, const std::vector<std::string>& argv);
+
+private:
+    void Destroy();
+    std::string pc_;
+    std::string remote_;
+    std::list<ChildProcess> processes_;
+};
+
+// Moves the calling thread into a named network namespace for its lifetime, then back. Sockets
+// created meanwhile stay in the namespace they were created in.
+class NetNamespaceEntry
+{
+public:
+    explicit NetNamespaceEntry(const std::string& netns);
+    NetNamespaceEntry(const NetNamespaceEntry&) = delete;
+    NetNamespaceEntry& operator=(const NetNamespaceEntry&) = delete;
+    ~NetNamespaceEntry();
+    bool entered() const { return entered_; }
+    const std::string& error() const { return error_; }
+
+private:
+    int original_ = -1;
+    bool entered_ = false;
+    std::string error_;
+};
+
+// Runs a command (argv[0] looked up in PATH) and waits for it at most timeoutMs; true on exit 0.
+// Its output is collected into *output when given.
+bool RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output = nullptr);
+
+} // namespace rd_test
