@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# A private network for one remote session: two network namespaces joined by a veth pair, a
+# private mount namespace on the PC side that holds the service stand-in's home at
+# /var/lib/zerotier-one, and both stand-ins running. Nothing of the host's network or files changes.
+#
+#   netns-session.sh hold RUN_DIR [options]   set everything up, print "ready", then wait until
+#                                            standard input closes or a signal arrives; clean up
+#   netns-session.sh pc RUN_DIR CMD...        run CMD on the PC side (network + mount namespace)
+#   netns-session.sh remote RUN_DIR CMD...    run CMD on the remote side
+#
+# Options of hold:
+#   --bin DIR           where zt-standin and vci-standin are (default: build/bin)
+#   --scenario FILE     scenario of the service stand-in (default: scripts/demo-scenario.json)
+#   --vci-arg ARG       one more argument for vci-standin (repeatable)
+#   --zt-arg ARG        one more argument for zt-standin (repeatable)
+#
+# RUN_DIR receives: session.env (names and PIDs, sourced by the other commands), zt-home/ (the
+# service stand-in's home, seen as /var/lib/zerotier-one on the PC side), zt-standin.log and
+# vci-standin.log (the stand-ins' records), vci.in (a FIFO: each line written to it is said by the
+# chat peer), work/ (the PC side's working directory).
+#
+# Addresses: PC side 10.147.17.5/24 on zt0, remote side 10.147.17.20/24 on vci0; multicast on,
+# route 224.0.0.0/4 on both; lo up on both. The X server's filesystem socket under /tmp/.X11-unix
+# stays reachable, because the mount namespace shares /tmp with the host.
+set -euo pipefail
+
+SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$SCRIPT_DIR/.." && pwd)"
+
+PC_ADDR="10.147.17.5/24"
+REMOTE_ADDR="10.147.17.20/24"
+
+die() {
+    echo "netns-session: $*" >&2
+    exit 1
+}
+
+require_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        die "needs root: it creates network and mount namespaces (run it with sudo)"
+    fi
+}
+
+# Runs CMD inside the PC side's network and mount namespaces, in RUN_DIR/work.
+in_pc() {
+    nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@"
+}
+
+in_remote() {
+    ip netns exec "$NS_REMOTE" "$@"
+}
+
+load_env() {
+    [ -f "$RUN_DIR/session.env" ] || die "no session in $RUN_DIR"
+    # shellcheck disable=SC1091
+    . "$RUN_DIR/session.env"
+}
+
+# Ends a process this script started: TERM, a bounded wait, then KILL.
+stop_pid() {
+    local pid="$1"
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+cleaned=0
+cleanup() {
+    [ "$cleaned" -eq 1 ] && return 0
+    cleaned=1
+    stop_pid "${VCI_PID:-}"
+    stop_pid "${ZT_PID:-}"
+    # Whatever else still runs in our own namespaces was started into them by our callers.
+    local ns pid
+    for ns in "${NS_PC:-}" "${NS_REMOTE:-}"; do
+        [ -n "$ns" ] || continue
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do
+            [ "$pid" = "${HOLDER_PID:-}" ] && continue
+            stop_pid "$pid"
+        done
+    done
+    stop_pid "${HOLDER_PID:-}"
+    exec 3>&- 2>/dev/null || true
+    [ -n "${NS_PC:-}" ] && ip netns del "$NS_PC" 2>/dev/null || true
+    [ -n "${NS_REMOTE:-}" ] && ip netns del "$NS_REMOTE" 2>/dev/null || true
+    [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/session.env" "$RUN_DIR/vci.in"
+    return 0
+}
+
+wait_for() { # wait_for SECONDS DESCRIPTION CMD...
+    local seconds="$1" what="$2"
+    shift 2
+    local tries=$((seconds * 10))
+    for _ in $(seq 1 "$tries"); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    die "timed out after ${seconds}s waiting for $what"
+}
+
+hold() {
+    local bin="$ROOT/build/bin" scenario="$SCRIPT_DIR/demo-scenario.json"
+    local vci_args=() zt_args=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --bin) bin="$2"; shift 2 ;;
+            --scenario) scenario="$2"; shift 2 ;;
+            --vci-arg) vci_args+=("$2"); shift 2 ;;
+            --zt-arg) zt_args+=("$2"); shift 2 ;;
+            *) die "unknown option $1" ;;
+        esac
+    done
+    require_root
+    [ -x "$bin/zt-standin" ] || die "no $bin/zt-standin (build first: ./run build)"
+    [ -x "$bin/vci-standin" ] || die "no $bin/vci-standin (build first: ./run build)"
+    [ -f "$scenario" ] || die "no scenario file $scenario"
+    scenario="$(cd "$(dirname "$scenario")" && pwd)/$(basename "$scenario")"
+
+    trap cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+
+    mkdir -p "$RUN_DIR/zt-home" "$RUN_DIR/work" "$RUN_DIR/ovl"
+    chmod 0700 "$RUN_DIR/zt-home"
+    NS_PC="rdpc$$"
+    NS_REMOTE="rdvci$$"
+
+    ip netns add "$NS_PC"
+    ip netns add "$NS_REMOTE"
+    ip -n "$NS_PC" link add zt0 type veth peer name vci0 netns "$NS_REMOTE"
+    local ns dev addr
+    for ns in "$NS_PC" "$NS_REMOTE"; do
+        if [ "$ns" = "$NS_PC" ]; then dev=zt0 addr="$PC_ADDR"; else dev=vci0 addr="$REMOTE_ADDR"; fi
+        ip -n "$ns" link set lo up
+        ip -n "$ns" addr add "$addr" dev "$dev"
+        ip -n "$ns" link set "$dev" multicast on up
+        ip -n "$ns" route add 224.0.0.0/4 dev "$dev"
+    done
+
+    # The mount namespace lives as long as its holder, a sleeping process inside both namespaces.
+    local setup
+    setup="set -e
+        mount --make-rprivate /
+        mount -t tmpfs -o mode=0755 rd-overlay '$RUN_DIR/ovl'
+        mkdir '$RUN_DIR/ovl/upper' '$RUN_DIR/ovl/work'
+        mount -t overlay overlay -o 'lowerdir=/var/lib,upperdir=$RUN_DIR/ovl/upper,workdir=$RUN_DIR/ovl/work' /var/lib
+        mkdir -p /var/lib/zerotier-one
+        mount --bind '$RUN_DIR/zt-home' /var/lib/zerotier-one
+        mount -t sysfs sysfs /sys
+        touch '$RUN_DIR/mounts.ready'
+        exec sleep infinity"
+    rm -f "$RUN_DIR/mounts.ready"
+    nsenter --net="/run/netns/$NS_PC" unshare --mount --propagation private -- bash -c "$setup" \
+        >"$RUN_DIR/holder.log" 2>&1 &
+    HOLDER_PID=$!
+    wait_for 10 "the PC side's mount namespace" test -f "$RUN_DIR/mounts.ready"
+
+    in_pc ip link show zt0 >/dev/null || die "the PC side does not see zt0"
+
+    ZT_PID=""
+    in_pc "$bin/zt-standin" --home /var/lib/zerotier-one --scenario "$scenario" "${zt_args[@]}" \
+        >"$RUN_DIR/zt-standin.log" 2>"$RUN_DIR/zt-standin.err" &
+    ZT_PID=$!
+    wait_for 10 "zt-standin's token" in_pc test -s /var/lib/zerotier-one/authtoken.secret
+    wait_for 10 "zt-standin on 127.0.0.1:9993" in_pc bash -c 'exec 9<>/dev/tcp/127.0.0.1/9993'
+
+    # The chat peer reads the lines it says from a FIFO that this script keeps open, so it never
+    # sees the end of its input while the session lasts.
+    rm -f "$RUN_DIR/vci.in"
+    mkfifo "$RUN_DIR/vci.in"
+    exec 3<>"$RUN_DIR/vci.in"
+    VCI_PID=""
+    in_remote "$bin/vci-standin" --addr "$REMOTE_ADDR" "${vci_args[@]}" <&3 \
+        >"$RUN_DIR/vci-standin.log" 2>"$RUN_DIR/vci-standin.err" &
+    VCI_PID=$!
+    sleep 0.3
+    kill -0 "$VCI_PID" 2>/dev/null || die "vci-standin ended at start: $(cat "$RUN_DIR/vci-standin.err")"
+
+    cat >"$RUN_DIR/session.env" <<EOF
+NS_PC=$NS_PC
+NS_REMOTE=$NS_REMOTE
+HOLDER_PID=$HOLDER_PID
+ZT_PID=$ZT_PID
+VCI_PID=$VCI_PID
+SUPERVISOR_PID=$$
+EOF
+    echo "ready $NS_PC $NS_REMOTE"
+
+    # Held until the caller closes our standard input (or dies) or signals us; a stand-in that
+    # ends on its own ends the session too.
+    local status
+    while kill -0 "$ZT_PID" 2>/dev/null && kill -0 "$VCI_PID" 2>/dev/null; do
+        read -r -t 1 _line && continue
+        # read returns more than 128 on a time-out, 1 at the end of input.
+        status=$?
+        [ "$status" -gt 128 ] || break
+    done
+    exit 0
+}
+
+cmd="${1:-}"
+[ $# -ge 2 ] || { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
+shift 2
+case "$cmd" in
+    hold) hold "$@" ;;
+    pc) load_env; in_pc "$@" ;;
+    remote) load_env; in_remote "$@" ;;
+    *) die "unknown command $cmd" ;;
+esac
