@@ -1,0 +1,103 @@
+#include "session/discovery_stage.h"
+
+#include "chat/chat_channel.h"
+#include "discovery/interface_discovery.h"
+#include "platform/codepage.h"
+#include "platform/synch.h"
+#include "platform/thread.h"
+#include "platform/winsock.h"
+#include "session/message_text.h"
+#include "session/session_window_side.h"
+
+namespace {
+
+// A failed pass normally lasts the discovery's 2-second wait; one that failed sooner (a socket
+// that could not be set up) is spaced to at least this period.
+constexpr uint64_t kMinimumPassMs = 1000;
+
+bool IsIPv4(const std::string& address)
+{
+    in_addr parsed {};
+    return inet_pton(AF_INET, address.c_str(), &parsed) == 1;
+}
+
+std::wstring WideFromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int length = static_cast<int>(text.size());
+    int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    if (needed <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    int written = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
+    wide.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return wide;
+}
+
+// Waits out the rest of the minimum period on the worker's other events. An auto-reset event that
+// this wait took is signalled again so that the main loop serves it, still ahead of the next pass.
+void PaceFailedPass(SessionWindowSide& side, uint64_t passStart)
+{
+    uint64_t elapsed = GetTickCount64() - passStart;
+    if (elapsed >= kMinimumPassMs)
+        return;
+    HANDLE events[] = {side.quitEvent, side.initEvent, side.connectEvent, side.disconnectEvent};
+    DWORD result = WaitForMultipleObjects(4, events, FALSE, static_cast<DWORD>(kMinimumPassMs - elapsed));
+    if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + 4)
+        SetEvent(events[result - WAIT_OBJECT_0]);
+}
+
+} // namespace
+
+std::string addressFromCidr(const std::string& text)
+{
+    size_t slash = text.rfind('/');
+    if (slash == std::string::npos)
+        return text;
+    return text.substr(0, slash);
+}
+
+std::string firstIPv4Address(const std::vector<std::string>& ownAddresses)
+{
+    for (const std::string& entry : ownAddresses) {
+        std::string address = addressFromCidr(entry);
+        if (IsIPv4(address))
+            return address;
+    }
+    return {};
+}
+
+void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress)
+{
+    // Discovery and the chat speak IPv4 only: without such an address (after a disconnect the
+    // list is empty) a pass could only fail, so the stage rests until the next connect.
+    std::string localAddress = firstIPv4Address(side.ownAddresses);
+    if (localAddress.empty())
+        return;
+
+    side.foundInterfaces.clear();
+    side.peerAddresses.clear();
+    uint64_t passStart = GetTickCount64();
+    if (!InterfaceDiscovery(side.ownAddresses, side.foundInterfaces, side.peerAddresses)
+        || side.peerAddresses.empty()) {
+        PaceFailedPass(side, passStart);
+        SetEvent(side.discoveryEvent);
+        return;
+    }
+
+    std::wstring label = MessageText(SessionMessage::kInterfaceFound);
+    for (const std::string& found : side.foundInterfaces) {
+        CDuiString line;
+        line.Format(L"%ls %ls\n", label.c_str(), WideFromUtf8(found).c_str());
+        side.SessionLog(line, SessionWindowSide::kSeverityInformation);
+    }
+
+    ChatChannel* chat = side.chatChannel.load();
+    if (chat == nullptr)
+        return;
+    chat->nodeAddress = nodeAddress;
+    chat->localAddress = localAddress;
+    chat->peerAddress = side.peerAddresses.front();
+    SetEvent(chat->startEvent);
+}

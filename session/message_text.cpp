@@ -1,0 +1,10 @@
+#include "session/message_text.h"
+
+#include "toolkit/core/multi_language_string_store.h"
+
+std::wstring MessageText(int number)
+{
+    std::wstring text;
+    MultiLanguageStringStore::Get(number, text);
+    return text;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// What the session worker knows of its window: the five events it waits on, the entered network
+// number, the lists it fills, the chat it hands the peer to, and three operations to report to the
+// user. The session window (ui/) implements it; tests drive the worker with a recording one.
+//
+// Threads: the events, networkId and chatChannel are set up on the UI thread; networkId is written
+// before connectEvent is signalled and read by the worker only after it served that event. The
+// three lists are used by the worker thread only. SessionLog, setButtonEnabled and
+// enableButtonWithFocus are called on the worker thread and must never wait for the UI thread,
+// which waits for the worker while the window is destroyed.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+#include "toolkit/core/dui_string.h"
+#include "vpn/zt_network_manager.h"
+
+struct ChatChannel;
+
+class SessionWindowSide
+{
+public:
+    static constexpr int kSeverityInformation = 0;
+    static constexpr int kSeverityError = 2;
+
+    // Creates initEvent, connectEvent, disconnectEvent, discoveryEvent (auto reset) and then
+    // quitEvent (manual reset), none signalled.
+    SessionWindowSide();
+    // Closes whatever closeEvents has not closed yet.
+    virtual ~SessionWindowSide();
+    SessionWindowSide(const SessionWindowSide&) = delete;
+    SessionWindowSide& operator=(const SessionWindowSide&) = delete;
+
+    // Closes the events that are set, in creation order, quitEvent last, and sets each to null.
+    // Only once the worker has ended.
+    void closeEvents();
+
+    // Appends text (the caller adds any line feed) in the colour of severity 0 or 2.
+    virtual void SessionLog(const wchar_t* text, int severity) = 0;
+    // Enables or disables the button named name, updates its parent, then shows the window with
+    // activation (show and take focus).
+    virtual void setButtonEnabled(const wchar_t* name, bool state) = 0;
+    // The start-up variant: enables the button, updates it and its parent and gives it the focus;
+    // the window is not shown.
+    virtual void enableButtonWithFocus(const wchar_t* name) = 0;
+
+    HANDLE initEvent = nullptr;
+    HANDLE connectEvent = nullptr;
+    HANDLE quitEvent = nullptr; // never reset: once set the worker ends
+    HANDLE disconnectEvent = nullptr;
+    HANDLE discoveryEvent = nullptr; // set by the worker only
+
+    CDuiString networkId; // eight decimal digits, as the network ID dialog accepted them
+
+    std::vector<std::string> ownAddresses; // "a.b.c.d/prefix", as the service listed them
+    std::vector<std::string> foundInterfaces; // labels of the interfaces that answered
+    std::vector<std::string> peerAddresses; // their addresses, element i belongs to foundInterfaces[i]
+
+    // The chat the found peer is handed to; null when there is none. Owned by the chat window.
+    std::atomic<ChatChannel*> chatChannel {nullptr};
+
+    // Where the worker's ZTNetworkManager finds the local service; the program keeps the defaults.
+    std::string ztTokenPath = ZTNetworkManager::kDefaultTokenPath;
+    std::string ztPlanetPath = ZTNetworkManager::kDefaultPlanetPath;
+    int ztPort = ZTNetworkManager::kDefaultPort;
+};

@@ -1,0 +1,239 @@
+#include "session/session_worker.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chat/chat_channel.h"
+#include "platform/codepage.h"
+#include "platform/synch.h"
+#include "session/discovery_stage.h"
+#include "session/message_text.h"
+#include "session/session_window_side.h"
+#include "vpn/zt_network_manager.h"
+
+namespace {
+
+constexpr int kStatusOk = 200;
+constexpr DWORD kPollIntervalMs = 1000;
+constexpr int kNodeAddressMaxChars = 50;
+constexpr const wchar_t* kConnectButton = L"btn_connect";
+constexpr const wchar_t* kDisconnectButton = L"btn_disconnect";
+
+std::wstring WideFromOem(const std::string& text)
+{
+    // The OEM page is one byte per character, so the first 50 bytes are the first 50 characters.
+    int length = static_cast<int>(std::min<size_t>(text.size(), kNodeAddressMaxChars));
+    if (length == 0)
+        return {};
+    wchar_t buffer[kNodeAddressMaxChars];
+    int written = MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, buffer, kNodeAddressMaxChars);
+    return std::wstring(buffer, written > 0 ? static_cast<size_t>(written) : 0);
+}
+
+std::string Utf8FromWide(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    int length = static_cast<int>(text.size());
+    int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return {};
+    std::string narrow(static_cast<size_t>(needed), '\0');
+    int written = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), needed, nullptr, nullptr);
+    narrow.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return narrow;
+}
+
+// The worker's state for the life of the thread. Runs on the worker thread only.
+class SessionWorkerLoop
+{
+public:
+    explicit SessionWorkerLoop(SessionWindowSide& window)
+        : side(window)
+        , manager(window.ztTokenPath, window.ztPlanetPath, window.ztPort)
+    {
+    }
+
+    DWORD run()
+    {
+        HANDLE events[]
+            = {side.quitEvent, side.initEvent, side.connectEvent, side.disconnectEvent, side.discoveryEvent};
+        for (;;) {
+            DWORD served = WaitForMultipleObjects(5, events, FALSE, INFINITE);
+            switch (served) {
+            case WAIT_OBJECT_0 + 0:
+                leaveAllNetworks();
+                return 0;
+            case WAIT_OBJECT_0 + 1:
+                if (!initialise())
+                    return 1;
+                break;
+            case WAIT_OBJECT_0 + 2:
+                connect();
+                break;
+            case WAIT_OBJECT_0 + 3:
+                disconnect();
+                break;
+            case WAIT_OBJECT_0 + 4:
+                DiscoveryStage(side, nodeAddress);
+                break;
+            default:
+                // The events are gone: nothing can be served any more, so leave what was joined.
+                leaveAllNetworks();
+                return 0;
+            }
+        }
+    }
+
+private:
+    void log(const CDuiString& text, int severity) { side.SessionLog(text, severity); }
+
+    void logText(int number, int severity)
+    {
+        CDuiString line;
+        line.Format(L"%ls\n", MessageText(number).c_str());
+        log(line, severity);
+    }
+
+    void logStatus(int code)
+    {
+        CDuiString line;
+        line.Format(L"%ls %d\n", MessageText(SessionMessage::kOperationFailed).c_str(), code);
+        log(line, SessionWindowSide::kSeverityError);
+    }
+
+    // Ends a connect attempt that failed: the user may try again.
+    void failAttempt(int code)
+    {
+        logStatus(code);
+        side.setButtonEnabled(kConnectButton, true);
+    }
+
+    bool initialise()
+    {
+        if (manager.getNodeStatus(nodeStatus) != kStatusOk) {
+            log(MessageText(SessionMessage::kServiceUnavailable).c_str(), SessionWindowSide::kSeverityInformation);
+            return false;
+        }
+        if (nodeStatus.address)
+            nodeAddress = *nodeStatus.address;
+        CDuiString line;
+        line.Format(L"%ls %ls\n", MessageText(SessionMessage::kNodeAddress).c_str(), WideFromOem(nodeAddress).c_str());
+        log(line, SessionWindowSide::kSeverityInformation);
+        side.enableButtonWithFocus(kConnectButton);
+        return true;
+    }
+
+    // Leaves every network the service lists, also those joined by other programs. Records without
+    // an ID are skipped; failures are not reported.
+    void leaveAllNetworks()
+    {
+        std::vector<NetworkStatusDto> networks;
+        if (manager.listNetworks(networks) != kStatusOk)
+            return;
+        for (const NetworkStatusDto& network : networks) {
+            if (network.id && !network.id->empty())
+                manager.leaveNetwork(*network.id);
+        }
+    }
+
+    void connect()
+    {
+        CDuiString line;
+        line.Format(L"%ls %ls", MessageText(SessionMessage::kJoining).c_str(), side.networkId.GetData());
+        log(line, SessionWindowSide::kSeverityInformation);
+        line.Format(L"  %ls\n", MessageText(SessionMessage::kJoiningTail).c_str());
+        log(line, SessionWindowSide::kSeverityInformation);
+        side.setButtonEnabled(kConnectButton, false);
+
+        leaveAllNetworks();
+
+        const std::string network = Utf8FromWide(side.networkId.str());
+        int code = manager.joinNetwork(network);
+        if (code != kStatusOk) {
+            failAttempt(code);
+            return;
+        }
+
+        int accessDeniedCount = 0;
+        for (;;) {
+            // During the polling only a quit is watched; anything but the tick ends the attempt
+            // silently and the main loop serves the quit.
+            if (WaitForSingleObject(side.quitEvent, kPollIntervalMs) != WAIT_TIMEOUT)
+                return;
+            NetworkStatusDto record;
+            code = manager.networkStatus(network, record);
+            if (code != kStatusOk) {
+                failAttempt(code);
+                return;
+            }
+            if (!record.status)
+                continue;
+            const std::string& status = *record.status;
+            if (status == "NOT_FOUND") {
+                logText(SessionMessage::kNetworkNotFound, SessionWindowSide::kSeverityError);
+                side.setButtonEnabled(kConnectButton, true);
+                return;
+            }
+            if (status == "OK") {
+                networkUp(network);
+                return;
+            }
+            if (status == "ACCESS_DENIED") {
+                if (accessDeniedCount == 0)
+                    logText(SessionMessage::kAccessDenied, SessionWindowSide::kSeverityInformation);
+                ++accessDeniedCount;
+            }
+        }
+    }
+
+    // The service reported "OK": a second read fetches the assigned addresses.
+    void networkUp(const std::string& network)
+    {
+        NetworkStatusDto record;
+        int code = manager.networkStatus(network, record);
+        std::vector<std::string> addresses;
+        if (code == kStatusOk && record.assignedAddresses) {
+            for (const std::optional<std::string>& address : *record.assignedAddresses) {
+                if (address && !address->empty())
+                    addresses.push_back(*address);
+            }
+        }
+        if (addresses.empty()) {
+            // A read that succeeded without an address reports 200; a failed read its own code.
+            failAttempt(code);
+            return;
+        }
+        side.ownAddresses = std::move(addresses);
+        logText(SessionMessage::kNetworkUp, SessionWindowSide::kSeverityInformation);
+        side.setButtonEnabled(kDisconnectButton, true);
+        SetEvent(side.discoveryEvent);
+    }
+
+    void disconnect()
+    {
+        if (ChatChannel* chat = side.chatChannel.load(); chat != nullptr)
+            SetEvent(chat->stopEvent);
+        side.setButtonEnabled(kDisconnectButton, false);
+        leaveAllNetworks();
+        side.ownAddresses.clear();
+        side.foundInterfaces.clear();
+        side.peerAddresses.clear();
+        side.setButtonEnabled(kConnectButton, true);
+        side.setButtonEnabled(kDisconnectButton, false);
+    }
+
+    SessionWindowSide& side;
+    ZTNetworkManager manager;
+    NodeStatusDto nodeStatus;
+    std::string nodeAddress;
+};
+
+} // namespace
+
+DWORD WINAPI SessionWorker(LPVOID parameter)
+{
+    SessionWorkerLoop loop(*static_cast<SessionWindowSide*>(parameter));
+    return loop.run();
+}
