@@ -1,0 +1,174 @@
+#include "platform/multicast_receive_socket.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// Keeps errno across clean-up calls so that WSAGetLastError() reports the step that failed.
+class ErrnoKeeper
+{
+public:
+    ErrnoKeeper()
+        : saved_(errno)
+    {
+    }
+    ~ErrnoKeeper() { errno = saved_; }
+
+private:
+    int saved_;
+};
+
+SOCKET OpenBoundSocket(in_addr bindAddress, uint16_t port)
+{
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    int on = 1;
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_addr = bindAddress;
+    local.sin_port = htons(port);
+    u_long nonBlocking = 1;
+    if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
+        || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        ErrnoKeeper keep;
+        close(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+bool Readable(SOCKET s)
+{
+    pollfd p {s, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+int RecvOne(SOCKET s, char* buffer, int length, sockaddr_in* from)
+{
+    sockaddr_in sender {};
+    socklen_t senderLength = sizeof sender;
+    // MSG_TRUNC reports the datagram's real length, so a datagram that does not fit can be told
+    // apart from one that fills the buffer exactly.
+    ssize_t n = recvfrom(s, buffer, static_cast<size_t>(length), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender),
+                         &senderLength);
+    if (n < 0)
+        return SOCKET_ERROR;
+    if (n > length) {
+        errno = EMSGSIZE;
+        return SOCKET_ERROR;
+    }
+    if (from != nullptr)
+        *from = sender;
+    return static_cast<int>(n);
+}
+
+} // namespace
+
+int MulticastReceiveSocket::Open(in_addr address, in_addr group, uint16_t port)
+{
+    Close();
+    SOCKET addressSocket = OpenBoundSocket(address, port);
+    if (addressSocket == INVALID_SOCKET)
+        return SOCKET_ERROR;
+    SOCKET groupSocket = OpenBoundSocket(group, port);
+    if (groupSocket == INVALID_SOCKET) {
+        ErrnoKeeper keep;
+        close(addressSocket);
+        return SOCKET_ERROR;
+    }
+    int off = 0;
+    ip_mreq membership {};
+    membership.imr_multiaddr = group;
+    membership.imr_interface = address;
+    if (setsockopt(groupSocket, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0
+        || setsockopt(groupSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+        ErrnoKeeper keep;
+        close(groupSocket);
+        close(addressSocket);
+        return SOCKET_ERROR;
+    }
+    addressSocket_ = addressSocket;
+    groupSocket_ = groupSocket;
+    return 0;
+}
+
+int MulticastReceiveSocket::RecvFrom(char* buffer, int length, sockaddr_in* from)
+{
+    if (!IsOpen() || buffer == nullptr || length < 0) {
+        errno = !IsOpen() ? ENOTSOCK : EINVAL;
+        return SOCKET_ERROR;
+    }
+    // The address socket is tried first; when it has nothing the group socket answers, and its
+    // would-block result stands for both.
+    int n = RecvOne(addressSocket_, buffer, length, from);
+    if (n != SOCKET_ERROR || (errno != EAGAIN && errno != EWOULDBLOCK))
+        return n;
+    return RecvOne(groupSocket_, buffer, length, from);
+}
+
+bool MulticastReceiveSocket::HasData() const
+{
+    return IsOpen() && (Readable(addressSocket_) || Readable(groupSocket_));
+}
+
+int MulticastReceiveSocket::Close()
+{
+    int result = 0;
+    // Closing the group socket drops its membership.
+    for (SOCKET* s : {&groupSocket_, &addressSocket_}) {
+        if (*s != INVALID_SOCKET && close(*s) != 0)
+            result = SOCKET_ERROR;
+        *s = INVALID_SOCKET;
+    }
+    return result;
+}
+
+int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready)
+{
+    if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && sockets == nullptr)) {
+        errno = EINVAL;
+        return SOCKET_ERROR;
+    }
+    pollfd fds[2 * MAXIMUM_WAIT_OBJECTS];
+    for (size_t i = 0; i < count; ++i) {
+        if (sockets[i] == nullptr || !sockets[i]->IsOpen()) {
+            errno = ENOTSOCK;
+            return SOCKET_ERROR;
+        }
+        fds[2 * i] = pollfd {sockets[i]->addressSocket(), POLLIN, 0};
+        fds[2 * i + 1] = pollfd {sockets[i]->groupSocket(), POLLIN, 0};
+    }
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    int rc;
+    for (;;) {
+        int timeout = -1;
+        if (milliseconds != INFINITE) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            timeout = left > 0 ? static_cast<int>(left) : 0;
+        }
+        rc = poll(fds, static_cast<nfds_t>(2 * count), timeout);
+        if (rc >= 0 || errno != EINTR)
+            break;
+    }
+    if (rc < 0)
+        return SOCKET_ERROR;
+    int readable = 0;
+    for (size_t i = 0; i < count; ++i) {
+        bool has = ((fds[2 * i].revents | fds[2 * i + 1].revents) & (POLLIN | POLLERR)) != 0;
+        if ((fds[2 * i].revents | fds[2 * i + 1].revents) & POLLNVAL) {
+            errno = ENOTSOCK;
+            return SOCKET_ERROR;
+        }
+        if (ready != nullptr)
+            ready[i] = has;
+        readable += has ? 1 : 0;
+    }
+    return readable;
+}
