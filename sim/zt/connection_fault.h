@@ -1,0 +1,9 @@
+#pragma once
+// Faults below HTTP, played from inside a request handler: the server library does not hand its
+// connection to handlers, so the connection is found among the process's sockets by its two ports.
+
+#include <string>
+
+// Writes raw bytes (may be empty) on the connection from the client's port to the server's port,
+// then closes it with a reset. False when no such connection is found.
+bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes);

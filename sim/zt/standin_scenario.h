@@ -1,0 +1,53 @@
+#pragma once
+// The scenario that drives zt-standin (format in sim/zt/README.md): the node, the networks the
+// controller knows, and the faults to play per call.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ScenarioNetwork
+{
+    std::string number; // eight digits, expanded with the controller address; or empty
+    std::string id; // 16 lower-case hex digits (formed from number when given)
+    std::string name = "diag-net";
+    int requestingPolls = 1; // GETs answering REQUESTING_CONFIGURATION after a join
+    int deniedPolls = 0; // then GETs answering ACCESS_DENIED
+    std::string status = "OK"; // the status it settles on
+    std::vector<std::string> assignedAddresses = {"10.147.17.5/24"};
+    std::string type = "PRIVATE";
+    bool joinedAtStart = false; // joined elsewhere before the stand-in started
+};
+
+struct ScenarioFault
+{
+    std::string method = "*"; // GET, POST, DELETE or *
+    std::string path = "*"; // exact path, "*" for every path, or a prefix ending in "*"
+    int skip = 0; // matching requests that pass untouched first
+    int count = -1; // how many matching requests get the fault; -1 every one
+    std::optional<int> status; // answer this status
+    std::optional<std::string> body; // with this raw body (default "{}")
+    int delayMs = 0; // wait before answering (or before the fault)
+    bool hang = false; // never answer (until the stand-in stops, at most 120 s)
+    bool close = false; // close the connection without an answer
+    bool notHttp = false; // answer with bytes that are not HTTP, then close
+    bool nonJson = false; // status 200 with a body that is not JSON
+    bool jsonNull = false; // status 200 with the body "null"
+    int seen = 0; // matching requests so far (state)
+};
+
+struct Scenario
+{
+    std::string nodeAddress = "4f2a91c3d7";
+    bool online = true;
+    std::string version = "1.10.6";
+    std::string unknownNetworkStatus = "NOT_FOUND"; // a joined network the scenario does not name
+    int unknownRequestingPolls = 1;
+    std::vector<ScenarioNetwork> networks;
+    std::vector<ScenarioFault> faults;
+};
+
+// Reads the scenario file (JSON); false with a message on a bad file. Network numbers are
+// expanded with controllerHex (10 hex digits).
+bool LoadScenario(const std::string& path, const std::string& controllerHex, Scenario& scenario, std::string& error);
+bool IsNetworkIdText(const std::string& text);

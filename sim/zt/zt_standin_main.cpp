@@ -1,0 +1,312 @@
+// zt-standin: plays the local ZeroTier One service's HTTP/JSON API on 127.0.0.1 for development,
+// tests and the demo. Prints one line per request it serves (see sim/zt/README.md).
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "sim/zt/connection_fault.h"
+#include "sim/zt/standin_home.h"
+#include "sim/zt/standin_scenario.h"
+#include "sim/zt/standin_service.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr uint64_t kPlanetWorldId = 2718281828ull;
+
+struct Options
+{
+    std::string home = ".";
+    int port = 9993;
+    std::string controller = "5e6f7a8b9c";
+    std::string scenarioPath;
+    std::string readyFile;
+};
+
+int Usage(const char* message)
+{
+    std::fprintf(stderr,
+                 "zt-standin: %s\nusage: zt-standin [--home DIR] [--port N] [--controller HEX10] "
+                 "[--scenario FILE] [--ready-file PATH]\n",
+                 message);
+    return 2;
+}
+
+bool IsHex(const std::string& text, size_t length)
+{
+    if (text.size() != length)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Printable(const std::string& text)
+{
+    if (text.empty())
+        return "-";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+class Standin
+{
+public:
+    Standin(Options options, Scenario scenario, std::string token, int port)
+        : options_(std::move(options))
+        , scenario_(scenario)
+        , token_(std::move(token))
+        , service_(scenario, options_.controller, kPlanetWorldId, port)
+    {
+    }
+
+    void serve(const httplib::Request& req, httplib::Response& res)
+    {
+        std::string tokenState = "absent";
+        if (req.has_header("X-ZT1-Auth")) {
+            std::string value = req.get_header_value("X-ZT1-Auth");
+            tokenState = value.empty() ? "empty" : (!token_.empty() && value == token_ ? "ok" : "wrong");
+        }
+        ScenarioFault fault;
+        bool faulted = takeFault(req.method, req.path, fault);
+        if (faulted && fault.delayMs > 0)
+            waitOrStop(std::chrono::milliseconds(fault.delayMs));
+
+        if (faulted && (fault.hang || fault.close || fault.notHttp)) {
+            const char* what = fault.hang ? "hang" : fault.close ? "close" : "not-http";
+            record(req, tokenState, what);
+            if (fault.hang)
+                waitOrStop(std::chrono::seconds(120));
+            AbortConnection(req.local_port, req.remote_port,
+                            fault.notHttp ? "SSH-2.0-NotAnHttpServer\r\ngarbage\r\n\r\n" : "");
+            return;
+        }
+        if (faulted && (fault.status || fault.nonJson || fault.jsonNull || fault.body)) {
+            res.status = fault.status.value_or(200);
+            std::string body = fault.nonJson ? "<html><body>not json</body></html>"
+                : fault.jsonNull             ? "null"
+                                             : fault.body.value_or("{}");
+            res.set_content(body, fault.nonJson ? "text/html" : "application/json");
+        } else if (tokenState != "ok") {
+            res.status = 401;
+            res.set_content("{}", "application/json");
+        } else {
+            route(req, res);
+        }
+        record(req, tokenState, std::to_string(res.status));
+    }
+
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        stopped_.notify_all();
+    }
+
+private:
+    void route(const httplib::Request& req, httplib::Response& res)
+    {
+        static const std::regex networkPath("/network/([0-9a-fA-F]{16})");
+        std::smatch match;
+        json answer = json::object();
+        res.status = 404;
+        if (req.path == "/status" && req.method == "GET") {
+            answer = service_.nodeStatus();
+            res.status = 200;
+        } else if (req.path == "/network" && req.method == "GET") {
+            answer = service_.listNetworks();
+            res.status = 200;
+        } else if (std::regex_match(req.path, match, networkPath)) {
+            std::string id = Lower(match[1].str());
+            if (req.method == "GET") {
+                if (service_.networkStatus(id, answer))
+                    res.status = 200;
+            } else if (req.method == "POST") {
+                json flags = json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
+                if (flags.is_discarded() || !flags.is_object()) {
+                    res.status = 400;
+                } else {
+                    answer = service_.join(id, flags);
+                    res.status = 200;
+                }
+            } else if (req.method == "DELETE") {
+                if (service_.leave(id))
+                    answer = json {{"result", true}};
+                res.status = 200;
+            }
+        }
+        res.set_content(answer.dump(), "application/json");
+    }
+
+    bool takeFault(const std::string& method, const std::string& path, ScenarioFault& out)
+    {
+        std::lock_guard lock(mutex_);
+        for (ScenarioFault& fault : scenario_.faults) {
+            if (fault.method != "*" && fault.method != method)
+                continue;
+            bool pathMatches = fault.path == "*" || fault.path == path
+                || (!fault.path.empty() && fault.path.back() == '*'
+                    && path.compare(0, fault.path.size() - 1, fault.path, 0, fault.path.size() - 1) == 0);
+            if (!pathMatches)
+                continue;
+            int index = fault.seen++;
+            if (index < fault.skip || (fault.count >= 0 && index >= fault.skip + fault.count))
+                continue;
+            out = fault;
+            return true;
+        }
+        return false;
+    }
+
+    void waitOrStop(std::chrono::milliseconds duration)
+    {
+        std::unique_lock lock(mutex_);
+        stopped_.wait_for(lock, duration, [this] { return stopping_; });
+    }
+
+    void record(const httplib::Request& req, const std::string& tokenState, const std::string& result)
+    {
+        std::string contentType = req.get_header_value("Content-Type");
+        std::lock_guard lock(outputMutex_);
+        std::printf("REQUEST %s %s token=%s ctype=%s result=%s body=%s\n", req.method.c_str(),
+                    Printable(req.target.empty() ? req.path : req.target).c_str(), tokenState.c_str(),
+                    contentType.empty() ? "-" : Printable(contentType).c_str(), result.c_str(),
+                    Printable(req.body).c_str());
+        std::fflush(stdout);
+    }
+
+    Options options_;
+    Scenario scenario_; // faults with their counters; guarded by mutex_
+    std::string token_;
+    StandinService service_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::mutex outputMutex_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage(("missing value or unknown option: " + arg).c_str());
+        std::string value = argv[++i];
+        if (arg == "--home")
+            options.home = value;
+        else if (arg == "--port") {
+            char* end = nullptr;
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535)
+                return Usage("bad port");
+            options.port = static_cast<int>(port);
+        } else if (arg == "--controller") {
+            if (!IsHex(value, 10))
+                return Usage("--controller needs 10 hexadecimal digits");
+            options.controller = Lower(value);
+        } else if (arg == "--scenario")
+            options.scenarioPath = value;
+        else if (arg == "--ready-file")
+            options.readyFile = value;
+        else
+            return Usage(("unknown option " + arg).c_str());
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    Scenario scenario;
+    std::string error;
+    if (!options.scenarioPath.empty() && !LoadScenario(options.scenarioPath, options.controller, scenario, error)) {
+        std::fprintf(stderr, "zt-standin: %s\n", error.c_str());
+        return 2;
+    }
+    std::string token = EnsureTokenFile(options.home);
+    if (token.empty() || !WritePlanetFile(options.home, options.controller, kPlanetWorldId)) {
+        std::fprintf(stderr, "zt-standin: cannot write the token and planet files in %s\n", options.home.c_str());
+        return 1;
+    }
+
+    // Termination signals are taken by one thread with sigwait; every other thread blocks them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    httplib::Server server;
+    server.set_tcp_nodelay(true);
+    int port = options.port == 0                         ? server.bind_to_any_port("127.0.0.1")
+        : server.bind_to_port("127.0.0.1", options.port) ? options.port
+                                                         : -1;
+    if (port <= 0) {
+        std::fprintf(stderr, "zt-standin: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+    Standin standin(options, scenario, token, port);
+    auto handler = [&standin](const httplib::Request& req, httplib::Response& res) { standin.serve(req, res); };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Delete(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+
+    std::atomic<bool> signalled {false};
+    std::thread signalThread([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        signalled = true;
+        standin.stop();
+        server.stop();
+    });
+
+    std::printf("zt-standin listening on 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+    if (!options.readyFile.empty()) {
+        std::ofstream ready(options.readyFile, std::ios::trunc);
+        ready << port << "\n";
+    }
+    server.listen_after_bind();
+    // The server ended without a signal (it should not): wake the signal thread so it can be joined.
+    if (!signalled)
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+    signalThread.join();
+    return 0;
+}
