@@ -3,8 +3,10 @@
 #include "platform/synch.h"
 
 ChatChannel::ChatChannel()
-    : quitEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), startEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      stopEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)), sendEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : quitEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    , startEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    , stopEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    , sendEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
 

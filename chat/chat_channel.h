@@ -13,20 +13,21 @@
 
 #include "platform/win_types.h"
 
-struct ChatChannel {
+struct ChatChannel
+{
     ChatChannel();
     ~ChatChannel();
     ChatChannel(const ChatChannel&) = delete;
     ChatChannel& operator=(const ChatChannel&) = delete;
 
-    std::string nodeAddress;  // this node's ZeroTier address, the label of own messages
+    std::string nodeAddress; // this node's ZeroTier address, the label of own messages
     std::string localAddress; // this PC's IPv4 address in the joined network, without prefix
-    std::string peerAddress;  // the vehicle interface's IPv4 address, without prefix
+    std::string peerAddress; // the vehicle interface's IPv4 address, without prefix
 
-    HANDLE quitEvent = nullptr;  // manual reset: the transport ends
+    HANDLE quitEvent = nullptr; // manual reset: the transport ends
     HANDLE startEvent = nullptr; // auto reset: bind to localAddress and start
-    HANDLE stopEvent = nullptr;  // auto reset: close the sockets, back to idle
-    HANDLE sendEvent = nullptr;  // auto reset: flush the send queue
+    HANDLE stopEvent = nullptr; // auto reset: close the sockets, back to idle
+    HANDLE sendEvent = nullptr; // auto reset: flush the send queue
 
     std::mutex sendQueueMutex;
     std::deque<std::vector<unsigned char>> sendQueue; // encoded datagrams, oldest first

@@ -1,0 +1,234 @@
+#include "chat/chat_transport.h"
+
+#include "chat/chat_datagram.h"
+#include "chat/chat_send_queue.h"
+#include "platform/synch.h"
+
+namespace {
+
+// Reads per wake-up; whatever is still waiting makes the next wait return at once.
+constexpr int kMaxReadsPerWakeup = 256;
+
+bool ParseAddress(const std::string& text, unsigned short port, sockaddr_in& out)
+{
+    out = sockaddr_in {};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    return inet_pton(AF_INET, text.c_str(), &out.sin_addr) == 1;
+}
+
+class TransportRun
+{
+public:
+    explicit TransportRun(const ChatTransportContext& context)
+        : channel_(*context.channel)
+        , window_(*context.window)
+        , options_(context.options)
+    {
+    }
+    ~TransportRun() { CloseSockets(); }
+
+    DWORD Run();
+
+private:
+    enum class StartResult { Connected, Failed, Quit };
+    enum class ConnectedEnd { Idle, Quit };
+
+    StartResult Start();
+    SOCKET OpenBoundSocket(const sockaddr_in& local, bool& quit);
+    ConnectedEnd Connected();
+    void Receive();
+    void CloseSockets();
+    bool QuitSignalled() const { return WaitForSingleObject(channel_.quitEvent, 0) == WAIT_OBJECT_0; }
+
+    ChatChannel& channel_;
+    ChatWindowSide& window_;
+    const ChatTransportOptions& options_;
+    SOCKET sending_ = INVALID_SOCKET;
+    SOCKET receiving_ = INVALID_SOCKET;
+    HANDLE readEvent_ = nullptr;
+    sockaddr_in peer_ {};
+};
+
+DWORD TransportRun::Run()
+{
+    for (;;) {
+        const HANDLE events[] = {channel_.quitEvent, channel_.startEvent, channel_.stopEvent, channel_.sendEvent};
+        switch (WaitForMultipleObjects(4, events, FALSE, INFINITE)) {
+        case WAIT_OBJECT_0:
+            return 0;
+        case WAIT_OBJECT_0 + 1:
+            switch (Start()) {
+            case StartResult::Quit:
+                return 0;
+            case StartResult::Failed:
+                break;
+            case StartResult::Connected:
+                if (Connected() == ConnectedEnd::Quit)
+                    return 0;
+                break;
+            }
+            break;
+        case WAIT_OBJECT_0 + 2:
+            CloseSockets();
+            window_.SetSendButtonEnabled(false);
+            break;
+        case WAIT_OBJECT_0 + 3:
+            FlushSendQueue(channel_, sending_, peer_);
+            break;
+        default:
+            return 1;
+        }
+    }
+}
+
+TransportRun::StartResult TransportRun::Start()
+{
+    // A pair left open by a failed fetch of the network events is closed first, so the new pair is
+    // never bound beside it.
+    CloseSockets();
+    sockaddr_in local {};
+    const bool localValid = ParseAddress(channel_.localAddress, 0, local);
+    if (!ParseAddress(channel_.peerAddress, kChatPort, peer_))
+        return StartResult::Failed;
+
+    bool quit = false;
+    if (localValid)
+        sending_ = OpenBoundSocket(local, quit);
+    if (sending_ == INVALID_SOCKET)
+        return quit ? StartResult::Quit : StartResult::Failed;
+
+    local.sin_port = htons(kChatPort);
+    receiving_ = OpenBoundSocket(local, quit);
+    readEvent_ = receiving_ != INVALID_SOCKET ? WSACreateEvent() : nullptr;
+    if (readEvent_ == nullptr || WSAEventSelect(receiving_, readEvent_, FD_READ) != 0) {
+        CloseSockets();
+        return quit ? StartResult::Quit : StartResult::Failed;
+    }
+    window_.SetSendButtonEnabled(true);
+    return StartResult::Connected;
+}
+
+SOCKET TransportRun::OpenBoundSocket(const sockaddr_in& local, bool& quit)
+{
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    int reuse = 1;
+    if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    bool bound = false;
+    for (int attempt = 1; attempt <= options_.bindAttempts && !bound; ++attempt) {
+        bound = bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+        if (!bound && attempt < options_.bindAttempts
+            && WaitForSingleObject(channel_.quitEvent, options_.bindRetryPauseMs) == WAIT_OBJECT_0) {
+            quit = true;
+            break;
+        }
+    }
+    u_long nonBlocking = 1;
+    if (!bound || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+TransportRun::ConnectedEnd TransportRun::Connected()
+{
+    for (;;) {
+        const HANDLE events[] = {readEvent_, channel_.quitEvent, channel_.stopEvent, channel_.sendEvent};
+        switch (WaitForMultipleObjects(4, events, FALSE, options_.connectedWaitMs)) {
+        case WAIT_TIMEOUT:
+            break;
+        case WAIT_OBJECT_0: {
+            WSANETWORKEVENTS networkEvents {};
+            if (options_.fetchNetworkEvents(receiving_, readEvent_, &networkEvents) != 0)
+                return ConnectedEnd::Idle; // the sockets stay open; the next start or stop closes them
+            if (networkEvents.lNetworkEvents & FD_READ)
+                Receive();
+            // A steady stream of datagrams keeps the read notification first in line; the window's
+            // destruction must still end the thread.
+            if (QuitSignalled())
+                return ConnectedEnd::Quit;
+            break;
+        }
+        case WAIT_OBJECT_0 + 1:
+            return ConnectedEnd::Quit;
+        case WAIT_OBJECT_0 + 2:
+            CloseSockets();
+            window_.SetSendButtonEnabled(false);
+            return ConnectedEnd::Idle;
+        case WAIT_OBJECT_0 + 3:
+            FlushSendQueue(channel_, sending_, peer_);
+            break;
+        default:
+            return ConnectedEnd::Idle;
+        }
+    }
+}
+
+void TransportRun::Receive()
+{
+    // One spare byte tells a datagram that fills the room left from one that is larger.
+    unsigned char buffer[kChatReceiveBufferSize + 1];
+    unsigned char discard[1];
+    size_t used = 0;
+    for (int reads = 0; reads < kMaxReadsPerWakeup; ++reads) {
+        const size_t room = kChatReceiveBufferSize - used;
+        sockaddr_in from {};
+        socklen_t fromLength = sizeof from;
+        auto* fromAddress = reinterpret_cast<sockaddr*>(&from);
+        // Look at the next datagram before taking it, so that one which does not fit behind those
+        // already read is left for the next wake-up rather than lost.
+        const auto peeked = recvfrom(receiving_, reinterpret_cast<char*>(buffer + used), room + 1, MSG_PEEK,
+                                     fromAddress, &fromLength);
+        const bool tooLarge = peeked < 0 && WSAGetLastError() == WSAEMSGSIZE;
+        if (peeked < 0 && !tooLarge)
+            break;
+        const bool fromPeer = from.sin_family == AF_INET && from.sin_addr.s_addr == peer_.sin_addr.s_addr;
+        const bool fits = !tooLarge && static_cast<size_t>(peeked) <= room;
+        if (!fromPeer || (!fits && used == 0)) {
+            // Another sender's datagram is dropped; one larger than the whole buffer is lost and
+            // ends the reading.
+            recvfrom(receiving_, reinterpret_cast<char*>(discard), sizeof discard, 0, nullptr, nullptr);
+            if (fromPeer)
+                break;
+            continue;
+        }
+        if (!fits)
+            break;
+        const auto got = recvfrom(receiving_, reinterpret_cast<char*>(buffer + used), room + 1, 0, nullptr, nullptr);
+        if (got <= 0)
+            break;
+        used += static_cast<size_t>(got);
+    }
+    if (used > 0)
+        ShowChatDatagram(window_, buffer, used);
+}
+
+void TransportRun::CloseSockets()
+{
+    if (readEvent_ != nullptr) {
+        WSACloseEvent(readEvent_);
+        readEvent_ = nullptr;
+    }
+    for (SOCKET* s : {&sending_, &receiving_}) {
+        if (*s != INVALID_SOCKET)
+            closesocket(*s);
+        *s = INVALID_SOCKET;
+    }
+}
+
+} // namespace
+
+DWORD WINAPI ChatTransport(LPVOID parameter)
+{
+    const auto* context = static_cast<const ChatTransportContext*>(parameter);
+    if (context == nullptr || context->channel == nullptr || context->window == nullptr)
+        return 1;
+    TransportRun run(*context);
+    return run.Run();
+}

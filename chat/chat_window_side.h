@@ -1,0 +1,23 @@
+#pragma once
+// What the chat transport needs of its window: appending a line to the message list and enabling
+// or disabling "btn_send". The chat window implements it; tests and `rdiag chat` have their own.
+//
+// Threads: both operations are called on the transport thread (AppendChatText also on the UI
+// thread for own lines). An implementation must return without waiting for the UI thread: the UI
+// thread waits for the transport thread to end while the chat window is destroyed, so a window
+// implementation posts the change to the UI thread instead of doing it in place.
+
+#include <string>
+
+class ChatWindowSide
+{
+public:
+    virtual ~ChatWindowSide() = default;
+
+    // Appends text to the message list: own = true in the own colour, false in the peer colour.
+    // The text carries its own line feeds.
+    virtual void AppendChatText(const std::wstring& text, bool own) = 0;
+
+    // Enables (the transport has started) or disables (it has stopped) the button "btn_send".
+    virtual void SetSendButtonEnabled(bool enabled) = 0;
+};
