@@ -1,0 +1,27 @@
+#pragma once
+// The settings file "setting.ini" in the process's current working directory (not the program's
+// folder: a shortcut with another working directory reads and writes the file there). Its one
+// setting is the interface language, key "LanguageIndex" of section "PREFER".
+// Thread: UI thread (start-up and the language menu).
+
+#include <string>
+
+inline constexpr wchar_t kSettingsFileName[] = L"setting.ini";
+inline constexpr wchar_t kSettingsSection[] = L"PREFER";
+inline constexpr wchar_t kLanguageIndexKey[] = L"LanguageIndex";
+
+// The settings path at the moment of the call: the current directory, a separator and
+// "setting.ini". The whole path with its terminator must fit in 260 characters (MAX_PATH); when
+// it would not, or the current directory cannot be read, returns false and an empty path. The
+// path is never shortened, since a shortened path names another file: the program then runs
+// without a settings file (English, and language changes are not saved).
+bool GetSettingsPath(std::wstring& path);
+
+// "LanguageIndex" from the settings file; 0 when the path cannot be built or the file, the
+// section or the key is missing, with the profile rules for the number (a leading decimal
+// number, anything unreadable 0). Never creates the file.
+int ReadLanguageIndexSetting();
+
+// Writes index as decimal text; false when the path cannot be built or the file cannot be
+// written (the file is then unchanged).
+bool WriteLanguageIndexSetting(int index);

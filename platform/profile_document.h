@@ -1,0 +1,75 @@
+#pragma once
+// Internal: an INI file's text held as its lines, with Windows' profile rules for finding sections
+// and keys. Not for use above platform/; the profile functions (profile.h) read and write files
+// through it, and the fuzz target drives it directly.
+//
+// The text is UTF-8 (a leading byte-order mark is kept). Lines that are not touched by a change
+// keep their exact bytes, whatever they contain. Section and key names compare ignoring ASCII
+// case; names and values are trimmed of blanks (space, tab, CR, VT, FF, and the DOS end-of-file
+// byte 0x1A). A line "[name]" opens a section (a missing "]" takes the rest of the line); a line
+// starting with ";" is a comment; any other line is a key, "name=value" or "name" alone (empty
+// value). Lines before the first section belong to no section. The first section of a name and
+// the first key of a name in it are the ones read and changed.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform_detail {
+
+class ProfileDocument
+{
+public:
+    explicit ProfileDocument(const std::string& bytes);
+
+    // The value of key in section, with one pair of matching enclosing quotes (' or ") removed;
+    // nullopt when the section or key is missing.
+    std::optional<std::wstring> Value(const std::wstring& section, const std::wstring& key) const;
+    // Section names in file order, each once.
+    std::vector<std::wstring> SectionNames() const;
+    // Key names of the first section of that name; nullopt when the section is missing.
+    std::optional<std::vector<std::wstring>> KeyNames(const std::wstring& section) const;
+
+    // True when a name or value can be written without changing the file's structure: no line
+    // break, no NUL, and for names nothing that would read back differently ("=" in a key, "]" in
+    // a section, a leading "[" or ";" in a key, blanks at either end of a name).
+    static bool WritableSectionName(const std::wstring& section);
+    static bool WritableKeyName(const std::wstring& key);
+    static bool WritableValue(const std::wstring& value);
+
+    // Sets key to value, adding the key at the end of its section, or the section at the end of
+    // the document, when missing. The key line is rewritten as "name=value" with the spelling of
+    // the name already in the file. Preconditions: the Writable* checks hold.
+    void SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    // Removes the key line; false when there was none.
+    bool RemoveKey(const std::wstring& section, const std::wstring& key);
+    // Removes the first section of that name with every line up to the next section.
+    bool RemoveSection(const std::wstring& section);
+
+    std::string Bytes() const;
+
+private:
+    enum class Kind { Other, Section, Key };
+    struct Line
+    {
+        std::string text; // without its line break
+        std::string lineBreak; // "\n", "\r\n" or empty for an unterminated last line
+        Kind kind = Kind::Other;
+        std::wstring name;
+        std::wstring value;
+    };
+
+    static Line ParseLine(std::string text, std::string lineBreak);
+    // Index of the first section line of that name, or lines_.size().
+    size_t FindSection(const std::wstring& section) const;
+    // One past the last line of the section that starts at index.
+    size_t SectionEnd(size_t index) const;
+    size_t FindKey(size_t sectionIndex, const std::wstring& key) const;
+    void InsertLine(size_t index, const std::string& text);
+
+    std::string byteOrderMark_;
+    std::vector<Line> lines_;
+    std::string newLine_ = "\n";
+};
+
+} // namespace platform_detail
