@@ -8,20 +8,23 @@
 #include <string>
 #include <vector>
 
-struct NodeStatusDto {
+struct NodeStatusDto
+{
     std::optional<std::string> address;
     std::optional<uint64_t> clock;
     std::optional<bool> online;
 };
 
-struct NetworkStatusDto {
+struct NetworkStatusDto
+{
     std::optional<std::vector<std::optional<std::string>>> assignedAddresses;
     std::optional<std::string> id;
     std::optional<std::string> name;
     std::optional<std::string> status;
 };
 
-struct JoinNetworkRequestDto {
+struct JoinNetworkRequestDto
+{
     std::optional<bool> allowDNS;
     std::optional<bool> allowDefault;
     std::optional<bool> allowManaged;

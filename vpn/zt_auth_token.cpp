@@ -1,0 +1,3 @@
+#include "vpn/zt_auth_token.h"
+
+std::string ztAuthToken;
