@@ -4,15 +4,18 @@
 # /var/lib/zerotier-one, and both stand-ins running. Nothing of the host's network or files changes.
 #
 #   netns-session.sh hold RUN_DIR [options]   set everything up, print "ready", then wait until
-#                                            standard input closes or a signal arrives; clean up
-#   netns-session.sh pc RUN_DIR CMD...        run CMD on the PC side (network + mount namespace)
-#   netns-session.sh remote RUN_DIR CMD...    run CMD on the remote side
+#                                            a signal arrives, a stand-in ends, the --parent ends
+#                                            or (when it is a pipe) standard input closes; clean up
+#   netns-session.sh pc RUN_DIR CMD...        run CMD on the PC side (network + mount namespace),
+#                                            in RUN_DIR/work, with this script's PID
+#   netns-session.sh remote RUN_DIR CMD...    run CMD on the remote side, with this script's PID
 #
 # Options of hold:
 #   --bin DIR           where zt-standin and vci-standin are (default: build/bin)
 #   --scenario FILE     scenario of the service stand-in (default: scripts/demo-scenario.json)
 #   --vci-arg ARG       one more argument for vci-standin (repeatable)
 #   --zt-arg ARG        one more argument for zt-standin (repeatable)
+#   --parent PID        also end when process PID has ended (a test that started this script)
 #
 # RUN_DIR receives: session.env (names and PIDs, sourced by the other commands), zt-home/ (the
 # service stand-in's home, seen as /var/lib/zerotier-one on the PC side), zt-standin.log and
@@ -105,13 +108,14 @@ wait_for() { # wait_for SECONDS DESCRIPTION CMD...
 
 hold() {
     local bin="$ROOT/build/bin" scenario="$SCRIPT_DIR/demo-scenario.json"
-    local vci_args=() zt_args=()
+    local vci_args=() zt_args=() parent=""
     while [ $# -gt 0 ]; do
         case "$1" in
             --bin) bin="$2"; shift 2 ;;
             --scenario) scenario="$2"; shift 2 ;;
             --vci-arg) vci_args+=("$2"); shift 2 ;;
             --zt-arg) zt_args+=("$2"); shift 2 ;;
+            --parent) parent="$2"; shift 2 ;;
             *) die "unknown option $1" ;;
         esac
     done
@@ -119,6 +123,7 @@ hold() {
     [ -x "$bin/zt-standin" ] || die "no $bin/zt-standin (build first: ./run build)"
     [ -x "$bin/vci-standin" ] || die "no $bin/vci-standin (build first: ./run build)"
     [ -f "$scenario" ] || die "no scenario file $scenario"
+    bin="$(cd "$bin" && pwd)"
     scenario="$(cd "$(dirname "$scenario")" && pwd)/$(basename "$scenario")"
 
     trap cleanup EXIT
@@ -194,8 +199,14 @@ EOF
 
     # Held until the caller closes our standard input (or dies) or signals us; a stand-in that
     # ends on its own ends the session too.
-    local status
+    local status watch_input=0
+    [ -p /dev/stdin ] && watch_input=1
     while kill -0 "$ZT_PID" 2>/dev/null && kill -0 "$VCI_PID" 2>/dev/null; do
+        if [ -n "$parent" ] && ! kill -0 "$parent" 2>/dev/null; then break; fi
+        if [ "$watch_input" -eq 0 ]; then
+            sleep 1
+            continue
+        fi
         read -r -t 1 _line && continue
         # read returns more than 128 on a time-out, 1 at the end of input.
         status=$?
@@ -205,12 +216,13 @@ EOF
 }
 
 cmd="${1:-}"
-[ $# -ge 2 ] || { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
 shift 2
 case "$cmd" in
     hold) hold "$@" ;;
-    pc) load_env; in_pc "$@" ;;
-    remote) load_env; in_remote "$@" ;;
+    # exec: the command keeps this script's PID, so a caller can signal it directly.
+    pc) load_env; exec nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@" ;;
+    remote) load_env; exec ip netns exec "$NS_REMOTE" "$@" ;;
     *) die "unknown command $cmd" ;;
 esac

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# A whole remote session on the stand-ins, in a private network and mount namespace.
+#
+# With a display ($DISPLAY set and answering) the program opens for you: type the network number
+# it prints, watch the session log, and chat; lines you type in this terminal are said by the
+# vehicle interface. Without a display it starts its own X server and plays the session itself
+# with real input events, writing screenshots and the stand-ins' records into a folder that it
+# names at the end.
+#
+#   scripts/demo.sh [--headless] [--bin DIR] [--out DIR]
+#
+# Needs root (network and mount namespaces; the program reads the service's token, which only
+# root may read). Called by `./run demo` after the build.
+set -euo pipefail
+
+SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$SCRIPT_DIR/.." && pwd)"
+BIN="$ROOT/build/bin"
+OUT=""
+HEADLESS=0
+NETWORK_NUMBER="12345678"
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --headless) HEADLESS=1; shift ;;
+        --bin) BIN="$(cd "$2" && pwd)"; shift 2 ;;
+        --out) OUT="$2"; shift 2 ;;
+        *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+    cat >&2 <<EOF
+The demo needs root. It creates private network and mount namespaces (nothing of this machine's
+network or files changes), and the program, like on Windows where it asks for administrator
+rights, must be able to read the ZeroTier service's token. Run it again as root:
+
+    sudo ./run demo
+EOF
+    exit 1
+fi
+for exe in remote-diagnostic zt-standin vci-standin; do
+    [ -x "$BIN/$exe" ] || { echo "demo: $BIN/$exe is missing; build first (./run build)" >&2; exit 1; }
+done
+
+if [ -z "$OUT" ]; then
+    OUT="$ROOT/build/demo/$(date +%Y%m%d-%H%M%S)"
+fi
+mkdir -p "$OUT"
+OUT="$(cd "$OUT" && pwd)"
+RUN="$OUT/session"
+mkdir -p "$RUN"
+
+# shellcheck source=scripts/x_driver.sh
+. "$SCRIPT_DIR/x_driver.sh"
+
+XVFB_PID=""
+PROGRAM_PID=""
+finish() {
+    local status=$?
+    set +e
+    [ -n "$PROGRAM_PID" ] && xd_stop_pid "$PROGRAM_PID"
+    if [ -n "${HOLD_PID:-}" ]; then
+        # Closing the supervisor's input ends the session: stand-ins stopped, namespaces deleted.
+        eval "exec ${HOLD[1]}>&-" 2>/dev/null
+        wait "$HOLD_PID" 2>/dev/null
+    fi
+    [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
+    [ -n "${XDG_RUNTIME_DIR_DEMO:-}" ] && rm -rf "$XDG_RUNTIME_DIR_DEMO"
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+display_works() {
+    [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+if [ "$HEADLESS" -eq 0 ] && ! display_works; then
+    HEADLESS=1
+fi
+if [ "$HEADLESS" -eq 1 ]; then
+    xd_start_xvfb "$OUT/xvfb.log"
+    XVFB_PID="$XD_XVFB_PID"
+fi
+
+echo "Setting up the private network (PC 10.147.17.5 on zt0, vehicle interface 10.147.17.20)..."
+coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$BIN" \
+    --scenario "$SCRIPT_DIR/demo-scenario.json" --vci-arg --label --vci-arg "VAS6154-demo" 2>&1; }
+HOLD_PID=$!
+ready=""
+read -r -t 30 ready <&"${HOLD[0]}" || true
+case "$ready" in
+    ready*) ;;
+    *) echo "demo: the session could not be set up: $ready" >&2
+       cat <&"${HOLD[0]}" >&2 || true
+       exit 1 ;;
+esac
+
+XDG_RUNTIME_DIR_DEMO="$(mktemp -d)"
+chmod 700 "$XDG_RUNTIME_DIR_DEMO"
+
+start_program() {
+    "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
+        XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR_DEMO" QT_QPA_PLATFORM=xcb ${QT_SCALE_FACTOR:+QT_SCALE_FACTOR=$QT_SCALE_FACTOR} \
+        "$BIN/remote-diagnostic" >"$OUT/remote-diagnostic.log" 2>&1 &
+    PROGRAM_PID=$!
+}
+
+if [ "$HEADLESS" -eq 0 ]; then
+    start_program
+    cat <<EOF
+
+The program is open on your display.
+  1. Click "Connect" and type the network number  $NETWORK_NUMBER  then OK.
+     The service stand-in first answers "access denied" twice, then lets this PC in.
+  2. The vehicle interface VAS6154-demo at 10.147.17.20 is found and the chat opens.
+  3. Open the chat page and write to it; it prints what it receives into
+     $RUN/vci-standin.log
+  4. Lines you type HERE are sent by the vehicle interface to the program's chat.
+Close the program's window (or press Ctrl+C here) to end the demo.
+
+EOF
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        if read -r -t 1 line; then
+            printf '%s\n' "$line" >"$RUN/vci.in"
+        fi
+    done
+    wait "$PROGRAM_PID" 2>/dev/null || true
+    PROGRAM_PID=""
+    echo "The program has ended. The stand-ins' records: $RUN"
+    exit 0
+fi
+
+# Without a display: play the session as a user would, with real input events.
+# shellcheck source=scripts/demo_steps.sh
+. "$SCRIPT_DIR/demo_steps.sh"
+demo_play
+echo
+echo "The demo has finished. Screenshots and the stand-ins' records are in:"
+echo "    $OUT"

@@ -1,0 +1,85 @@
+# Driving a program on an X display as a user would: real pointer and key events (xdotool),
+# screenshots (ImageMagick's import and convert, called by their full paths because another
+# `convert` may come first in PATH). Sourced by demo.sh; every wait is bounded.
+
+XD_IMPORT=/usr/bin/import
+XD_CONVERT=/usr/bin/convert
+
+# Ends a process that the caller started: TERM, a bounded wait, then KILL.
+xd_stop_pid() {
+    local pid="$1"
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# Starts Xvfb on a display number it picks itself; sets DISPLAY and XD_XVFB_PID.
+xd_start_xvfb() {
+    local log="$1" fifo
+    fifo="$(mktemp -u)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$fifo" >"$log" 2>&1 &
+    XD_XVFB_PID=$!
+    local number=""
+    read -r -t 15 number <"$fifo" || true
+    rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "x_driver: Xvfb did not start (see $log)" >&2
+        return 1
+    fi
+    export DISPLAY=":$number"
+    unset XAUTHORITY
+}
+
+# Waits until PID shows a visible window; prints its id.
+xd_window_of() {
+    local pid="$1" seconds="${2:-20}" id=""
+    for _ in $(seq 1 $((seconds * 5))); do
+        id="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+
+# Prints "X Y W H" of a window.
+xd_geometry() {
+    local x y w h
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    x="$X" y="$Y" w="$WIDTH" h="$HEIGHT"
+    echo "$x $y $w $h"
+}
+
+# Clicks at (X, Y) relative to the window's top-left corner.
+xd_click() {
+    local win="$1" x="$2" y="$3"
+    xdotool mousemove --window "$win" "$x" "$y" sleep 0.1 click 1
+    sleep 0.3
+}
+
+xd_type() {
+    xdotool type --delay 40 -- "$1"
+    sleep 0.2
+}
+
+xd_key() {
+    xdotool key --delay 60 "$@"
+    sleep 0.3
+}
+
+# Screenshot of the whole screen; with a window id also a crop of that window.
+xd_shot() {
+    local file="$1" win="${2:-}"
+    "$XD_IMPORT" -window root "$file.full.png" 2>/dev/null || return 1
+    if [ -n "$win" ] && read -r gx gy gw gh < <(xd_geometry "$win" 2>/dev/null); then
+        "$XD_CONVERT" "$file.full.png" -crop "${gw}x${gh}+${gx}+${gy}" +repage "$file"
+        rm -f "$file.full.png"
+    else
+        mv "$file.full.png" "$file"
+    fi
+}
