@@ -1,5 +1,21 @@
 #pragma once
 // vci-standin's discovery half: answers discovery requests on 239.255.1.1:6154.
+//
+// Options:
+//   --addr A/PREFIX        its own address in the network (required for this half)
+//   --label TEXT           the label it reports (default "VCI stand-in"); "{requester}" in it
+//                          stands for the address text of the request being answered
+//   --delay-ms N           wait before each reply (default 0)
+//   --reply group|unicast  answer to the group 239.255.1.2:6154 (default) or to the requester's
+//                          address, port 6154
+//   --fault NAME           repeatable; spoils the reply: short, long, bad-length-field, bad-tag,
+//                          bad-code, no-slash, unterminated-label, reply-to-source-port
+//
+// Joins 239.255.1.1 on its address and checks each request's layout. It prints one line per
+// event on standard output: "listening on 239.255.1.1:6154 addr=A/PREFIX" once ready, then
+// "request from IP:PORT addr=TEXT ts=N valid" (or "invalid: REASON") per request, and
+// "reply to IP:PORT bytes=N" per reply. It only ever answers valid requests whose sender lies in
+// its own network (or on loopback), so it sends nowhere else.
 
 #include <atomic>
 #include <string>
