@@ -1,0 +1,12 @@
+#pragma once
+// CHorizontalLayoutUI: items left to right; fixed widths are kept, the rest share the space.
+
+#include "toolkit/controls/container_ui.h"
+
+class CHorizontalLayoutUI : public CContainerUI {
+public:
+    LPCTSTR GetClass() const override;
+
+protected:
+    int LayoutDirection() const override;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// CLabelUI: one line of text (class "Label"); the window can be dragged by a label in the caption.
+
+#include "toolkit/controls/control_ui.h"
+
+class CLabelUI : public CControlUI {
+public:
+    LPCTSTR GetClass() const override;
+    QWidget* CreateWidget(QWidget* parent) override;
+    void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+
+protected:
+    void ApplyToWidget() override;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// CPaintManagerUI: the control tree of one window, its notification receivers, the skin's window
+// attributes (caption area, round corners, initial size), and the process-wide toolkit services
+// (instance and resource paths, the message loop, the multi-language string store).
+//
+// Threads: the tree is built and changed on the UI thread. FindControl by name may be called from
+// any thread while the window lives (the tree is not changed after AttachDialog). Notifications
+// are delivered on the UI thread. The static path and string-store functions are safe from any
+// thread.
+
+#include <memory>
+
+#include "toolkit/core/dui_string.h"
+#include "toolkit/window_messages.h"
+
+class CControlUI;
+class CPaintManagerUI;
+
+// Notification types.
+inline constexpr const wchar_t* DUI_MSGTYPE_WINDOWINIT = L"windowinit";       // after the first layout of the attached tree
+inline constexpr const wchar_t* DUI_MSGTYPE_CLICK = L"click";                 // a button, option or menu item was clicked
+inline constexpr const wchar_t* DUI_MSGTYPE_SELECTCHANGED = L"selectchanged"; // an option's selected state changed
+inline constexpr const wchar_t* DUI_MSGTYPE_ITEMCLICK = L"itemclick";         // a menu item was clicked; wParam = its index
+inline constexpr const wchar_t* DUI_MSGTYPE_RETURN = L"return";               // Enter in an edit that does not take Enter
+inline constexpr const wchar_t* DUI_MSGTYPE_ESCAPE = L"escape";               // Esc in an edit
+inline constexpr const wchar_t* DUI_MSGTYPE_TEXTCHANGED = L"textchanged";     // the user changed an edit's text
+inline constexpr const wchar_t* DUI_MSGTYPE_SETFOCUS = L"setfocus";
+inline constexpr const wchar_t* DUI_MSGTYPE_KILLFOCUS = L"killfocus";
+
+struct TNotifyUI {
+    CDuiString sType;
+    CDuiString sVirtualWnd;
+    CControlUI* pSender = nullptr;
+    DWORD dwTimestamp = 0;
+    POINT ptMouse; // client coordinates of the pointer when the notification was raised
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+class INotifyUI {
+public:
+    virtual void Notify(TNotifyUI& msg) = 0;
+
+protected:
+    ~INotifyUI() = default;
+};
+
+struct PaintManagerPrivate;
+
+class CPaintManagerUI {
+public:
+    CPaintManagerUI();
+    ~CPaintManagerUI(); // deletes the control tree
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    // Binds the manager to its window (call in WM_CREATE, before AttachDialog).
+    void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
+    HWND GetPaintWindow() const;
+
+    // Takes ownership of the tree built by CDialogBuilder, shows it in the window (it fills the
+    // client area), applies the skin's window attributes (a skin "size" resizes the window) and
+    // schedules "windowinit" for after the first layout. False when root is null or the manager
+    // has no window.
+    bool AttachDialog(CControlUI* pControl);
+    CControlUI* GetRoot() const;
+
+    bool AddNotifier(INotifyUI* pControl);
+    bool RemoveNotifier(INotifyUI* pControl);
+    // Delivers to every receiver now, or (bAsync) from the message queue when the sender still
+    // exists.
+    void SendNotify(TNotifyUI& msg, bool bAsync = false);
+    void SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam = 0, LPARAM lParam = 0,
+        bool bAsync = false);
+
+    // By exact name; null when none.
+    CControlUI* FindControl(LPCTSTR pstrName) const;
+    // The innermost control at a client point; null outside the tree.
+    CControlUI* FindControl(POINT pt) const;
+
+    // Caption area: left and right are distances from the client rectangle's left and right
+    // edges, top and bottom are client y coordinates. Empty (all 0) when the skin has none.
+    RECT& GetCaptionRect();
+    void SetCaptionRect(const RECT& rcCaption);
+    // Width and height of the corner ellipse; 0 x 0 for square corners.
+    SIZE GetRoundCorner() const;
+    void SetRoundCorner(int cx, int cy);
+    SIZE GetInitSize() const; // 0 x 0 when the skin sets none
+    void SetInitSize(int cx, int cy);
+    SIZE GetMinInfo() const;
+    void SetMinInfo(int cx, int cy);
+
+    // The skin's default and cancel buttons: Enter in the window (outside an edit that takes
+    // Enter itself) clicks the default button, Esc clicks the cancel button.
+    void SetDefaultButton(LPCTSTR pstrName);
+    void SetCancelButton(LPCTSTR pstrName);
+
+    // Re-layout and repaint of the whole tree; skin texts that name a message number are read
+    // again from the string store.
+    void NeedUpdate();
+
+    // Offered every window message by the window chrome; returns true (and sets lRes) when it
+    // handled the message itself. Keeps the layout and the paint state in step with the window.
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+
+    // Process-wide toolkit services. SetInstance also creates the toolkit's application object and
+    // turns SIGTERM, SIGINT and SIGHUP into a posted quit message, so that every way the message
+    // loop ends runs the caller's one shutdown path.
+    static void SetInstance(HINSTANCE hInst);
+    static HINSTANCE GetInstance();
+    static CDuiString GetInstancePath();  // folder of the executable, trailing separator
+    static void SetResourcePath(LPCTSTR pStrPath);
+    static CDuiString GetResourcePath(); // trailing separator, empty when none set
+    // Runs the message loop until a quit message arrives; returns its exit code.
+    static int MessageLoop();
+    // Handles the messages posted so far and returns (for tests and nested waits).
+    static void ProcessPendingMessages();
+
+    // The multi-language string store (the message table).
+    static void AddMultiLanguageString(int id, LPCTSTR pStrMultiLanguage);
+    // The text of id, or an empty string when id has none. The result is a copy.
+    static CDuiString GetMultiLanguageString(int id);
+    static bool GetMultiLanguageString(int id, CDuiString& text);
+
+    PaintManagerPrivate* GetPrivate() const { return d_.get(); } // toolkit internal
+
+private:
+    std::unique_ptr<PaintManagerPrivate> d_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The whole window toolkit in one include, for windows of the program.
+
+#include "toolkit/controls/button_ui.h"
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/control_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/controls/horizontal_layout_ui.h"
+#include "toolkit/controls/label_ui.h"
+#include "toolkit/controls/menu_element_ui.h"
+#include "toolkit/controls/option_ui.h"
+#include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/controls/text_ui.h"
+#include "toolkit/controls/vertical_layout_ui.h"
+#include "toolkit/core/dui_string.h"
+#include "toolkit/dialog_builder.h"
+#include "toolkit/menu_wnd.h"
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/window_messages.h"
+#include "toolkit/window_wnd.h"
