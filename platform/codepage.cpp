@@ -1,17 +1,21 @@
 #include "platform/codepage.h"
 
+#include <climits>
 #include <string>
 
 // On this platform the OEM code page is taken as ISO 8859-1: every byte maps to the code point of
-// the same value and back. The only OEM text the program converts is the ZeroTier node address,
-// ten ASCII hexadecimal digits, which every OEM page maps the same way.
+// the same value and back, so any byte string converts without loss. The only OEM text the
+// program converts is the ZeroTier node address, ten ASCII hexadecimal digits, which every OEM
+// page maps the same way. The ANSI code page (CP_ACP) is UTF-8, the encoding of Linux locales.
 
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at s[i]; advances i; returns false for an invalid sequence (then i
-// has advanced past the bad lead byte only).
+// Decodes one UTF-8 sequence at s[i] and advances i. An invalid sequence gives false after
+// consuming its longest valid beginning (at least one byte), so that each broken piece becomes
+// one replacement character and the byte that broke it starts afresh, as the Unicode standard
+// recommends and Windows does.
 bool DecodeUtf8(const unsigned char* s, int length, int& i, char32_t& out)
 {
     unsigned char lead = s[i++];
@@ -19,33 +23,35 @@ bool DecodeUtf8(const unsigned char* s, int length, int& i, char32_t& out)
         out = lead;
         return true;
     }
-    int extra;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
+    int extra = 0;
+    unsigned char low = 0x80; // range of the second byte; later bytes are 0x80..0xBF
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
         extra = 1;
         out = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
         extra = 2;
         out = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         extra = 3;
         out = lead & 0x07;
-        minimum = 0x10000;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F; // nothing beyond U+10FFFF
     } else {
         return false;
     }
-    if (i + extra > length)
-        return false;
     for (int k = 0; k < extra; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80)
+        if (i >= length || s[i] < (k == 0 ? low : 0x80) || s[i] > (k == 0 ? high : 0xBF))
             return false;
+        out = (out << 6) | (s[i++] & 0x3F);
     }
-    for (int k = 0; k < extra; ++k)
-        out = (out << 6) | (s[i + k] & 0x3F);
-    i += extra;
-    return out >= minimum && out <= 0x10FFFF && !(out >= 0xD800 && out <= 0xDFFF);
+    return true;
 }
 
 void EncodeUtf8(char32_t c, std::string& out)
@@ -71,7 +77,22 @@ void EncodeUtf8(char32_t c, std::string& out)
     }
 }
 
-bool KnownCodePage(UINT codePage) { return codePage == CP_UTF8 || codePage == CP_OEMCP || codePage == CP_ACP; }
+bool KnownCodePage(UINT codePage)
+{
+    return codePage == CP_UTF8 || codePage == CP_OEMCP || codePage == CP_ACP;
+}
+
+bool IsUtf8(UINT codePage)
+{
+    return codePage == CP_UTF8 || codePage == CP_ACP;
+}
+
+// The length of a -1 source with its terminator, or -1 when it does not fit an int.
+template <typename Char> int TerminatedLength(const Char* src)
+{
+    size_t length = std::char_traits<Char>::length(src);
+    return length < static_cast<size_t>(INT_MAX) ? static_cast<int>(length) + 1 : -1;
+}
 
 } // namespace
 
@@ -81,12 +102,16 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLeng
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    int length = srcLength < 0 ? static_cast<int>(std::char_traits<char>::length(src)) + 1 : srcLength;
+    int length = srcLength < 0 ? TerminatedLength(src) : srcLength;
+    if (length <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     std::wstring wide;
     wide.reserve(static_cast<size_t>(length));
     for (int i = 0; i < length;) {
-        if (codePage != CP_UTF8) {
+        if (!IsUtf8(codePage)) {
             wide += static_cast<wchar_t>(bytes[i++]);
             continue;
         }
@@ -99,10 +124,6 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLeng
         } else {
             wide += kReplacement;
         }
-    }
-    if (length == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
     }
     if (dstSize == 0)
         return static_cast<int>(wide.size());
@@ -121,8 +142,13 @@ int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int srcLength,
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    int length = srcLength < 0 ? static_cast<int>(std::char_traits<wchar_t>::length(src)) + 1 : srcLength;
-    if (length == 0) {
+    // As on Windows, UTF-8 has no default character to report.
+    if (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int length = srcLength < 0 ? TerminatedLength(src) : srcLength;
+    if (length <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -130,7 +156,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int srcLength,
     bool usedDefault = false;
     for (int i = 0; i < length; ++i) {
         auto c = static_cast<char32_t>(src[i]);
-        if (codePage == CP_UTF8) {
+        if (IsUtf8(codePage)) {
             EncodeUtf8(c, narrow);
         } else if (c <= 0xFF) {
             narrow += static_cast<char>(c);
@@ -141,6 +167,10 @@ int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int srcLength,
     }
     if (usedDefaultChar != nullptr)
         *usedDefaultChar = usedDefault ? TRUE : FALSE;
+    if (narrow.size() > static_cast<size_t>(INT_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     if (dstSize == 0)
         return static_cast<int>(narrow.size());
     if (static_cast<int>(narrow.size()) > dstSize) {

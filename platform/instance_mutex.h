@@ -2,9 +2,10 @@
 // The named single-instance mutex.
 //
 // On this platform a named mutex is an exclusive flock() on a file named after the mutex in the
-// user's runtime directory ($XDG_RUNTIME_DIR, else a per-user folder under /tmp), so the rule holds
-// per user session as a name without "Global\" does on Windows. The lock lives as long as the
-// handle, normally until the process ends.
+// user's runtime directory ($XDG_RUNTIME_DIR, else /tmp/rd-UID; either must be a folder that only
+// this user can write), so the rule holds per user session as a name without "Global\" does on
+// Windows. The lock lives as long as the handle, and the kernel drops it when the process ends,
+// however it ends. Child processes do not inherit it.
 
 #include "platform/win_types.h"
 

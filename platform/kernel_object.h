@@ -12,9 +12,13 @@ enum class ObjectKind { Event, Thread, Mutex, SocketEvent };
 // A waitable object: one descriptor that poll() reports readable while the object is signalled.
 // Events and threads use an eventfd; a socket read notification polls its socket's descriptor
 // beside its own eventfd.
-class KernelObject {
+class KernelObject
+{
 public:
-    explicit KernelObject(ObjectKind kind) : kind_(kind) {}
+    explicit KernelObject(ObjectKind kind)
+        : kind_(kind)
+    {
+    }
     virtual ~KernelObject() = default;
     KernelObject(const KernelObject&) = delete;
     KernelObject& operator=(const KernelObject&) = delete;
@@ -29,11 +33,12 @@ public:
 
 private:
     ObjectKind kind_;
-    std::atomic<int> refs_{1};
+    std::atomic<int> refs_ {1};
 };
 
 // An event (also the end-of-thread signal and the socket notification's own part).
-class EventObject : public KernelObject {
+class EventObject : public KernelObject
+{
 public:
     EventObject(ObjectKind kind, bool manualReset, bool initialState);
     ~EventObject() override;

@@ -9,8 +9,11 @@ bool NetworkEnvironmentStart()
     // A datagram to a closed peer or a reset HTTP connection must surface as an error code, never
     // as the SIGPIPE that ends a POSIX process.
     std::signal(SIGPIPE, SIG_IGN);
-    WSADATA data{};
+    WSADATA data {};
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
-void NetworkEnvironmentEnd() { WSACleanup(); }
+void NetworkEnvironmentEnd()
+{
+    WSACleanup();
+}

@@ -13,7 +13,9 @@
 namespace platform_detail {
 
 EventObject::EventObject(ObjectKind kind, bool manualReset, bool initialState)
-    : KernelObject(kind), fd_(eventfd(initialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), manualReset_(manualReset)
+    : KernelObject(kind)
+    , fd_(eventfd(initialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , manualReset_(manualReset)
 {
 }
 
@@ -46,11 +48,14 @@ bool EventObject::tryConsume()
 
 bool EventObject::isSignalled() const
 {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p {fd_, POLLIN, 0};
     return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
-KernelObject* FromHandle(HANDLE handle) { return static_cast<KernelObject*>(handle); }
+KernelObject* FromHandle(HANDLE handle)
+{
+    return static_cast<KernelObject*>(handle);
+}
 
 } // namespace platform_detail
 
@@ -72,7 +77,7 @@ EventObject* AsEvent(HANDLE handle)
 
 bool SocketReadable(int fd)
 {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p {fd, POLLIN, 0};
     return poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLERR | POLLHUP));
 }
 

@@ -16,13 +16,16 @@ namespace {
 
 // The thread's handle: an event that is set when the procedure returns. The running thread holds
 // its own reference, so the handle may be closed before the thread ends.
-class ThreadObject : public EventObject {
+class ThreadObject : public EventObject
+{
 public:
     ThreadObject(LPTHREAD_START_ROUTINE start, LPVOID parameter)
-        : EventObject(ObjectKind::Thread, true, false), start_(start), parameter_(parameter)
+        : EventObject(ObjectKind::Thread, true, false)
+        , start_(start)
+        , parameter_(parameter)
     {
     }
-    std::atomic<DWORD> exitCode{STILL_ACTIVE};
+    std::atomic<DWORD> exitCode {STILL_ACTIVE};
 
     static void* Run(void* self)
     {
@@ -79,14 +82,13 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode)
 
 void Sleep(DWORD milliseconds)
 {
-    timespec t{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    timespec t {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) { }
 }
 
 uint64_t GetTickCount64()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
 }

@@ -52,9 +52,15 @@ int WSAStartup(WORD versionRequested, WSADATA* data)
     return 0;
 }
 
-int WSACleanup() { return 0; }
+int WSACleanup()
+{
+    return 0;
+}
 
-int closesocket(SOCKET s) { return close(s) == 0 ? 0 : SOCKET_ERROR; }
+int closesocket(SOCKET s)
+{
+    return close(s) == 0 ? 0 : SOCKET_ERROR;
+}
 
 int ioctlsocket(SOCKET s, long cmd, u_long* arg)
 {
@@ -80,7 +86,10 @@ HANDLE WSACreateEvent()
     return event;
 }
 
-BOOL WSACloseEvent(HANDLE event) { return CloseHandle(event); }
+BOOL WSACloseEvent(HANDLE event)
+{
+    return CloseHandle(event);
+}
 
 int WSAEventSelect(SOCKET s, HANDLE handle, long networkEvents)
 {
@@ -106,12 +115,12 @@ int WSAEnumNetworkEvents(SOCKET s, HANDLE handle, WSANETWORKEVENTS* events)
         errno = EINVAL;
         return SOCKET_ERROR;
     }
-    pollfd p{s, POLLIN, 0};
+    pollfd p {s, POLLIN, 0};
     if (poll(&p, 1, 0) < 0 || (p.revents & POLLNVAL)) {
         errno = ENOTSOCK;
         return SOCKET_ERROR;
     }
-    *events = WSANETWORKEVENTS{};
+    *events = WSANETWORKEVENTS {};
     if (p.revents & (POLLIN | POLLERR))
         events->lNetworkEvents |= FD_READ;
     if (object != nullptr)
@@ -121,7 +130,7 @@ int WSAEnumNetworkEvents(SOCKET s, HANDLE handle, WSANETWORKEVENTS* events)
 
 int WaitSocketWritable(SOCKET s, DWORD milliseconds)
 {
-    pollfd p{s, POLLOUT, 0};
+    pollfd p {s, POLLOUT, 0};
     int rc;
     do {
         rc = poll(&p, 1, milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds));

@@ -30,11 +30,15 @@ constexpr int WSAENOTSOCK = 10038;
 // The calling thread's last socket error, in Winsock numbering (EWOULDBLOCK -> WSAEWOULDBLOCK).
 int WSAGetLastError();
 
-struct WSADATA {
+struct WSADATA
+{
     WORD wVersion;
     WORD wHighVersion;
 };
-constexpr WORD MAKEWORD(BYTE low, BYTE high) { return static_cast<WORD>(low | (high << 8)); }
+constexpr WORD MAKEWORD(BYTE low, BYTE high)
+{
+    return static_cast<WORD>(low | (high << 8));
+}
 int WSAStartup(WORD versionRequested, WSADATA* data);
 int WSACleanup();
 
@@ -54,7 +58,8 @@ constexpr long FD_WRITE = 0x02;
 constexpr int FD_READ_BIT = 0;
 constexpr int FD_WRITE_BIT = 1;
 constexpr int FD_MAX_EVENTS = 10;
-struct WSANETWORKEVENTS {
+struct WSANETWORKEVENTS
+{
     long lNetworkEvents;
     int iErrorCode[FD_MAX_EVENTS];
 };

@@ -2,13 +2,16 @@
 // only by the wait that serves them, and a socket's readiness takes part in the same wait.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/synch.h"
 #include "platform/thread.h"
 #include "platform/winsock.h"
 
 namespace {
 
-struct Events {
+struct Events
+{
     HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE autoA = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE autoB = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -80,7 +83,7 @@ TEST(WaitForMultipleObjects, SocketReadNotificationTakesPartInTheSameWait)
     Events e;
     SOCKET receiver = socket(AF_INET, SOCK_DGRAM, 0);
     SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -97,7 +100,7 @@ TEST(WaitForMultipleObjects, SocketReadNotificationTakesPartInTheSameWait)
     sendto(sender, &byte, 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
     SetEvent(e.manual);
     EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 1000), WAIT_OBJECT_0);
-    WSANETWORKEVENTS events{};
+    WSANETWORKEVENTS events {};
     ASSERT_EQ(WSAEnumNetworkEvents(receiver, readable, &events), 0);
     EXPECT_TRUE(events.lNetworkEvents & FD_READ);
     char got = 0;
@@ -108,6 +111,77 @@ TEST(WaitForMultipleObjects, SocketReadNotificationTakesPartInTheSameWait)
     WSACloseEvent(readable);
     closesocket(receiver);
     closesocket(sender);
+}
+
+// Two threads wait on one handle; returns how many of them were served within the wait.
+int ServedWaiters(HANDLE event, DWORD waitMilliseconds, void (*signal)(HANDLE))
+{
+    struct Waiter
+    {
+        HANDLE event;
+        DWORD wait;
+        std::atomic<int>* served;
+    };
+    std::atomic<int> served {0};
+    Waiter waiter {event, waitMilliseconds, &served};
+    auto procedure = [](LPVOID p) -> DWORD {
+        auto* w = static_cast<Waiter*>(p);
+        if (WaitForSingleObject(w->event, w->wait) == WAIT_OBJECT_0)
+            w->served->fetch_add(1);
+        return 0;
+    };
+    HANDLE threads[] = {CreateThread(nullptr, 0, procedure, &waiter, 0, nullptr),
+                        CreateThread(nullptr, 0, procedure, &waiter, 0, nullptr)};
+    Sleep(30); // both waiters are blocked by now (the count below does not depend on it)
+    signal(event);
+    for (HANDLE thread : threads) {
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
+    return served.load();
+}
+
+TEST(WaitForMultipleObjects, OneSetOfAnAutoResetEventServesExactlyOneWaiter)
+{
+    Events e;
+    EXPECT_EQ(ServedWaiters(e.autoA, 300, [](HANDLE h) { SetEvent(h); }), 1);
+    EXPECT_EQ(WaitForSingleObject(e.autoA, 0), WAIT_TIMEOUT) << "the one signal was consumed";
+}
+
+TEST(WaitForMultipleObjects, AManualResetEventServesEveryWaiter)
+{
+    Events e;
+    EXPECT_EQ(ServedWaiters(e.manual, 5000, [](HANDLE h) { SetEvent(h); }), 2);
+    EXPECT_EQ(WaitForSingleObject(e.manual, 0), WAIT_OBJECT_0);
+}
+
+TEST(WaitForMultipleObjects, SettingTwiceBeforeAWaitIsOneSignal)
+{
+    Events e;
+    SetEvent(e.autoA);
+    SetEvent(e.autoA);
+    EXPECT_EQ(WaitForSingleObject(e.autoA, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(e.autoA, 0), WAIT_TIMEOUT);
+}
+
+TEST(WaitForMultipleObjects, AnEndedThreadStaysSignalledForEveryWait)
+{
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return 3; }, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+}
+
+TEST(WaitForMultipleObjects, RejectsBadArguments)
+{
+    Events e;
+    HANDLE handles[] = {e.autoA};
+    EXPECT_EQ(WaitForMultipleObjects(0, handles, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(1, nullptr, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(1, handles, TRUE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, handles, FALSE, 0), WAIT_FAILED);
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// Code-page conversion with Windows' buffer rules: UTF-8 both ways, invalid input, sizes, the
+// terminator with length -1, and the OEM page (ISO 8859-1 on this platform).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace {
+
+std::wstring ToWide(const std::string& bytes, DWORD flags = 0)
+{
+    int needed = MultiByteToWideChar(CP_UTF8, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(needed), L'\0');
+    if (needed > 0)
+        MultiByteToWideChar(CP_UTF8, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), needed);
+    return out;
+}
+
+std::string ToUtf8(const std::wstring& wide)
+{
+    int needed
+        = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(needed), '\0');
+    if (needed > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), needed, nullptr,
+                            nullptr);
+    return out;
+}
+
+struct RoundTrip
+{
+    const char* utf8;
+    const wchar_t* wide;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"a", L"a"},
+    {"10.147.17.5", L"10.147.17.5"},
+    {"\xC3\xA9", L"\u00E9"},
+    {"\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
+    {"\xF0\x9F\x98\x80", L"\U0001F600"},
+    {"\xEF\xBF\xBF", L"\uFFFF"},
+    {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
+};
+
+TEST(Utf8, RoundTripsEveryLength)
+{
+    for (const RoundTrip& c : kRoundTrips) {
+        EXPECT_EQ(ToWide(c.utf8), c.wide) << c.utf8;
+        EXPECT_EQ(ToUtf8(c.wide), c.utf8) << c.utf8;
+    }
+}
+
+struct Invalid
+{
+    const char* name;
+    std::string bytes;
+    std::wstring replaced;
+};
+
+const Invalid kInvalid[] = {
+    {"LoneContinuation", "a\x80z", L"a\uFFFDz"},
+    {"BadLeadByte", "\xFF", L"\uFFFD"},
+    {"TruncatedCountsOnce", "\xE4\xB8", L"\uFFFD"},
+    {"TruncatedBeforeAscii", "\xE4\xB8z", L"\uFFFDz"},
+    {"Overlong", "\xC0\xAF", L"\uFFFD\uFFFD"},
+    {"Surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+    {"BeyondUnicode", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+};
+
+TEST(Utf8, InvalidBytesAreReplacedOrRefused)
+{
+    for (const Invalid& c : kInvalid) {
+        EXPECT_EQ(ToWide(c.bytes), c.replaced) << c.name;
+        SetLastError(0);
+        wchar_t buffer[8];
+        EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()),
+                                      buffer, 8),
+                  0)
+            << c.name;
+        EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION) << c.name;
+    }
+}
+
+TEST(Utf8, WideTextOutsideUnicodeBecomesTheReplacementCharacter)
+{
+    const wchar_t bad[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
+    EXPECT_EQ(ToUtf8(std::wstring(bad, 3)), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(CodePage, MinusOneLengthIncludesTheTerminator)
+{
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "\xE4\xB8\xAD"
+                                  "a",
+                                  -1, nullptr, 0),
+              3);
+    wchar_t wide[3] = {L'x', L'x', L'x'};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "\xE4\xB8\xAD"
+                                  "a",
+                                  -1, wide, 3),
+              3);
+    EXPECT_EQ(std::wstring(wide, 3), std::wstring(L"\u4E2Da\0", 3));
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u4E2Da", -1, nullptr, 0, nullptr, nullptr), 5);
+    char narrow[5];
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u4E2Da", -1, narrow, 5, nullptr, nullptr), 5);
+    EXPECT_EQ(std::string(narrow, 5),
+              std::string("\xE4\xB8\xAD"
+                          "a\0",
+                          5));
+}
+
+TEST(CodePage, BufferSizesFollowWindowsRules)
+{
+    wchar_t wide[4];
+    // Exactly enough room succeeds, one less fails with nothing claimed as written.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcd", 4, wide, 4), 4);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcd", 4, wide, 3), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    char narrow[3];
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u4E2D", 1, narrow, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u4E2D", 1, narrow, 3, nullptr, nullptr), 3);
+}
+
+TEST(CodePage, BadArgumentsFailWithInvalidParameter)
+{
+    wchar_t wide[4];
+    char narrow[4];
+    BOOL used = FALSE;
+    const struct
+    {
+        const char* name;
+        int result;
+    } calls[] = {
+        {"empty source", MultiByteToWideChar(CP_UTF8, 0, "a", 0, wide, 4)},
+        {"null source", MultiByteToWideChar(CP_UTF8, 0, nullptr, 1, wide, 4)},
+        {"null buffer with size", MultiByteToWideChar(CP_UTF8, 0, "a", 1, nullptr, 4)},
+        {"negative size", MultiByteToWideChar(CP_UTF8, 0, "a", 1, wide, -1)},
+        {"unknown code page", MultiByteToWideChar(936, 0, "a", 1, wide, 4)},
+        {"wide empty source", WideCharToMultiByte(CP_UTF8, 0, L"a", 0, narrow, 4, nullptr, nullptr)},
+        {"UTF-8 with default char", WideCharToMultiByte(CP_UTF8, 0, L"a", 1, narrow, 4, "?", nullptr)},
+        {"UTF-8 with used flag", WideCharToMultiByte(CP_UTF8, 0, L"a", 1, narrow, 4, nullptr, &used)},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(c.result, 0) << c.name;
+}
+
+TEST(OemCodePage, IsIso88591BothWays)
+{
+    const char bytes[] = {'0', 'f', static_cast<char>(0xE9), static_cast<char>(0xFF)};
+    wchar_t wide[4];
+    ASSERT_EQ(MultiByteToWideChar(CP_OEMCP, 0, bytes, 4, wide, 4), 4);
+    EXPECT_EQ(std::wstring(wide, 4), std::wstring(L"0f\u00E9\u00FF"));
+    char back[4];
+    BOOL used = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(CP_OEMCP, 0, wide, 4, back, 4, nullptr, &used), 4);
+    EXPECT_EQ(std::string(back, 4), std::string(bytes, 4));
+    EXPECT_FALSE(used);
+    ASSERT_EQ(WideCharToMultiByte(CP_OEMCP, 0, L"a\u4E2D", 2, back, 4, nullptr, &used), 2);
+    EXPECT_EQ(std::string(back, 2), "a?");
+    EXPECT_TRUE(used);
+}
+
+} // namespace
