@@ -1,0 +1,86 @@
+// Network number to network ID with the controller address from the planet file, without a server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "vpn/zt_network_manager.h"
+
+namespace {
+
+class PlanetFolder
+{
+public:
+    PlanetFolder()
+    {
+        dir_ = std::filesystem::temp_directory_path()
+            / ("vpn-expand-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    ~PlanetFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    // A planet of `size` bytes with 01 23 45 67 89 from offset 178 on (as far as the size allows).
+    std::string write(size_t size)
+    {
+        std::vector<char> bytes(size, '\x5a');
+        const unsigned char controller[5] = {0x01, 0x23, 0x45, 0x67, 0x89};
+        for (size_t i = 0; i < 5 && 178 + i < size; ++i)
+            bytes[178 + i] = static_cast<char>(controller[i]);
+        std::string path = (dir_ / ("planet-" + std::to_string(size))).string();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::string missing() const { return (dir_ / "no-planet").string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+struct ExpandCase
+{
+    const char* text;
+    size_t planetSize; // 0: no planet file
+    const char* expected;
+};
+
+const ExpandCase kCases[] = {
+    {"00000001", 336, "0123456789000001"},
+    {"12345678", 336, "0123456789bc614e"},
+    {"99999999", 336, "0123456789f5e0ff"}, // only the low 24 bits count
+    {"-0000001", 336, "0123456789ffffff"}, // two's complement
+    {"abcdefgh", 336, "0123456789000000"}, // no leading digits
+    {" 0000012", 336, "012345678900000c"}, // leading white space skipped
+    {"+0000012", 336, "012345678900000c"},
+    {"0000012x", 336, "012345678900000c"}, // digits up to the first non-digit
+    {"00000001", 180, ""}, // size test fails
+    {"00000001", 181, ""}, // passes the size test, read falls short
+    {"00000001", 182, ""},
+    {"00000001", 183, "0123456789000001"},
+    {"00000001", 0, ""},
+    {"0123456789abcdef", 336, "0123456789abcdef"}, // other lengths come back unchanged
+    {"0123456789abcdef", 0, "0123456789abcdef"},
+    {"1234567", 0, "1234567"},
+    {"", 336, ""},
+};
+
+class ExpandNetworkId : public ::testing::TestWithParam<ExpandCase>
+{
+};
+
+TEST_P(ExpandNetworkId, Table)
+{
+    PlanetFolder folder;
+    const ExpandCase& c = GetParam();
+    std::string planet = c.planetSize ? folder.write(c.planetSize) : folder.missing();
+    EXPECT_EQ(ZTNetworkManager::expandNetworkId(c.text, planet), c.expected)
+        << "text '" << c.text << "' planet size " << c.planetSize;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExpandNetworkId, ::testing::ValuesIn(kCases));
+
+} // namespace

@@ -1,0 +1,85 @@
+// rdiag's network commands against zt-standin: exit status and output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "tests/support/zt_standin_process.h"
+
+namespace {
+
+struct CommandResult
+{
+    int exitStatus = -1;
+    std::string output;
+};
+
+CommandResult RunRdiag(const std::string& arguments)
+{
+    std::string command
+        = std::string(std::getenv("RD_BIN_DIR") ? std::getenv("RD_BIN_DIR") : ".") + "/rdiag " + arguments + " 2>&1";
+    CommandResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        result.output += buffer;
+    int status = pclose(pipe);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class RdiagVpn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin.start(R"({"networks": [{"number": "00000007", "requestingPolls": 1, "deniedPolls": 1,
+                                        "assignedAddresses": ["10.147.17.5/24"]},
+                                       {"number": "00000008", "status": "NOT_FOUND", "requestingPolls": 0},
+                                       {"id": "1122334455667788", "joined": true}]})",
+                                  {"--controller", "0123456789"}));
+        prefix = "--home " + standin.home() + " --port " + std::to_string(standin.port()) + " ";
+    }
+    ZtStandinProcess standin;
+    std::string prefix;
+};
+
+TEST_F(RdiagVpn, CommandsAndExitStatus)
+{
+    struct Case
+    {
+        std::string args;
+        int exitStatus;
+        const char* outputHas;
+    };
+    const Case cases[] = {
+        {"status", 0, "address 4f2a91c3d7 online true"},
+        {"-j status", 0, R"("address":"4f2a91c3d7")"},
+        {"expand 00000007", 0, "0123456789000007"},
+        {"networks", 0, "1122334455667788 OK"},
+        {"join 00000007", 0, "joined 0123456789000007"},
+        {"wait 00000007", 0, "10.147.17.5/24"},
+        {"-j status-of 0123456789000007", 0, R"("status":"OK")"},
+        {"join 00000008", 0, "joined"},
+        {"wait 00000008", 1, "not found"},
+        {"leave ../status", 1, "status -6"},
+        {"status-of 00000009", 1, "status 404"},
+        {"leave-all", 0, "left 1122334455667788"},
+        {"join", 2, "usage"},
+        {"expand 1", 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        CommandResult result = RunRdiag(prefix + c.args);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.args << ": " << result.output;
+        EXPECT_NE(result.output.find(c.outputHas), std::string::npos) << c.args << ": " << result.output;
+    }
+    standin.stop();
+    CommandResult down = RunRdiag(prefix + "status");
+    EXPECT_EQ(down.exitStatus, 1);
+    EXPECT_NE(down.output.find("status -1"), std::string::npos) << down.output;
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Failures below HTTP and refused network IDs: each operation fails with a local code, the
+// caller's record stays as it was, and a hanging service costs at most the timeout.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/support/zt_standin_process.h"
+#include "vpn/zt_network_manager.h"
+#include "vpn/zt_status_codes.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kShortTimeout {300};
+
+struct FaultCase
+{
+    const char* name;
+    const char* fault; // the fault's JSON members, applied to every path
+    int decodingCode; // what the calls that read the body return
+    int plainCode; // what join and leave (which do not read the body) return
+};
+
+const FaultCase kFaults[] = {
+    {"Closed", R"("close": true)", kZtStatusConnectionLost, kZtStatusConnectionLost},
+    {"NotHttp", R"("notHttp": true)", kZtStatusConnectionLost, kZtStatusConnectionLost},
+    {"Hang", R"("hang": true)", kZtStatusReadTimeout, kZtStatusReadTimeout},
+    {"DelayBeyondTimeout", R"("delayMs": 1500)", kZtStatusReadTimeout, kZtStatusReadTimeout},
+    {"NonJson", R"("nonJson": true)", kZtStatusBadAnswer, 200},
+    {"JsonNull", R"("jsonNull": true)", kZtStatusBadAnswer, 200},
+    {"WrongTypes", R"("status": 200, "body": "{\"address\":1,\"id\":2,\"status\":[]}")", kZtStatusBadAnswer, 200},
+    {"ShortDelay", R"("delayMs": 50)", 200, 200},
+    {"ServerError", R"("status": 500, "body": "{}")", 500, 500},
+};
+
+class BelowHttp : public ::testing::TestWithParam<FaultCase>
+{
+protected:
+    void SetUp() override
+    {
+        std::string scenario = R"({"networks": [{"id": "0123456789000001", "joined": true,
+                                                  "requestingPolls": 0}], "faults": [{"path": "*", )"
+            + std::string(GetParam().fault) + "}]}";
+        ASSERT_TRUE(standin.start(scenario, {"--controller", "0123456789"}));
+        manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port(),
+                                                     kShortTimeout, kShortTimeout);
+    }
+    ZtStandinProcess standin;
+    std::unique_ptr<ZTNetworkManager> manager;
+};
+
+TEST_P(BelowHttp, EveryOperationFailsWithTheLocalCode)
+{
+    const FaultCase& c = GetParam();
+    auto started = std::chrono::steady_clock::now();
+
+    NodeStatusDto node;
+    node.address = "kept";
+    EXPECT_EQ(manager->getNodeStatus(node), c.decodingCode);
+    if (c.decodingCode != 200) {
+        EXPECT_EQ(node.address, "kept");
+    }
+
+    std::vector<NetworkStatusDto> networks(1);
+    EXPECT_EQ(manager->listNetworks(networks), c.decodingCode);
+    if (c.decodingCode != 200) {
+        EXPECT_EQ(networks.size(), 1u);
+    }
+
+    NetworkStatusDto network;
+    network.status = "KEPT";
+    EXPECT_EQ(manager->networkStatus("00000001", network), c.decodingCode);
+    if (c.decodingCode != 200) {
+        EXPECT_EQ(network.status, "KEPT");
+    }
+
+    EXPECT_EQ(manager->joinNetwork("00000001"), c.plainCode);
+    EXPECT_EQ(manager->leaveNetwork("0123456789000001"), c.plainCode);
+
+    // Five calls, each bounded by the timeouts (not a speed test: a generous bound against hanging).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_TRUE(standin.waitForRequests(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BelowHttp, ::testing::ValuesIn(kFaults),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BelowHttpNoService, NothingListening)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start());
+    const int port = standin.port();
+    standin.stop(); // the port is free again
+    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), port, kShortTimeout, kShortTimeout);
+    NodeStatusDto node;
+    node.address = "kept";
+    EXPECT_EQ(manager.getNodeStatus(node), kZtStatusNoService);
+    EXPECT_EQ(node.address, "kept");
+    EXPECT_EQ(manager.joinNetwork("0123456789000001"), kZtStatusNoService);
+    EXPECT_STRNE(DescribeStatus(kZtStatusNoService), DescribeStatus(kZtStatusConnectionLost));
+}
+
+TEST(BelowHttpRecovery, OneFaultThenNormalService)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/status", "count": 1, "close": true}]})"));
+    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port(), kShortTimeout, kShortTimeout);
+    NodeStatusDto node;
+    EXPECT_EQ(manager.getNodeStatus(node), kZtStatusConnectionLost);
+    EXPECT_EQ(manager.getNodeStatus(node), 200);
+    EXPECT_TRUE(node.address.has_value());
+}
+
+// IDs that must never reach the request line: the call fails locally and nothing is sent.
+const char* const kBadIds[] = {
+    "",
+    "abc",
+    "00000001", // leaveNetwork uses its text unexpanded, and eight digits are no network ID
+    "0123456789abcde",
+    "0123456789abcdef0",
+    "0123456789abcdeg",
+    "0123456789abcd/x",
+    "../../controller",
+    "0123456789ab%2F1",
+    "01234567 HTTP/1.",
+    "0123456789abc\r\nX",
+    "0123456789abc?a=",
+};
+
+class BadNetworkId : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin.start());
+        // A planet whose controller part is not hexadecimal digits would also give such an ID, but
+        // the planet is binary and always formats as hex; only the caller's text can carry one.
+        manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port());
+    }
+    ZtStandinProcess standin;
+    std::unique_ptr<ZTNetworkManager> manager;
+};
+
+TEST_P(BadNetworkId, LeaveRefusesAndSendsNothing)
+{
+    EXPECT_EQ(manager->leaveNetwork(GetParam()), kZtStatusBadNetworkId);
+    std::string text = GetParam();
+    if (text.size() != 8) { // eight bytes are expanded by join and status
+        // Empty text is an ID that cannot be formed: 404 as for a failed expansion.
+        const int expected = text.empty() ? 404 : kZtStatusBadNetworkId;
+        EXPECT_EQ(manager->joinNetwork(text), expected);
+        NetworkStatusDto network;
+        network.status = "KEPT";
+        EXPECT_EQ(manager->networkStatus(text, network), expected);
+        EXPECT_EQ(network.status, "KEPT");
+    }
+    NodeStatusDto node;
+    EXPECT_EQ(manager->getNodeStatus(node), 200);
+    auto requests = standin.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/status");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, BadNetworkId, ::testing::ValuesIn(kBadIds));
+
+} // namespace

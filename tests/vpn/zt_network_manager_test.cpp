@@ -1,0 +1,253 @@
+// The five network operations against zt-standin over loopback HTTP: main paths, the token file,
+// refused calls and the records they leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/zt_standin_process.h"
+#include "tests/vpn/raw_http_capture.h"
+#include "vpn/zt_auth_token.h"
+#include "vpn/zt_network_manager.h"
+#include "vpn/zt_status_codes.h"
+
+namespace {
+
+constexpr const char* kScenario = R"({
+  "node": {"address": "4f2a91c3d7", "online": true},
+  "networks": [
+    {"number": "00000001", "name": "diag", "requestingPolls": 1, "deniedPolls": 1,
+     "assignedAddresses": ["10.147.17.5/24", "fd80:56c2:e21c::1/88"]},
+    {"number": "00000002", "name": "gone", "status": "NOT_FOUND"},
+    {"id": "1122334455667788", "name": "left-over", "joined": true},
+    {"id": "99aabbccddeeff00", "name": "other", "joined": true, "assignedAddresses": ["10.1.2.3/16"]}
+  ]})";
+
+class NetworkOperations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin.start(kScenario, {"--controller", "0123456789"}));
+        manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port());
+    }
+    // Runs a status call so that every request before it has been recorded, then gives the record.
+    std::vector<ZtStandinRequest> requestsAfterBarrier()
+    {
+        NodeStatusDto node;
+        EXPECT_EQ(manager->getNodeStatus(node), 200);
+        auto requests = standin.requests();
+        EXPECT_FALSE(requests.empty());
+        if (!requests.empty())
+            requests.pop_back();
+        return requests;
+    }
+
+    ZtStandinProcess standin;
+    std::unique_ptr<ZTNetworkManager> manager;
+};
+
+TEST_F(NetworkOperations, NodeStatusGivesAddressAndOnline)
+{
+    NodeStatusDto node;
+    node.clock = 42;
+    EXPECT_EQ(manager->getNodeStatus(node), 200);
+    EXPECT_EQ(node.address, "4f2a91c3d7");
+    EXPECT_EQ(node.online, true);
+    EXPECT_EQ(node.clock, 42u); // decoded but not handed over
+    auto requests = standin.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/status");
+    EXPECT_EQ(requests[0].token, "ok");
+}
+
+TEST_F(NetworkOperations, JoinPostsTheExpandedIdWithTheFlags)
+{
+    EXPECT_EQ(manager->joinNetwork("00000001"), 200);
+    EXPECT_EQ(manager->joinNetwork("0123456789ABCDEF"), 200); // a 16-digit ID goes out unchanged
+    auto requests = standin.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/network/0123456789000001");
+    EXPECT_EQ(requests[0].contentType, "application/json");
+    EXPECT_EQ(requests[0].body, R"({"allowDNS":false,"allowDefault":false,"allowManaged":true,"allowGlobal":false})");
+    EXPECT_EQ(requests[0].token, "ok");
+    EXPECT_EQ(requests[1].target, "/network/0123456789ABCDEF");
+}
+
+TEST_F(NetworkOperations, StatusPollsProgressToOkWithAddresses)
+{
+    ASSERT_EQ(manager->joinNetwork("00000001"), 200);
+    const char* expected[] = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK", "OK"};
+    NetworkStatusDto network;
+    for (const char* status : expected) {
+        ASSERT_EQ(manager->networkStatus("00000001", network), 200);
+        EXPECT_EQ(network.status, status);
+        EXPECT_EQ(network.id, "0123456789000001");
+    }
+    ASSERT_TRUE(network.assignedAddresses.has_value());
+    std::vector<std::optional<std::string>> addresses = {"10.147.17.5/24", "fd80:56c2:e21c::1/88"};
+    EXPECT_EQ(*network.assignedAddresses, addresses);
+    EXPECT_EQ(network.name, "diag");
+
+    ASSERT_EQ(manager->joinNetwork("00000002"), 200);
+    ASSERT_EQ(manager->networkStatus("0123456789000002", network), 200);
+    ASSERT_EQ(manager->networkStatus("0123456789000002", network), 200);
+    EXPECT_EQ(network.status, "NOT_FOUND");
+}
+
+TEST_F(NetworkOperations, ListAppendsAndLeaveEmptiesTheList)
+{
+    std::vector<NetworkStatusDto> networks(1);
+    networks[0].id = "already-here";
+    ASSERT_EQ(manager->listNetworks(networks), 200);
+    ASSERT_EQ(networks.size(), 3u);
+    EXPECT_EQ(networks[0].id, "already-here");
+    EXPECT_EQ(networks[1].id, "1122334455667788");
+    EXPECT_EQ(networks[2].id, "99aabbccddeeff00");
+    EXPECT_EQ(networks[2].status, "OK");
+
+    for (size_t i = 1; i < networks.size(); ++i)
+        EXPECT_EQ(manager->leaveNetwork(*networks[i].id), 200);
+    std::vector<NetworkStatusDto> after;
+    ASSERT_EQ(manager->listNetworks(after), 200);
+    EXPECT_TRUE(after.empty());
+    EXPECT_EQ(manager->leaveNetwork("1122334455667788"), 200); // leaving a network not joined is no failure
+}
+
+TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
+{
+    NetworkStatusDto network;
+    network.id = "kept";
+    network.status = "KEPT";
+    EXPECT_EQ(manager->networkStatus("00000003", network), 404); // not joined
+    EXPECT_EQ(network.id, "kept");
+    EXPECT_EQ(network.status, "KEPT");
+
+    // A manager with a wrong token: every call is refused with 401.
+    {
+        std::ofstream(standin.home() + "/wrong.secret") << "notthetoken\n";
+    }
+    ZTNetworkManager refused(standin.home() + "/wrong.secret", standin.planetPath(), standin.port());
+    NodeStatusDto node;
+    node.address = "kept";
+    node.online = false;
+    EXPECT_EQ(refused.getNodeStatus(node), 401);
+    EXPECT_EQ(node.address, "kept");
+    EXPECT_EQ(node.online, false);
+    std::vector<NetworkStatusDto> networks(1);
+    EXPECT_EQ(refused.listNetworks(networks), 401);
+    EXPECT_EQ(networks.size(), 1u);
+    EXPECT_EQ(refused.networkStatus("1122334455667788", network), 401);
+    EXPECT_EQ(network.status, "KEPT");
+    EXPECT_EQ(refused.joinNetwork("00000001"), 401);
+    EXPECT_EQ(refused.leaveNetwork("1122334455667788"), 401);
+    for (const auto& request : standin.requests()) {
+        if (request.result == "401") {
+            EXPECT_EQ(request.token, "wrong");
+        }
+    }
+}
+
+TEST_F(NetworkOperations, NoPlanetFileGives404AndSendsNothing)
+{
+    ZTNetworkManager noPlanet(standin.tokenPath(), standin.home() + "/no-planet", standin.port());
+    NetworkStatusDto network;
+    network.status = "KEPT";
+    EXPECT_EQ(noPlanet.joinNetwork("00000001"), 404);
+    EXPECT_EQ(noPlanet.networkStatus("00000001", network), 404);
+    EXPECT_EQ(network.status, "KEPT");
+    EXPECT_EQ(noPlanet.joinNetwork("1122334455667788"), 200); // a whole ID needs no planet
+    auto requests = requestsAfterBarrier();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/network/1122334455667788");
+}
+
+TEST_F(NetworkOperations, ExtraAndMissingKeys)
+{
+    // Stand-in answers replaced by scenario bodies: extra keys skipped, missing keys give null.
+    standin.stop();
+    ASSERT_TRUE(standin.start(R"({"faults": [
+        {"path": "/status", "status": 200, "body": "{\"address\":\"abcdef0123\",\"extra\":{\"a\":[1,2]},\"more\":null}"},
+        {"path": "/network/*", "status": 200, "body": "{\"id\":\"0123456789000001\",\"unknown\":true}"},
+        {"path": "/network", "status": 200, "body": "[{\"status\":\"OK\",\"x\":1},{}]"}]})"));
+    ZTNetworkManager replaced(standin.tokenPath(), standin.planetPath(), standin.port());
+    NodeStatusDto node;
+    node.online = true;
+    EXPECT_EQ(replaced.getNodeStatus(node), 200);
+    EXPECT_EQ(node.address, "abcdef0123");
+    EXPECT_FALSE(node.online.has_value());
+
+    NetworkStatusDto network;
+    network.name = "old";
+    network.status = "old";
+    network.assignedAddresses = std::vector<std::optional<std::string>> {"1.2.3.4/8"};
+    EXPECT_EQ(replaced.networkStatus("0123456789000001", network), 200);
+    EXPECT_EQ(network.id, "0123456789000001");
+    EXPECT_FALSE(network.name.has_value());
+    EXPECT_FALSE(network.status.has_value());
+    EXPECT_FALSE(network.assignedAddresses.has_value());
+
+    std::vector<NetworkStatusDto> networks;
+    EXPECT_EQ(replaced.listNetworks(networks), 200);
+    ASSERT_EQ(networks.size(), 2u);
+    EXPECT_EQ(networks[0].status, "OK");
+    EXPECT_FALSE(networks[1].id.has_value());
+}
+
+// The token file's first word goes into "X-ZT1-Auth"; the header is sent even when empty.
+struct TokenCase
+{
+    const char* name;
+    const char* content; // nullptr: no token file
+    const char* token;
+};
+
+const TokenCase kTokenCases[] = {
+    {"TokenAndLineFeed", "abcdefghij0123456789wxyz\n", "abcdefghij0123456789wxyz"},
+    {"LeadingSpaceAndMoreWords", " \t\nfirst second\n", "first"},
+    {"OnlyWhiteSpace", " \n\t \n", ""},
+    {"EmptyFile", "", ""},
+    {"NoFile", nullptr, ""},
+};
+
+class TokenFile : public ::testing::TestWithParam<TokenCase>
+{
+};
+
+TEST_P(TokenFile, HeaderCarriesTheFirstWord)
+{
+    const TokenCase& c = GetParam();
+    auto dir = std::filesystem::temp_directory_path() / ("vpn-token-" + std::to_string(getpid()) + "-" + c.name);
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "authtoken.secret").string();
+    if (c.content)
+        std::ofstream(path) << c.content;
+    RawHttpCapture capture;
+    ASSERT_NE(capture.port(), 0);
+    ztAuthToken = "left-over";
+    ZTNetworkManager manager(path, (dir / "planet").string(), capture.port());
+    EXPECT_EQ(ztAuthToken, c.token);
+    NodeStatusDto node;
+    EXPECT_EQ(manager.getNodeStatus(node), 401);
+    std::string head = capture.request();
+    std::string expected = std::string("\r\nX-ZT1-Auth: ") + c.token + "\r\n";
+    std::string expectedBare = std::string("\r\nX-ZT1-Auth:") + c.token + "\r\n";
+    EXPECT_TRUE(head.find(expected) != std::string::npos
+                || (*c.token == 0 && head.find(expectedBare) != std::string::npos))
+        << head;
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TokenFile, ::testing::ValuesIn(kTokenCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(NetworkOperations, TokenOutlivesTheManager)
+{
+    const std::string token = standin.token();
+    manager.reset();
+    EXPECT_EQ(ztAuthToken, token);
+}
+
+} // namespace
