@@ -122,8 +122,7 @@ SOCKET TransportRun::OpenBoundSocket(const sockaddr_in& local, bool& quit)
     bool bound = false;
     for (int attempt = 1; attempt <= options_.bindAttempts && !bound; ++attempt) {
         bound = bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
-        if (!bound && attempt < options_.bindAttempts
-            && WaitForSingleObject(channel_.quitEvent, options_.bindRetryPauseMs) == WAIT_OBJECT_0) {
+        if (!bound && WaitForSingleObject(channel_.quitEvent, options_.bindRetryPauseMs) == WAIT_OBJECT_0) {
             quit = true;
             break;
         }

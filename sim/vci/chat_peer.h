@@ -1,5 +1,15 @@
 #pragma once
 // vci-standin's chat half: the remote chat peer on UDP port 12345.
+//
+// Binds the address of --addr A/PREFIX (without the prefix), port 12345, prints every datagram it
+// receives as lines on standard output ("received N bytes from A:P", then "label: ..." / "text: ..."
+// per record and "stop: REASON at OFFSET" where decoding ends), and sends chat messages to the PC
+// at port 12345: each --say TEXT at start, each line typed on standard input, and with --echo each
+// received text back to its sender. The PC is --peer ADDR or, without it, the source of the last
+// datagram received (until then nothing is sent). The label is --chat-label, else --label, else
+// "vci". --chat-fault zero-count|past-end|odd-count|unknown-type|oversize makes every datagram it
+// sends malformed that way; --from ADDR sends from that address instead of the bound one.
+// Every datagram sent is reported as "sent N bytes to A:P".
 
 #include <atomic>
 #include <string>

@@ -1,0 +1,326 @@
+// The chat transport thread with real sockets on loopback: PC at 127.A.B.1, peer at 127.A.B.2,
+// a stranger at 127.A.B.3 (see udp_test_peer.h). Every test binds port 12345 (RESOURCE_LOCK).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "chat/chat_datagram.h"
+#include "chat/chat_send_queue.h"
+#include "chat/chat_transport_thread.h"
+#include "platform/synch.h"
+#include "platform/thread.h"
+#include "tests/chat/recording_chat_window.h"
+#include "tests/chat/udp_test_peer.h"
+
+namespace {
+
+using chat_test::LoopbackAddress;
+using chat_test::OpenDescriptors;
+using chat_test::UdpPeer;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kWaitMs = 3000;
+
+Bytes Message(const std::wstring& label, const std::wstring& text)
+{
+    return EncodeChatMessage(label, text).at(0);
+}
+
+// A valid message padded to exactly size bytes with text units (size even, at least 8).
+Bytes MessageOfSize(size_t size)
+{
+    return Message(L"p", std::wstring((size - 8) / 2, L'x'));
+}
+
+class ChatTransportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(peer_.Bind(peerAddress_, kChatPort)) << "the peer's port is taken"; }
+    void TearDown() override
+    {
+        if (thread_)
+            thread_->Stop();
+    }
+
+    void StartThread(ChatTransportOptions options = {})
+    {
+        thread_ = std::make_unique<ChatTransportThread>(channel_, window_, std::move(options));
+        ASSERT_TRUE(thread_->Start());
+    }
+    // A stop served while idle: returns once the thread has taken it, with the descriptors then open.
+    int SyncIdle()
+    {
+        const size_t before = window_.buttonStates().size();
+        SetEvent(channel_.stopEvent);
+        EXPECT_TRUE(window_.WaitForButtonStates(before + 1, kWaitMs));
+        return OpenDescriptors();
+    }
+    // Signals startEvent with the test's addresses and waits for "btn_send" to be enabled.
+    void Connect()
+    {
+        channel_.localAddress = pcAddress_;
+        channel_.peerAddress = peerAddress_;
+        channel_.nodeAddress = "node";
+        const size_t before = window_.buttonStates().size();
+        SetEvent(channel_.startEvent);
+        ASSERT_TRUE(window_.WaitForButtonStates(before + 1, kWaitMs));
+        ASSERT_TRUE(window_.buttonStates().back());
+    }
+    // The transport serves no event while starting: a stop signalled behind a start is served
+    // once the start is over, and its "btn_send" change tells the test so.
+    void WaitUntilStartIsOver(int timeoutMs)
+    {
+        const size_t before = window_.buttonStates().size();
+        SetEvent(channel_.stopEvent);
+        ASSERT_TRUE(window_.WaitForButtonStates(before + 1, timeoutMs));
+    }
+    size_t QueueSize()
+    {
+        std::lock_guard<std::mutex> lock(channel_.sendQueueMutex);
+        return channel_.sendQueue.size();
+    }
+    bool ThreadRunning() { return WaitForSingleObject(thread_->handle(), 0) == WAIT_TIMEOUT; }
+
+    const std::string pcAddress_ = LoopbackAddress(1);
+    const std::string peerAddress_ = LoopbackAddress(2);
+    const std::string strangerAddress_ = LoopbackAddress(3);
+    ChatChannel channel_;
+    RecordingChatWindow window_;
+    UdpPeer peer_;
+    std::unique_ptr<ChatTransportThread> thread_;
+};
+
+TEST_F(ChatTransportTest, DatagramsQueuedWhileIdleGoOutInOrderAtTheFirstSendAfterAStart)
+{
+    StartThread();
+    const std::vector<Bytes> queued = {Message(L"n", L"one"), Message(L"n", L"two"), Message(L"n", L"three")};
+    for (const auto& datagram : queued)
+        QueueChatDatagram(channel_, datagram); // each signals sendEvent, used up while idle
+    EXPECT_FALSE(peer_.Receive(200).has_value());
+    EXPECT_EQ(QueueSize(), queued.size());
+
+    Connect();
+    EXPECT_FALSE(peer_.Receive(100).has_value()) << "a start alone sends nothing";
+    SetEvent(channel_.sendEvent);
+    for (const auto& expected : queued) {
+        auto got = peer_.Receive(kWaitMs);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->bytes, expected);
+        EXPECT_EQ(got->from, pcAddress_);
+    }
+    EXPECT_EQ(QueueSize(), 0u);
+}
+
+TEST_F(ChatTransportTest, StopWhileIdleDisablesTheButtonAndChangesNothingElse)
+{
+    StartThread();
+    QueueChatDatagram(channel_, Message(L"n", L"kept"));
+    SetEvent(channel_.stopEvent);
+    ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
+    EXPECT_EQ(window_.buttonStates(), std::vector<bool> {false});
+    EXPECT_EQ(QueueSize(), 1u);
+    EXPECT_TRUE(window_.appends().empty());
+    EXPECT_TRUE(ThreadRunning());
+}
+
+TEST_F(ChatTransportTest, StopWhileConnectedReleasesThePortAndDisablesTheButton)
+{
+    StartThread();
+    const int idle = SyncIdle();
+    Connect();
+    SetEvent(channel_.stopEvent);
+    ASSERT_TRUE(window_.WaitForButtonStates(3, kWaitMs));
+    EXPECT_EQ(window_.buttonStates(), (std::vector<bool> {false, true, false}));
+    UdpPeer probe;
+    EXPECT_TRUE(probe.Bind(pcAddress_, kChatPort));
+    probe.Close();
+    EXPECT_EQ(OpenDescriptors(), idle);
+    EXPECT_TRUE(ThreadRunning());
+}
+
+TEST_F(ChatTransportTest, DatagramsFromAnyOtherAddressAreNotShown)
+{
+    StartThread();
+    Connect();
+    UdpPeer stranger, own;
+    ASSERT_TRUE(stranger.Bind(strangerAddress_, 0));
+    ASSERT_TRUE(own.Bind(pcAddress_, 0)); // the PC's own address, another port
+    ASSERT_TRUE(stranger.SendTo(Message(L"s", L"stranger"), pcAddress_, kChatPort));
+    ASSERT_TRUE(own.SendTo(Message(L"o", L"own"), pcAddress_, kChatPort));
+    ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"hi"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(window_.appends(), (std::vector<RecordingChatWindow::Append> {{L"ab:\n", false}, {L"hi\n", false}}));
+}
+
+TEST_F(ChatTransportTest, DatagramsWaitingTogetherAreShownInArrivalOrder)
+{
+    StartThread();
+    Connect();
+    window_.HoldAppends();
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"0"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitUntilHolding(kWaitMs));
+    for (const wchar_t* text : {L"1", L"2", L"3"})
+        ASSERT_TRUE(peer_.SendTo(Message(L"p", text), pcAddress_, kChatPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window_.ReleaseAppends();
+    ASSERT_TRUE(window_.WaitForAppends(8, kWaitMs));
+    EXPECT_EQ(window_.peerTexts(),
+              (std::vector<std::wstring> {L"p:\n", L"0\n", L"p:\n", L"1\n", L"p:\n", L"2\n", L"p:\n", L"3\n"}));
+}
+
+TEST_F(ChatTransportTest, LargerThanTheBufferIsNeverShownAndNothingBehindItIsLost)
+{
+    StartThread();
+    Connect();
+    window_.HoldAppends();
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"0"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitUntilHolding(kWaitMs));
+    // Waiting together: 1025 bytes (never shown), then a full buffer, then one that no longer fits
+    // behind it and is read at the next wake-up.
+    Bytes oversize = MessageOfSize(1024);
+    oversize.push_back(0x00);
+    ASSERT_TRUE(peer_.SendTo(oversize, pcAddress_, kChatPort));
+    ASSERT_TRUE(peer_.SendTo(MessageOfSize(1024), pcAddress_, kChatPort));
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"after"), pcAddress_, kChatPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window_.ReleaseAppends();
+    ASSERT_TRUE(window_.WaitForAppends(6, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(
+        window_.peerTexts(),
+        (std::vector<std::wstring> {L"p:\n", L"0\n", L"p:\n", std::wstring(508, L'x') + L"\n", L"p:\n", L"after\n"}));
+}
+
+TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
+{
+    ChatTransportOptions options;
+    options.connectedWaitMs = 60000; // only the event can end this wait in time
+    StartThread(options);
+    Connect();
+    QueueChatDatagram(channel_, Message(L"n", L"x"));
+    auto sent = peer_.Receive(kWaitMs);
+    ASSERT_TRUE(sent.has_value());
+
+    SetEvent(channel_.quitEvent);
+    ASSERT_EQ(WaitForSingleObject(thread_->handle(), 5000), WAIT_OBJECT_0);
+    DWORD exitCode = STILL_ACTIVE;
+    ASSERT_TRUE(GetExitCodeThread(thread_->handle(), &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    UdpPeer receivingPort, sendingPort;
+    EXPECT_TRUE(receivingPort.Bind(pcAddress_, kChatPort));
+    EXPECT_TRUE(sendingPort.Bind(pcAddress_, sent->fromPort));
+}
+
+TEST_F(ChatTransportTest, AFailedStartClosesWhatItOpenedAndTheNextStartTriesAgain)
+{
+    UdpPeer blocker; // holds the chat port without address reuse, so every bind of it fails
+    ASSERT_TRUE(blocker.Bind(pcAddress_, kChatPort));
+    ChatTransportOptions options;
+    options.bindAttempts = 4;
+    options.bindRetryPauseMs = 20;
+    StartThread(options);
+    const int idle = SyncIdle();
+    channel_.localAddress = pcAddress_;
+    channel_.peerAddress = peerAddress_;
+    SetEvent(channel_.startEvent);
+    WaitUntilStartIsOver(kWaitMs);
+    EXPECT_EQ(window_.buttonStates(), (std::vector<bool> {false, false})) << "never enabled";
+    EXPECT_EQ(OpenDescriptors(), idle) << "the bound sending socket was left open";
+    EXPECT_TRUE(ThreadRunning());
+
+    blocker.Close();
+    Connect();
+    ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"hi"), pcAddress_, kChatPort));
+    EXPECT_TRUE(window_.WaitForAppends(2, kWaitMs));
+}
+
+TEST_F(ChatTransportTest, AnAddressThatCannotBeBoundIsRetriedAboutNineSecondsThenIdle)
+{
+    StartThread(); // 30 tries, 300 ms apart
+    channel_.localAddress = "192.0.2.1"; // on no interface of this machine: every bind fails
+    channel_.peerAddress = peerAddress_;
+    const auto begin = std::chrono::steady_clock::now();
+    SetEvent(channel_.startEvent);
+    WaitUntilStartIsOver(20000);
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(29 * 300)) << "fewer than 30 tries";
+    EXPECT_EQ(window_.buttonStates(), std::vector<bool> {false});
+    Connect();
+}
+
+TEST_F(ChatTransportTest, QuitEndsTheThreadDuringTheBindRetries)
+{
+    StartThread();
+    channel_.localAddress = "192.0.2.1";
+    channel_.peerAddress = peerAddress_;
+    SetEvent(channel_.startEvent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetEvent(channel_.quitEvent);
+    EXPECT_EQ(WaitForSingleObject(thread_->handle(), 2000), WAIT_OBJECT_0);
+}
+
+TEST_F(ChatTransportTest, AfterAFailedFetchTheOpenPairStillSendsAndTheNextStartReplacesIt)
+{
+    static std::atomic<int> fetches {0};
+    fetches = 0;
+    ChatTransportOptions options;
+    options.fetchNetworkEvents = [](SOCKET s, HANDLE event, WSANETWORKEVENTS* events) {
+        return fetches++ == 0 ? SOCKET_ERROR : WSAEnumNetworkEvents(s, event, events);
+    };
+    StartThread(options);
+    Connect();
+    const int connected = OpenDescriptors();
+    ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"lost"), pcAddress_, kChatPort)); // its fetch fails: Idle
+    for (int i = 0; i < 100 && fetches == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(fetches, 1);
+
+    QueueChatDatagram(channel_, Message(L"n", L"idle send"));
+    auto got = peer_.Receive(kWaitMs);
+    ASSERT_TRUE(got.has_value()) << "the sending socket left open still sends while idle";
+    EXPECT_EQ(got->bytes, Message(L"n", L"idle send"));
+
+    Connect();
+    EXPECT_EQ(OpenDescriptors(), connected) << "the old pair must be closed before the new one is bound";
+    ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"hi"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
+    EXPECT_EQ(window_.peerTexts().back(), L"hi\n");
+}
+
+// Two transports talk to each other: a text too long for one datagram is split by the sender and
+// shown in order, piece by piece, by the receiver.
+TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFormat)
+{
+    peer_.Close();
+    ChatChannel farChannel;
+    RecordingChatWindow farWindow;
+    ChatTransportThread far(farChannel, farWindow);
+    ASSERT_TRUE(far.Start());
+    farChannel.localAddress = peerAddress_;
+    farChannel.peerAddress = pcAddress_;
+    SetEvent(farChannel.startEvent);
+    ASSERT_TRUE(farWindow.WaitForButtonStates(1, kWaitMs));
+    StartThread();
+    Connect();
+
+    std::wstring text;
+    for (int i = 0; i < 3000; ++i)
+        text.push_back(static_cast<wchar_t>(L'a' + i % 26));
+    const size_t datagrams = QueueChatMessage(channel_, L"node", text);
+    ASSERT_EQ(datagrams, 6u); // 505 text units per datagram
+    ASSERT_TRUE(farWindow.WaitForAppends(2 * datagrams, kWaitMs));
+    std::wstring joined;
+    auto shown = farWindow.peerTexts();
+    for (size_t i = 0; i < shown.size(); i += 2) {
+        EXPECT_EQ(shown[i], L"node:\n");
+        joined += shown[i + 1].substr(0, shown[i + 1].size() - 1);
+    }
+    EXPECT_EQ(joined, text);
+    far.Stop();
+}
+
+} // namespace
