@@ -35,3 +35,13 @@ function(rd_add_fuzzer name)
         set_tests_properties(${name}_corpus PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 120)
     endif()
 endfunction()
+
+# rd_add_benchmark(NAME SOURCES a.cpp... LIBS lib...)
+# A Google Benchmark program in build/bench/ (not registered with ctest: speed is measured by
+# `./run bench`, never asserted in tests). Name it bench_SUBSYSTEM.
+function(rd_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
