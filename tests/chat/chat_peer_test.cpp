@@ -1,0 +1,134 @@
+// vci-standin's chat half against the program's transport on loopback: what it prints of what the
+// PC sends, what it sends (--say, --echo, the malformed modes, another source address) and how the
+// transport shows it. The PC is 127.A.B.1, the stand-in 127.A.B.2 (see udp_test_peer.h).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "chat/chat_send_queue.h"
+#include "chat/chat_transport_thread.h"
+#include "platform/synch.h"
+#include "tests/chat/recording_chat_window.h"
+#include "tests/chat/udp_test_peer.h"
+#include "tests/support/net_namespace.h"
+
+namespace {
+
+using chat_test::LoopbackAddress;
+
+constexpr int kWaitMs = 3000;
+
+class ChatPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(thread_.Start());
+        channel_.localAddress = pcAddress_;
+        channel_.peerAddress = vciAddress_;
+        SetEvent(channel_.startEvent);
+        ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
+        ASSERT_TRUE(window_.buttonStates().back());
+    }
+    void TearDown() override
+    {
+        vci_.Stop();
+        thread_.Stop();
+    }
+
+    void StartVci(std::vector<std::string> extra)
+    {
+        std::vector<std::string> argv = {rd_test::BinDir() + "/vci-standin", "--addr", vciAddress_ + "/8"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        std::string error;
+        ASSERT_TRUE(vci_.Start(argv, {}, &error)) << error;
+        ASSERT_TRUE(vci_.WaitForLine("chat listening on " + vciAddress_ + ":12345", kWaitMs));
+    }
+    // Waits for the stand-in to report a send, then a little for the transport to show it.
+    void WaitForVciSend()
+    {
+        ASSERT_TRUE(vci_.WaitForLine("sent ", kWaitMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    const std::string pcAddress_ = LoopbackAddress(1);
+    const std::string vciAddress_ = LoopbackAddress(2);
+    ChatChannel channel_;
+    RecordingChatWindow window_;
+    ChatTransportThread thread_ {channel_, window_};
+    rd_test::ChildProcess vci_;
+};
+
+TEST_F(ChatPeerTest, PrintsEachRecordOfWhatThePcSends)
+{
+    StartVci({});
+    ASSERT_EQ(QueueChatMessage(channel_, L"ab", L"h\u00e9\U0001F600\nx"), 1u);
+    std::string line;
+    ASSERT_TRUE(vci_.WaitForLine("received ", kWaitMs, &line));
+    EXPECT_EQ(line.rfind("received 22 bytes from " + pcAddress_ + ":", 0), 0u) << line;
+    ASSERT_TRUE(vci_.ReadLine(line, kWaitMs));
+    EXPECT_EQ(line, "label: ab");
+    ASSERT_TRUE(vci_.ReadLine(line, kWaitMs));
+    EXPECT_EQ(line, "text: h\u00e9\U0001F600\\nx") << "one line per record, the line feed escaped";
+}
+
+TEST_F(ChatPeerTest, EchoesATextBackToTheSender)
+{
+    StartVci({"--echo", "--chat-label", "vci"});
+    QueueChatMessage(channel_, L"node", L"ping");
+    ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
+    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"vci:\n", L"ping\n"}));
+}
+
+TEST_F(ChatPeerTest, WithoutPeerItAnswersTheSourceOfTheLastDatagram)
+{
+    StartVci({"--say", "queued until the PC is known"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(window_.appends().empty());
+    QueueChatMessage(channel_, L"node", L"hello");
+    ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
+    EXPECT_EQ(window_.peerTexts().back(), L"queued until the PC is known\n");
+}
+
+TEST_F(ChatPeerTest, DatagramsFromAnotherSourceAddressAreNotShown)
+{
+    StartVci({"--peer", pcAddress_, "--from", LoopbackAddress(3), "--say", "spoofed"});
+    WaitForVciSend();
+    EXPECT_TRUE(window_.appends().empty());
+}
+
+// Each mode sends "hi" under the label "ab" malformed its way; the transport shows what the format
+// allows of it.
+struct FaultCase
+{
+    const char* mode;
+    std::vector<std::wstring> shown;
+};
+
+class ChatPeerFaultTest : public ChatPeerTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
+
+TEST_P(ChatPeerFaultTest, TheTransportShowsWhatTheFormatAllows)
+{
+    std::vector<std::string> args = {"--peer", pcAddress_, "--chat-label", "ab", "--say", "hi"};
+    if (std::string(GetParam().mode) != "none")
+        args.insert(args.end(), {"--chat-fault", GetParam().mode});
+    StartVci(args);
+    WaitForVciSend();
+    EXPECT_EQ(window_.peerTexts(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChatPeerFaultTest,
+                         ::testing::Values(FaultCase {"none", {L"ab:\n", L"hi\n"}}, FaultCase {"zero-count", {}},
+                                           FaultCase {"past-end", {L"ab:\n"}},
+                                           FaultCase {"odd-count", {L"ab:\n", L"hi\n"}},
+                                           FaultCase {"unknown-type", {L"ab:\n"}}, FaultCase {"oversize", {}}),
+                         [](const ::testing::TestParamInfo<FaultCase>& p) {
+                             std::string name = p.param.mode;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+} // namespace
