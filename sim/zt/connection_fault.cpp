@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes)
+namespace {
+
+int FindConnection(int localPort, int remotePort)
 {
     for (int fd = 3; fd < 4096; ++fd) {
         sockaddr_in local {}, peer {};
@@ -14,14 +17,32 @@ bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes)
             continue;
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
             continue;
-        if (ntohs(local.sin_port) != localPort || ntohs(peer.sin_port) != remotePort)
-            continue;
-        if (!rawBytes.empty())
-            (void)send(fd, rawBytes.data(), rawBytes.size(), MSG_NOSIGNAL);
-        linger reset {1, 0}; // the server's own close then sends a reset
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        shutdown(fd, SHUT_RDWR);
-        return true;
+        if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort)
+            return fd;
     }
-    return false;
+    return -1;
+}
+
+} // namespace
+
+bool PeerClosed(int localPort, int remotePort)
+{
+    int fd = FindConnection(localPort, remotePort);
+    if (fd < 0)
+        return true;
+    pollfd state {fd, POLLRDHUP, 0};
+    return poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes)
+{
+    int fd = FindConnection(localPort, remotePort);
+    if (fd < 0)
+        return false;
+    if (!rawBytes.empty())
+        (void)send(fd, rawBytes.data(), rawBytes.size(), MSG_NOSIGNAL);
+    linger reset {1, 0}; // the server's own close then sends a reset
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    shutdown(fd, SHUT_RDWR);
+    return true;
 }

@@ -7,3 +7,6 @@
 // Writes raw bytes (may be empty) on the connection from the client's port to the server's port,
 // then closes it with a reset. False when no such connection is found.
 bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes);
+
+// True when the client has closed its side of that connection (or it is gone).
+bool PeerClosed(int localPort, int remotePort);

@@ -110,8 +110,10 @@ public:
         if (faulted && (fault.hang || fault.close || fault.notHttp)) {
             const char* what = fault.hang ? "hang" : fault.close ? "close" : "not-http";
             record(req, tokenState, what);
-            if (fault.hang)
-                waitOrStop(std::chrono::seconds(120));
+            // A hang lasts until the client gives up, the stand-in stops, or 120 s pass.
+            for (int i = 0; fault.hang && i < 1200 && !PeerClosed(req.local_port, req.remote_port); ++i)
+                if (waitOrStop(std::chrono::milliseconds(100)))
+                    break;
             AbortConnection(req.local_port, req.remote_port,
                             fault.notHttp ? "SSH-2.0-NotAnHttpServer\r\ngarbage\r\n\r\n" : "");
             return;
@@ -193,10 +195,11 @@ private:
         return false;
     }
 
-    void waitOrStop(std::chrono::milliseconds duration)
+    // True when the stand-in is stopping.
+    bool waitOrStop(std::chrono::milliseconds duration)
     {
         std::unique_lock lock(mutex_);
-        stopped_.wait_for(lock, duration, [this] { return stopping_; });
+        return stopped_.wait_for(lock, duration, [this] { return stopping_; });
     }
 
     void record(const httplib::Request& req, const std::string& tokenState, const std::string& result)

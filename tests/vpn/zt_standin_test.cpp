@@ -1,0 +1,112 @@
+// zt-standin itself, seen from a plain HTTP client: the files it writes, its routes and its exit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/zt_standin_process.h"
+
+namespace {
+
+TEST(ZtStandin, WritesTokenAndPlanetAndKeepsAnExistingToken)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start("{}", {"--controller", "A1b2C3d4E5"}));
+    std::ifstream tokenFile(standin.tokenPath(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(tokenFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(content.size(), 25u);
+    EXPECT_EQ(content.back(), '\n');
+    EXPECT_EQ(content.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), 24u);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(standin.tokenPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::ifstream planetFile(standin.planetPath(), std::ios::binary);
+    std::string planet((std::istreambuf_iterator<char>(planetFile)), std::istreambuf_iterator<char>());
+    ASSERT_GT(planet.size(), 183u);
+    EXPECT_EQ(planet.substr(178, 5), std::string("\xa1\xb2\xc3\xd4\xe5"));
+
+    const std::string home = standin.home();
+    standin.stop();
+    EXPECT_TRUE(WIFEXITED(standin.exitStatus()) && WEXITSTATUS(standin.exitStatus()) == 0);
+    ZtStandinProcess again;
+    ASSERT_TRUE(again.start("{}", {}, home));
+    EXPECT_EQ(again.token() + "\n", content);
+}
+
+TEST(ZtStandin, RoutesAndRefusals)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(R"({"networks": [{"id": "0123456789abcdef", "requestingPolls": 0}]})"));
+    httplib::Client client("127.0.0.1", standin.port());
+    const httplib::Headers auth = {{"X-ZT1-Auth", standin.token()}};
+    struct Case
+    {
+        const char* method;
+        const char* path;
+        bool withToken;
+        int status;
+        const char* body; // exact body, or nullptr for any
+    };
+    const Case cases[] = {
+        {"GET", "/status", false, 401, "{}"},
+        {"GET", "/network/0123456789abcdef", true, 404, "{}"}, // not joined yet
+        {"DELETE", "/network/0123456789abcdef", true, 200, "{}"},
+        {"POST", "/network/0123456789ABCDEF", true, 200, nullptr},
+        {"GET", "/network/0123456789abcdef", true, 200, nullptr},
+        {"GET", "/network/0123456789abcde", true, 404, "{}"},
+        {"GET", "/network/0123456789abcdefa", true, 404, "{}"},
+        {"GET", "/network/0123456789abcdeg", true, 404, "{}"},
+        {"GET", "/nothing", true, 404, "{}"},
+        {"DELETE", "/network/0123456789abcdef", true, 200, R"({"result":true})"},
+    };
+    for (const Case& c : cases) {
+        httplib::Headers headers = c.withToken ? auth : httplib::Headers {};
+        httplib::Result result = std::string(c.method) == "GET" ? client.Get(c.path, headers)
+            : std::string(c.method) == "POST"                   ? client.Post(c.path, headers, "{}", "application/json")
+                                                                : client.Delete(c.path, headers);
+        ASSERT_TRUE(result) << c.method << " " << c.path;
+        EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
+        if (c.body) {
+            EXPECT_EQ(result->body, c.body) << c.method << " " << c.path;
+        }
+        if (std::string(c.path) == "/network/0123456789abcdef" && result->status == 200
+            && std::string(c.method) == "GET") {
+            auto network = nlohmann::json::parse(result->body);
+            EXPECT_EQ(network["status"], "OK");
+            EXPECT_EQ(network["nwid"], "0123456789abcdef");
+            for (const char* key : {"mac", "mtu", "routes", "portDeviceName", "allowManaged", "type"})
+                EXPECT_TRUE(network.contains(key)) << key;
+        }
+    }
+    auto status = client.Get("/status", auth);
+    ASSERT_TRUE(status);
+    auto node = nlohmann::json::parse(status->body);
+    for (const char* key : {"address", "clock", "online", "version", "planetWorldId", "config"})
+        EXPECT_TRUE(node.contains(key)) << key;
+    EXPECT_EQ(standin.requests().size(), std::size(cases) + 1);
+}
+
+TEST(ZtStandin, StopsPromptlyWhileARequestHangs)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/status", "hang": true}]})"));
+    std::thread caller([&] {
+        httplib::Client client("127.0.0.1", standin.port());
+        client.set_read_timeout(std::chrono::seconds(10));
+        (void)client.Get("/status");
+    });
+    ASSERT_TRUE(standin.waitForRequests(1));
+    standin.stop();
+    caller.join();
+    EXPECT_TRUE(WIFEXITED(standin.exitStatus()) && WEXITSTATUS(standin.exitStatus()) == 0);
+}
+
+} // namespace
