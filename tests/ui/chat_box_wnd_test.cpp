@@ -1,0 +1,205 @@
+// The chat page on Qt's offscreen platform: what a send and a clear do to the input, the send
+// queue, sendEvent and the message list, and the colours of own and received lines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "chat/chat_datagram.h"
+#include "platform/synch.h"
+#include "toolkit/ui_lib.h"
+#include "ui/chat_box_wnd.h"
+
+namespace {
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class ChatBoxWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CPaintManagerUI::SetInstance(nullptr);
+        const char* source = std::getenv("RD_SOURCE_DIR");
+        CPaintManagerUI::SetResourcePath(Widen(std::string(source != nullptr ? source : ".") + "/resource").c_str());
+    }
+
+    void SetUp() override
+    {
+        // Without the transport thread, the channel stays exactly as the window leaves it.
+        chat_ = new CChatBoxWnd(false);
+        hwnd_ = chat_->Create(nullptr, L"chat", WS_POPUP | WS_VISIBLE, 0, 0, 0, 797, 565);
+        ASSERT_NE(hwnd_, nullptr);
+        CPaintManagerUI::ProcessPendingMessages();
+        chat_->SetSendButtonEnabled(true);
+        CPaintManagerUI::ProcessPendingMessages();
+        input_ = chat_->GetPaintManager().FindControl(L"msg_send");
+        list_ = dynamic_cast<CRichEditUI*>(chat_->GetPaintManager().FindControl(L"msg_wnd"));
+        send_ = dynamic_cast<CButtonUI*>(chat_->GetPaintManager().FindControl(L"btn_send"));
+        clear_ = dynamic_cast<CButtonUI*>(chat_->GetPaintManager().FindControl(L"btn_clear"));
+        ASSERT_NE(input_, nullptr);
+        ASSERT_NE(list_, nullptr);
+        ASSERT_NE(send_, nullptr);
+        ASSERT_NE(clear_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_); // the window deletes itself
+        CPaintManagerUI::ProcessPendingMessages();
+    }
+
+    void Click(CButtonUI* button)
+    {
+        ASSERT_TRUE(button->Activate());
+        CPaintManagerUI::ProcessPendingMessages();
+    }
+
+    size_t QueuedDatagrams()
+    {
+        std::lock_guard<std::mutex> lock(chat_->channel().sendQueueMutex);
+        return chat_->channel().sendQueue.size();
+    }
+
+    bool SendEventSignalled() { return WaitForSingleObject(chat_->channel().sendEvent, 0) == WAIT_OBJECT_0; }
+
+    COLORREF ColourAt(long position)
+    {
+        CHARFORMAT2W cf;
+        EXPECT_TRUE(list_->GetCharFormatAt(position, cf));
+        EXPECT_EQ(cf.dwEffects & (CFE_UNDERLINE | CFE_LINK), 0u) << "at " << position;
+        return cf.crTextColor;
+    }
+
+    CChatBoxWnd* chat_ = nullptr;
+    HWND hwnd_ = nullptr;
+    CControlUI* input_ = nullptr;
+    CRichEditUI* list_ = nullptr;
+    CButtonUI* send_ = nullptr;
+    CButtonUI* clear_ = nullptr;
+};
+
+TEST_F(ChatBoxWndTest, EmptySendSendsAndShowsNothing)
+{
+    chat_->channel().nodeAddress = "4f2a91c3d7";
+    input_->SetText(L"");
+    Click(send_);
+    EXPECT_EQ(QueuedDatagrams(), 0u);
+    EXPECT_FALSE(SendEventSignalled());
+    EXPECT_EQ(list_->GetTextLength(), 0);
+    EXPECT_TRUE(input_->GetText().IsEmpty());
+}
+
+TEST_F(ChatBoxWndTest, SendQueuesOneDatagramAndShowsTheOwnLine)
+{
+    chat_->channel().nodeAddress = "4f2a91c3d7";
+    input_->SetText(L"hello vehicle");
+    Click(send_);
+
+    EXPECT_TRUE(input_->GetText().IsEmpty());
+    ASSERT_EQ(QueuedDatagrams(), 1u);
+    EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"4f2a91c3d7", u"hello vehicle"));
+    EXPECT_TRUE(SendEventSignalled());
+    EXPECT_FALSE(SendEventSignalled()) << "auto reset: the transport takes the signal once";
+
+    EXPECT_EQ(list_->GetText().str(), L"4f2a91c3d7:\nhello vehicle\n");
+    EXPECT_EQ(ColourAt(0), CChatBoxWnd::kOwnColour);
+    EXPECT_EQ(ColourAt(list_->GetTextLength() - 1), CChatBoxWnd::kOwnColour);
+}
+
+TEST_F(ChatBoxWndTest, ClearEmptiesTheInputAndLeavesTheList)
+{
+    chat_->AppendChatText(L"vci:\n", false);
+    chat_->AppendChatText(L"ready\n", false);
+    std::wstring before = list_->GetText().str();
+    input_->SetText(L"a draft");
+    Click(clear_);
+    EXPECT_TRUE(input_->GetText().IsEmpty());
+    EXPECT_EQ(list_->GetText().str(), before);
+    EXPECT_EQ(QueuedDatagrams(), 0u);
+    EXPECT_FALSE(SendEventSignalled());
+}
+
+TEST_F(ChatBoxWndTest, EmptyNodeAddressGivesAnEmptySenderRecord)
+{
+    input_->SetText(L"hi");
+    Click(send_);
+    ASSERT_EQ(QueuedDatagrams(), 1u);
+    const ChatDatagram expected = {0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 'h', 0x00, 'i', 0x00};
+    EXPECT_EQ(chat_->channel().sendQueue.front(), expected);
+    EXPECT_EQ(list_->GetText().str(), L":\nhi\n");
+}
+
+TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
+{
+    chat_->channel().nodeAddress = "4f2a91c3d7";
+    input_->SetText(L"one");
+    Click(send_);
+    long peerStart = list_->GetTextLength();
+    // Received lines come from the transport thread.
+    std::thread transport([this] {
+        chat_->AppendChatText(L"vci:\n", false);
+        chat_->AppendChatText(L"two\n", false);
+    });
+    transport.join();
+    input_->SetText(L"three");
+    Click(send_);
+    CPaintManagerUI::ProcessPendingMessages();
+
+    EXPECT_EQ(list_->GetText().str(), L"4f2a91c3d7:\none\nvci:\ntwo\n4f2a91c3d7:\nthree\n");
+    EXPECT_EQ(ColourAt(0), CChatBoxWnd::kOwnColour);
+    EXPECT_EQ(ColourAt(peerStart), CChatBoxWnd::kPeerColour);
+    EXPECT_EQ(ColourAt(peerStart + 8), CChatBoxWnd::kPeerColour);
+    EXPECT_EQ(ColourAt(list_->GetTextLength() - 2), CChatBoxWnd::kOwnColour);
+}
+
+TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
+{
+    chat_->channel().nodeAddress = "4f2a91c3d7";
+    QWidget* editor = input_->GetWidget();
+    ASSERT_NE(editor, nullptr);
+    if (QWidget* focus = editor->focusProxy())
+        editor = focus;
+    editor->setFocus();
+    QTest::keyClicks(editor, "line one");
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor, "line two");
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(QueuedDatagrams(), 0u) << "Shift+Enter only makes a new line";
+    EXPECT_EQ(input_->GetText().str(), L"line one\nline two");
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    CPaintManagerUI::ProcessPendingMessages();
+    ASSERT_EQ(QueuedDatagrams(), 1u);
+    EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"4f2a91c3d7", u"line one\nline two"));
+    EXPECT_TRUE(input_->GetText().IsEmpty());
+}
+
+TEST_F(ChatBoxWndTest, EnterSendsNothingWhileTheSendButtonIsDisabled)
+{
+    chat_->SetSendButtonEnabled(false);
+    CPaintManagerUI::ProcessPendingMessages();
+    input_->SetText(L"not yet");
+    TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_RETURN;
+    msg.pSender = input_;
+    chat_->Notify(msg);
+    EXPECT_EQ(QueuedDatagrams(), 0u);
+    EXPECT_EQ(input_->GetText().str(), L"not yet");
+}
+
+TEST_F(ChatBoxWndTest, LanguageChangeKeepsTheContents)
+{
+    chat_->AppendChatText(L"vci:\nhello\n", false);
+    std::wstring before = list_->GetText().str();
+    PostMessage(hwnd_, WM_USER + 1, 0, 0);
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(list_->GetText().str(), before);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "ui/chat_box_wnd.h"
+
+#include "chat/chat_send_queue.h"
+#include "platform/codepage.h"
+#include "platform/synch.h"
+#include "toolkit/ui_lib.h"
+#include "ui/ui_messages.h"
+
+namespace {
+
+std::wstring FromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int length = static_cast<int>(text.size());
+    int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    if (needed <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
+    return wide;
+}
+
+} // namespace
+
+CChatBoxWnd::CChatBoxWnd(bool startTransport)
+    : chrome_(*this, m_pm, *this, L"chatbox.xml", [this] { OnCreate(); }), transport_(channel_, *this),
+      startTransport_(startTransport)
+{
+}
+
+CChatBoxWnd::~CChatBoxWnd() = default;
+
+LPCTSTR CChatBoxWnd::GetWindowClassName() const { return L"UIRemoteInfoWnd"; }
+
+UINT CChatBoxWnd::GetClassStyle() const { return CS_DBLCLKS; }
+
+void CChatBoxWnd::OnCreate()
+{
+    // "btn_send" waits for the transport: it is enabled once the chat has a peer.
+    SetSendButtonEnabled(false);
+    if (startTransport_)
+        transport_.Start();
+}
+
+LRESULT CChatBoxWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lRes = 0;
+    if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
+        return lRes;
+    switch (uMsg) {
+    case WM_DESTROY:
+        // Without a time limit: the transport notices quitEvent within one of its waits.
+        SetEvent(channel_.quitEvent);
+        transport_.Stop();
+        break;
+    case WM_LANGUAGE_CHANGED:
+        if (CControlUI* root = m_pm.GetRoot())
+            root->NeedUpdate();
+        return 0;
+    default:
+        break;
+    }
+    return chrome_.PassOn(uMsg, wParam, lParam);
+}
+
+void CChatBoxWnd::OnFinalMessage(HWND)
+{
+    // The queue's datagrams and the events go with the channel.
+    delete this;
+}
+
+void CChatBoxWnd::Notify(TNotifyUI& msg)
+{
+    if (msg.pSender == nullptr)
+        return;
+    if (msg.sType == DUI_MSGTYPE_CLICK) {
+        if (msg.pSender == m_pm.FindControl(L"btn_send"))
+            SendTypedText();
+        else if (msg.pSender == m_pm.FindControl(L"btn_clear"))
+            ClearInput();
+    } else if (msg.sType == DUI_MSGTYPE_RETURN) {
+        // Enter in the input sends as the button does (Shift+Enter makes a new line); only while
+        // the button is enabled, so that Enter does no more than a click could.
+        CControlUI* send = m_pm.FindControl(L"btn_send");
+        if (msg.pSender == m_pm.FindControl(L"msg_send") && send != nullptr && send->IsEnabled())
+            SendTypedText();
+    }
+}
+
+void CChatBoxWnd::SendTypedText()
+{
+    CControlUI* input = m_pm.FindControl(L"msg_send");
+    if (input == nullptr)
+        return;
+    std::wstring text = input->GetText().str();
+    std::wstring label = FromUtf8(channel_.nodeAddress);
+    input->SetText(L"");
+    if (text.empty())
+        return;
+    if (QueueChatMessage(channel_, label, text) == 0) {
+        // Nothing could be queued (a label beyond the format's limit): keep the text for the user.
+        input->SetText(text.c_str());
+        return;
+    }
+    AppendChatText(label + L":\n" + text + L"\n", true);
+}
+
+void CChatBoxWnd::ClearInput()
+{
+    if (CControlUI* input = m_pm.FindControl(L"msg_send"))
+        input->SetText(L"");
+}
+
+void CChatBoxWnd::AppendChatText(const std::wstring& text, bool own)
+{
+    std::lock_guard<std::mutex> lock(chatViewMutex);
+    auto* list = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"msg_wnd"));
+    if (list == nullptr)
+        return;
+    long start = list->GetTextLength();
+    list->SetSel(start, start);
+    list->ReplaceSel(text.c_str(), false);
+    list->SetSel(start, list->GetTextLength());
+
+    CHARFORMAT2W cf;
+    cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
+    cf.dwEffects = 0;
+    cf.bUnderlineType = 0;
+    cf.crTextColor = own ? kOwnColour : kPeerColour;
+    list->SetSelectionCharFormat(cf);
+
+    PARAFORMAT2 pf;
+    pf.dwMask = PFM_STARTINDENT;
+    pf.dxStartIndent = 0;
+    list->SetParaFormat(pf);
+
+    list->EndDown();
+    list->SetSel(0, 0);
+}
+
+void CChatBoxWnd::SetSendButtonEnabled(bool enabled)
+{
+    if (CControlUI* button = m_pm.FindControl(L"btn_send")) {
+        button->NeedUpdate();
+        button->SetEnabled(enabled);
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// CChatBoxWnd: the chat page of the main frame. A message list ("msg_wnd", rich edit), an input
+// ("msg_send"), "btn_send" and "btn_clear". It owns the chat's data (ChatChannel: the three
+// addresses, the four events, the send queue) and the ChatTransport thread, which runs from the
+// creation of its window until the window is destroyed.
+//
+// Threads: the window, its notifications and the send path run on the UI thread. The transport
+// calls AppendChatText and SetSendButtonEnabled on its own thread; both return without waiting
+// for the UI thread (the rich edit and the button keep their state under their own locks and
+// hand the drawing to the UI thread), because the UI thread waits for the transport on WM_DESTROY.
+// The session worker reaches the chat only through channel(): it writes the addresses, then
+// signals startEvent, and signals stopEvent on disconnect.
+//
+// Ownership: created with new by the main frame; deletes itself after its window is gone.
+
+#include <mutex>
+#include <string>
+
+#include "chat/chat_channel.h"
+#include "chat/chat_transport_thread.h"
+#include "chat/chat_window_side.h"
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/window_wnd.h"
+#include "ui/window_chrome.h"
+
+class CChatBoxWnd : public CWindowWnd, public INotifyUI, public ChatWindowSide {
+public:
+    // Own lines in the program's blue, received lines in a dark teal: both stay readable on the
+    // white list (contrast above 4.5:1) and are told apart at a glance.
+    static constexpr COLORREF kOwnColour = RGB(52, 76, 168);
+    static constexpr COLORREF kPeerColour = RGB(0, 121, 107);
+
+    // startTransport false keeps the transport thread from starting, so that a test sees the
+    // channel's events and queue exactly as the window left them.
+    explicit CChatBoxWnd(bool startTransport = true);
+    ~CChatBoxWnd() override;
+
+    LPCTSTR GetWindowClassName() const override;
+    UINT GetClassStyle() const override;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND hWnd) override;
+
+    void Notify(TNotifyUI& msg) override;
+
+    // Appends text to "msg_wnd" in the own or the peer colour, never underlined, never a link,
+    // start indent 0, scrolled to the end. Any thread; serialised by chatViewMutex.
+    void AppendChatText(const std::wstring& text, bool own) override;
+    // Any thread.
+    void SetSendButtonEnabled(bool enabled) override;
+
+    ChatChannel& channel() { return channel_; }
+    CPaintManagerUI& GetPaintManager() { return m_pm; }
+
+private:
+    void OnCreate();
+    void SendTypedText();
+    void ClearInput();
+
+    CPaintManagerUI m_pm;
+    CWindowChrome chrome_;
+    ChatChannel channel_;
+    ChatTransportThread transport_;
+    bool startTransport_;
+    std::mutex chatViewMutex;
+};
