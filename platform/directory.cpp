@@ -10,15 +10,15 @@
 
 namespace {
 
-DWORD CopyOut(const std::string& utf8, DWORD size, LPWSTR buffer)
+std::wstring FromUtf8(const char* path)
 {
-    int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    int needed = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
     if (needed <= 0)
-        return 0;
-    if (buffer == nullptr || size < static_cast<DWORD>(needed))
-        return static_cast<DWORD>(needed);
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, buffer, static_cast<int>(size));
-    return static_cast<DWORD>(needed - 1);
+        return {};
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), needed);
+    wide.pop_back(); // the terminator
+    return wide;
 }
 
 } // namespace
@@ -26,26 +26,44 @@ DWORD CopyOut(const std::string& utf8, DWORD size, LPWSTR buffer)
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer)
 {
     char path[PATH_MAX];
-    if (getcwd(path, sizeof path) == nullptr)
+    if (getcwd(path, sizeof path) == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
-    return CopyOut(path, bufferLength, buffer);
+    }
+    std::wstring wide = FromUtf8(path);
+    if (wide.empty())
+        return 0;
+    if (buffer == nullptr || bufferLength < wide.size() + 1)
+        return static_cast<DWORD>(wide.size() + 1);
+    wide.copy(buffer, wide.size());
+    buffer[wide.size()] = L'\0';
+    return static_cast<DWORD>(wide.size());
 }
 
 DWORD GetModuleFileNameW(HINSTANCE module, LPWSTR buffer, DWORD size)
 {
-    if (module != nullptr)
+    if (module != nullptr || buffer == nullptr || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
+    if (n <= 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
+    }
     path[n] = '\0';
-    DWORD result = CopyOut(path, size, buffer);
-    // Windows truncates and reports the buffer size when it is too small.
-    if (buffer != nullptr && size > 0 && result >= size) {
-        buffer[0] = L'\0';
+    std::wstring wide = FromUtf8(path);
+    // As on Windows: too small a buffer gets the path cut to size - 1 characters and its
+    // terminator, the result is size and the error ERROR_INSUFFICIENT_BUFFER.
+    if (wide.size() + 1 > size) {
+        wide.copy(buffer, size - 1);
+        buffer[size - 1] = L'\0';
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return size;
     }
-    return result;
+    wide.copy(buffer, wide.size());
+    buffer[wide.size()] = L'\0';
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(wide.size());
 }

@@ -8,8 +8,9 @@
 // 0 on failure.
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 
-// The full path of the running executable, same return rules as GetCurrentDirectoryW's success
-// case; module must be null (the executable itself).
+// The full path of the running executable; module must be null (the executable itself). Returns
+// its length without the terminator; when the buffer is too small, copies size - 1 characters
+// and a terminator, returns size and sets ERROR_INSUFFICIENT_BUFFER, as Windows does.
 DWORD GetModuleFileNameW(HINSTANCE module, LPWSTR buffer, DWORD size);
 
 // Path separator of this platform, used where the program joins a folder and a file name.

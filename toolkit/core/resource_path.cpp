@@ -32,14 +32,14 @@ std::wstring WithTrailingSeparator(std::wstring path)
 
 namespace ResourcePath {
 
-bool SetInstance(HINSTANCE instance)
+bool SetInstance(HINSTANCE)
 {
     // Grow the buffer until the whole path fits: GetModuleFileNameW returns the buffer size when
     // it had to truncate.
     std::vector<wchar_t> buffer(MAX_PATH);
     DWORD length = 0;
     for (int attempt = 0; attempt < 6; ++attempt) {
-        length = GetModuleFileNameW(instance, buffer.data(), static_cast<DWORD>(buffer.size()));
+        length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0 || length < buffer.size())
             break;
         buffer.resize(buffer.size() * 4);

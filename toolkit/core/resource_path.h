@@ -10,9 +10,9 @@
 
 namespace ResourcePath {
 
-// Records the module and computes the instance path from GetModuleFileNameW. instance must be
-// null (the executable itself) on this platform. Returns false, leaving the path empty, when the
-// executable's path cannot be read.
+// Computes the instance path from the program's instance handle. On this platform every
+// instance handle stands for the executable itself (the program has no other modules). Returns
+// false, leaving the path empty, when the executable's path cannot be read.
 bool SetInstance(HINSTANCE instance);
 
 // The folder of the executable with a trailing separator; empty before SetInstance succeeded.
