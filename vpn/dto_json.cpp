@@ -157,6 +157,19 @@ bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& r
     return true;
 }
 
+bool DecodeJoinNetworkRequest(const std::string& body, JoinNetworkRequestDto& record)
+{
+    ordered_json root = Parse(body);
+    if (root.is_discarded() || !root.is_object())
+        return false;
+    JoinNetworkRequestDto decoded;
+    if (!ReadBool(root, "allowDNS", decoded.allowDNS) || !ReadBool(root, "allowDefault", decoded.allowDefault)
+        || !ReadBool(root, "allowManaged", decoded.allowManaged) || !ReadBool(root, "allowGlobal", decoded.allowGlobal))
+        return false;
+    record = decoded;
+    return true;
+}
+
 std::string EncodeJoinNetworkRequest(const JoinNetworkRequestDto& record)
 {
     ordered_json object = ordered_json::object();

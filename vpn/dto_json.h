@@ -13,6 +13,7 @@ bool DecodeNodeStatus(const std::string& body, NodeStatusDto& record);
 bool DecodeNetworkStatus(const std::string& body, NetworkStatusDto& record);
 // A JSON array of network objects; on success replaces records with the decoded sequence.
 bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& records);
+bool DecodeJoinNetworkRequest(const std::string& body, JoinNetworkRequestDto& record);
 
 std::string EncodeJoinNetworkRequest(const JoinNetworkRequestDto& record);
 std::string EncodeNodeStatus(const NodeStatusDto& record);

@@ -13,6 +13,8 @@ struct NodeStatusDto
     std::optional<std::string> address;
     std::optional<uint64_t> clock;
     std::optional<bool> online;
+
+    bool operator==(const NodeStatusDto&) const = default;
 };
 
 struct NetworkStatusDto
@@ -21,6 +23,8 @@ struct NetworkStatusDto
     std::optional<std::string> id;
     std::optional<std::string> name;
     std::optional<std::string> status;
+
+    bool operator==(const NetworkStatusDto&) const = default;
 };
 
 struct JoinNetworkRequestDto
@@ -29,4 +33,6 @@ struct JoinNetworkRequestDto
     std::optional<bool> allowDefault;
     std::optional<bool> allowManaged;
     std::optional<bool> allowGlobal;
+
+    bool operator==(const JoinNetworkRequestDto&) const = default;
 };
