@@ -1,0 +1,225 @@
+// The discovery stage: addressFromCidr, the choice of the chat's own address, and passes against
+// vci-standin across a veth pair in private network namespaces (needs root), also driven by the
+// worker as a whole session; plus the pacing and the stop of the passes, on addresses that
+// cannot be bound (no root needed).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "chat/chat_channel.h"
+#include "session/discovery_stage.h"
+#include "tests/session/session_test_support.h"
+#include "tests/support/net_namespace.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct CidrCase
+{
+    const char* text;
+    const char* address;
+};
+
+class AddressFromCidrTest : public ::testing::TestWithParam<CidrCase>
+{
+};
+
+TEST_P(AddressFromCidrTest, TextBeforeTheLastSlash)
+{
+    EXPECT_EQ(addressFromCidr(GetParam().text), GetParam().address);
+}
+
+const CidrCase kCidrCases[] = {
+    {"10.147.17.5/24", "10.147.17.5"},
+    {"10.147.17.5", "10.147.17.5"},
+    {"", ""},
+    {"/24", ""},
+    {"10.147.17.5/", "10.147.17.5"},
+    {"a/b/c", "a/b"},
+    {"fd80::1/88", "fd80::1"},
+};
+INSTANTIATE_TEST_SUITE_P(Cidr, AddressFromCidrTest, ::testing::ValuesIn(kCidrCases));
+
+TEST(FirstIPv4AddressTest, SkipsEntriesThatAreNotIPv4)
+{
+    EXPECT_EQ(firstIPv4Address({"fd80:56c2::1/88", "10.147.17.5/24", "10.147.17.6/24"}), "10.147.17.5");
+    EXPECT_EQ(firstIPv4Address({"10.147.17.6/24", "10.147.17.5/24"}), "10.147.17.6");
+    EXPECT_EQ(firstIPv4Address({"fd80:56c2::1/88", "", "not-an-address/8"}), "");
+    EXPECT_EQ(firstIPv4Address({}), "");
+}
+
+// ---- Passes without root: an own address that this machine does not hold, so each pass fails at
+// once, before anything is sent. ----
+
+class DiscoveryPacingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { session_test::LoadNumberedMessages(); }
+    ZtStandinProcess standin;
+    RecordingSessionWindow window;
+};
+
+TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
+{
+    // 192.0.2.0/24 is reserved for documentation: no interface here holds it, so binding fails.
+    ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+                                              "assignedAddresses":["192.0.2.77/24"]}]})"));
+    session_test::PointAt(window, standin);
+    window.startWorker();
+    ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 5s));
+    window.connect(L"00000001");
+    ASSERT_TRUE(window.waitForButton(L"btn_disconnect", true, 5s));
+
+    // Passes fail at once and are repeated: they must not spin.
+    std::this_thread::sleep_for(200ms);
+    auto before = window.workerCpuTime();
+    std::this_thread::sleep_for(2s);
+    auto failing = window.workerCpuTime() - before;
+    EXPECT_LT(failing, 200ms) << "failed passes repeated without pause";
+
+    // A disconnect served between passes is served at once, although the pacing waits.
+    const size_t changes = window.buttons().size();
+    auto asked = std::chrono::steady_clock::now();
+    SetEvent(window.disconnectEvent);
+    ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 3s, changes));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 900ms);
+
+    // After it, no pass is made at all.
+    std::this_thread::sleep_for(1500ms);
+    before = window.workerCpuTime();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(window.workerCpuTime() - before, 20ms) << "passes go on while there is no own address";
+    EXPECT_TRUE(window.log().size() == 4u) << "failed passes write no log line";
+}
+
+TEST_F(DiscoveryPacingTest, NoPassWithoutAnIPv4Address)
+{
+    window.ownAddresses = {"fd80:56c2:e21c::1/88"};
+    DiscoveryStage(window, "4f2a91c3d7");
+    EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(window.log().empty());
+}
+
+// ---- Passes against vci-standin in namespaces ----
+
+class DiscoveryStageNamespaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (auto why = rd_test::NamespaceUnavailableReason(); !why.empty())
+            GTEST_SKIP() << why;
+        session_test::LoadNumberedMessages();
+        std::string error;
+        ASSERT_TRUE(net.Create(&error)) << error;
+    }
+
+    // Starts a vci-standin in the remote namespace and waits until it listens.
+    void startInterface(const std::string& address, const std::string& label, int delayMs = 0,
+                        const std::string& reply = "group")
+    {
+        auto& vci = net.Start(net.remote(),
+                              {rd_test::BinDir() + "/vci-standin", "--addr", address, "--label", label, "--delay-ms",
+                               std::to_string(delayMs), "--reply", reply});
+        ASSERT_GT(vci.pid(), 0);
+        ASSERT_TRUE(vci.WaitForLine("listening", 3000)) << "vci-standin " << label << " did not start";
+    }
+
+    rd_test::NetNamespacePair net;
+};
+
+TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoesToTheChat)
+{
+    // One interface per own address, each answering only its own subnet by unicast, so that each
+    // reply arrives on its own socket.
+    ASSERT_TRUE(net.Ip(net.pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
+    ASSERT_TRUE(net.Ip(net.remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
+    startInterface("10.147.17.20/24", "VCI-one", 100, "unicast");
+    startInterface("10.147.18.20/24", "VCI-two", 100, "unicast");
+
+    RecordingSessionWindow window;
+    ChatChannel chat;
+    window.chatChannel = &chat;
+    // The service lists an IPv6 address first; the chat's sockets are IPv4.
+    window.ownAddresses = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24", "10.147.18.5/24"};
+    // Replies that arrive far enough apart fall into separate passes, which each succeed with one
+    // interface; repeat until one pass heard both (bounded).
+    size_t passStart = 0;
+    {
+        rd_test::NetNamespaceEntry inside(net.pc());
+        ASSERT_TRUE(inside.entered()) << inside.error();
+        for (int pass = 0; pass < 20 && window.peerAddresses.size() < 2; ++pass) {
+            passStart = window.log().size();
+            DiscoveryStage(window, "4f2a91c3d7");
+        }
+    }
+    auto log = window.log();
+    ASSERT_EQ(log.size(), passStart + 2) << "no pass heard both interfaces";
+    EXPECT_EQ(std::vector<LogEntry>(log.begin() + static_cast<long>(passStart), log.end()),
+              (std::vector<LogEntry> {{L"M35 VCI-one\n", 0}, {L"M35 VCI-two\n", 0}}));
+    EXPECT_EQ(window.peerAddresses, (std::vector<std::string> {"10.147.17.20", "10.147.18.20"}));
+    EXPECT_EQ(chat.nodeAddress, "4f2a91c3d7");
+    EXPECT_EQ(chat.localAddress, "10.147.17.5");
+    EXPECT_EQ(chat.peerAddress, "10.147.17.20");
+    EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_TIMEOUT) << "a successful pass is the last";
+}
+
+TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLogged)
+{
+    startInterface("10.147.17.20/24", "VCI-one");
+    RecordingSessionWindow window;
+    window.ownAddresses = {"10.147.17.5/24"};
+    {
+        rd_test::NetNamespaceEntry inside(net.pc());
+        ASSERT_TRUE(inside.entered()) << inside.error();
+        DiscoveryStage(window, "4f2a91c3d7");
+    }
+    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M35 VCI-one\n", 0}}));
+}
+
+TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
+{
+    RecordingSessionWindow window;
+    ChatChannel chat;
+    window.chatChannel = &chat;
+    ZtStandinProcess standin;
+    {
+        // The stand-in and the worker live in the PC namespace: the worker thread takes the
+        // namespace of the thread that creates it, the stand-in that of the forking thread.
+        rd_test::NetNamespaceEntry inside(net.pc());
+        ASSERT_TRUE(inside.entered()) << inside.error();
+        ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+                                                  "assignedAddresses":["10.147.17.5/24"]}]})"));
+        session_test::PointAt(window, standin);
+        window.startWorker();
+    }
+    ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 5s));
+    window.connect(L"00000001");
+    ASSERT_TRUE(window.waitForButton(L"btn_disconnect", true, 5s));
+
+    // Passes fail for a while; then the interface comes up.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(window.log().size(), 4u);
+    startInterface("10.147.17.20/24", "VCI-late");
+
+    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 8000), WAIT_OBJECT_0) << "the late peer was not found";
+    EXPECT_EQ(window.log().back(), (LogEntry {L"M35 VCI-late\n", 0}));
+    EXPECT_EQ(chat.peerAddress, "10.147.17.20");
+    EXPECT_EQ(chat.localAddress, "10.147.17.5");
+
+    // After the disconnect no pass runs any more: the worker spends no CPU while idle.
+    SetEvent(window.disconnectEvent);
+    ASSERT_EQ(WaitForSingleObject(chat.stopEvent, 3000), WAIT_OBJECT_0);
+    std::this_thread::sleep_for(500ms);
+    auto before = window.workerCpuTime();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LT(window.workerCpuTime() - before, 20ms);
+    ASSERT_TRUE(window.stopWorker(5s));
+    window.chatChannel = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// A session window for tests: records every log append and button change the worker makes, runs
+// the worker thread, and lets the test wait for what it expects. Test-only code: uses POSIX.
+//
+// Thread: the worker calls the SessionWindowSide operations on its thread; the test thread reads
+// the records through the accessors, which lock.
+
+#include <pthread.h>
+#include <time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/synch.h"
+#include "platform/thread.h"
+#include "session/session_window_side.h"
+#include "session/session_worker.h"
+
+struct LogEntry
+{
+    std::wstring text;
+    int severity = 0;
+    bool operator==(const LogEntry&) const = default;
+};
+
+// One button change: "btn_connect" / "btn_disconnect" with its state; focus marks the start-up
+// variant that gives the focus and does not show the window.
+struct ButtonChange
+{
+    std::wstring name;
+    bool enabled = false;
+    bool focus = false;
+    bool operator==(const ButtonChange&) const = default;
+};
+
+class RecordingSessionWindow : public SessionWindowSide
+{
+public:
+    ~RecordingSessionWindow() override { stopWorker(std::chrono::seconds(30)); }
+
+    void SessionLog(const wchar_t* text, int severity) override
+    {
+        std::lock_guard lock(mutex_);
+        noteWorkerThread();
+        log_.push_back({text, severity});
+        changed_.notify_all();
+    }
+    void setButtonEnabled(const wchar_t* name, bool state) override
+    {
+        std::lock_guard lock(mutex_);
+        noteWorkerThread();
+        buttons_.push_back({name, state, false});
+        changed_.notify_all();
+    }
+    void enableButtonWithFocus(const wchar_t* name) override
+    {
+        std::lock_guard lock(mutex_);
+        noteWorkerThread();
+        buttons_.push_back({name, true, true});
+        changed_.notify_all();
+    }
+
+    // Starts the worker as the session window does on "windowinit": the thread, then initEvent.
+    void startWorker()
+    {
+        worker_ = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
+        SetEvent(initEvent);
+    }
+
+    // Sets quitEvent and waits for the worker at most timeout; true when it ended in time.
+    bool stopWorker(std::chrono::milliseconds timeout)
+    {
+        if (worker_ == nullptr)
+            return true;
+        SetEvent(quitEvent);
+        bool ended = WaitForSingleObject(worker_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+        if (ended) {
+            CloseHandle(worker_);
+            worker_ = nullptr;
+        }
+        return ended;
+    }
+
+    // True when the worker thread has ended by itself within timeout.
+    bool workerEnded(std::chrono::milliseconds timeout)
+    {
+        return worker_ == nullptr || WaitForSingleObject(worker_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    }
+
+    void connect(const wchar_t* number)
+    {
+        networkId = number;
+        SetEvent(connectEvent);
+    }
+
+    std::vector<LogEntry> log()
+    {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    std::vector<ButtonChange> buttons()
+    {
+        std::lock_guard lock(mutex_);
+        return buttons_;
+    }
+
+    // Waits until the records satisfy done or timeout passes; true when they did.
+    bool waitFor(std::chrono::milliseconds timeout,
+                 const std::function<bool(const std::vector<LogEntry>&, const std::vector<ButtonChange>&)>& done)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return done(log_, buttons_); });
+    }
+    // Waits for a change of the named button to state, counting from change index from.
+    bool waitForButton(const wchar_t* name, bool state, std::chrono::milliseconds timeout, size_t from = 0)
+    {
+        return waitFor(timeout, [&](const auto&, const auto& buttons) {
+            for (size_t i = from; i < buttons.size(); ++i) {
+                if (buttons[i].name == name && buttons[i].enabled == state)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // CPU time the worker thread has used so far; zero before it made its first report.
+    std::chrono::nanoseconds workerCpuTime()
+    {
+        std::lock_guard lock(mutex_);
+        if (!haveWorkerClock_)
+            return {};
+        timespec used {};
+        if (clock_gettime(workerClock_, &used) != 0)
+            return {};
+        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    }
+
+private:
+    // Called under mutex_ on the worker thread.
+    void noteWorkerThread()
+    {
+        if (!haveWorkerClock_)
+            haveWorkerClock_ = pthread_getcpuclockid(pthread_self(), &workerClock_) == 0;
+    }
+
+    HANDLE worker_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<LogEntry> log_;
+    std::vector<ButtonChange> buttons_;
+    bool haveWorkerClock_ = false;
+    clockid_t workerClock_ {};
+};

@@ -1,0 +1,34 @@
+#pragma once
+// What the session tests share: message texts that name their number, and a session window
+// pointed at a zt-standin.
+
+#include <string>
+#include <vector>
+
+#include "session/message_text.h"
+#include "tests/session/recording_session_window.h"
+#include "tests/support/zt_standin_process.h"
+#include "toolkit/core/multi_language_string_store.h"
+
+namespace session_test {
+
+// Every message the worker writes reads "M<number>", so a line shows which message it is.
+inline void LoadNumberedMessages()
+{
+    for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 35})
+        MultiLanguageStringStore::Add(number, L"M" + std::to_wstring(number));
+}
+
+inline void PointAt(SessionWindowSide& window, const ZtStandinProcess& standin)
+{
+    window.ztTokenPath = standin.tokenPath();
+    window.ztPlanetPath = standin.planetPath();
+    window.ztPort = standin.port();
+}
+
+inline std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+} // namespace session_test

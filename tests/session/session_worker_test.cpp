@@ -1,0 +1,412 @@
+// The session worker against zt-standin: start-up, connect attempts and their outcomes, disconnect
+// and quit, each seen through the log lines and button changes of a recording session window and
+// the requests the stand-in served.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "chat/chat_channel.h"
+#include "tests/session/session_test_support.h"
+#include "vpn/zt_network_manager.h"
+
+using namespace std::chrono_literals;
+using session_test::Wide;
+
+namespace {
+
+constexpr const wchar_t* kConnect = L"btn_connect";
+constexpr const wchar_t* kDisconnect = L"btn_disconnect";
+const LogEntry kNodeLine {L"M6 4f2a91c3d7\n", 0};
+const LogEntry kJoiningLine {L"M19 00000001", 0};
+const LogEntry kJoiningTail {L"  M26\n", 0};
+const ButtonChange kReady {kConnect, true, true};
+
+class SessionWorkerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { session_test::LoadNumberedMessages(); }
+
+    // Starts the stand-in and the worker and waits until the worker is ready to connect.
+    void startReady(const std::string& scenario)
+    {
+        ASSERT_TRUE(standin.start(scenario));
+        session_test::PointAt(window, standin);
+        window.startWorker();
+        ASSERT_TRUE(window.waitForButton(kConnect, true, 5s));
+        ASSERT_EQ(window.log(), std::vector<LogEntry> {kNodeLine});
+    }
+
+    std::vector<std::string> joinedNetworks()
+    {
+        ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+        std::vector<NetworkStatusDto> networks;
+        EXPECT_EQ(manager.listNetworks(networks), 200);
+        std::vector<std::string> ids;
+        for (const NetworkStatusDto& network : networks)
+            ids.push_back(network.id.value_or(""));
+        return ids;
+    }
+
+    std::string networkIdOf(const std::string& number)
+    {
+        return ZTNetworkManager::expandNetworkId(number, standin.planetPath());
+    }
+
+    size_t countRequests(const std::string& method, const std::string& target)
+    {
+        auto requests = standin.requests();
+        return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [&](const ZtStandinRequest& r) {
+            return r.method == method && r.target == target;
+        }));
+    }
+
+    ZtStandinProcess standin;
+    RecordingSessionWindow window;
+};
+
+// ---- Start-up ----
+
+struct StartupCase
+{
+    const char* name;
+    const char* scenario;
+    bool serviceGone; // nothing listens on the port
+    bool tokenUnreadable;
+};
+
+class SessionWorkerStartupTest : public SessionWorkerTest, public ::testing::WithParamInterface<StartupCase>
+{
+};
+
+TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringEndsTheWorkerAfterMessage8Alone)
+{
+    const StartupCase& c = GetParam();
+    ASSERT_TRUE(standin.start(c.scenario));
+    session_test::PointAt(window, standin);
+    if (c.tokenUnreadable)
+        window.ztTokenPath = standin.home() + "/no-such-token";
+    if (c.serviceGone)
+        standin.stop();
+    window.startWorker();
+
+    ASSERT_TRUE(window.workerEnded(10s)) << "the worker must end by itself";
+    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M8", 0}}));
+    EXPECT_TRUE(window.buttons().empty());
+
+    // Clicks still set their events; nobody serves them and closing is immediate.
+    window.connect(L"00000001");
+    SetEvent(window.disconnectEvent);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(window.stopWorker(1s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(window.log().size(), 1u);
+}
+
+const StartupCase kStartupCases[] = {
+    {"nothing_listening", "{}", true, false},
+    {"wrong_token", "{}", false, true},
+    {"server_error", R"({"faults":[{"path":"/status","status":503}]})", false, false},
+    {"connection_closed", R"({"faults":[{"path":"/status","close":true}]})", false, false},
+    {"answer_not_http", R"({"faults":[{"path":"/status","notHttp":true}]})", false, false},
+    {"body_not_json", R"({"faults":[{"path":"/status","nonJson":true}]})", false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Startup, SessionWorkerStartupTest, ::testing::ValuesIn(kStartupCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- One connect attempt and its outcome ----
+
+struct ExpectedLine
+{
+    const wchar_t* pattern; // regular expression for the whole text
+    int severity;
+};
+
+struct ConnectCase
+{
+    const char* name;
+    const char* scenario;
+    bool removePlanet;
+    std::vector<ExpectedLine> lines; // after the two lines that announce the attempt
+    bool networkUp; // else the connect button is given back
+    bool joinSent; // the join reached the service
+    bool stillJoined; // the attempt leaves the network joined
+    std::vector<std::string> ownAddresses;
+};
+
+class SessionWorkerConnectTest : public SessionWorkerTest, public ::testing::WithParamInterface<ConnectCase>
+{
+};
+
+TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
+{
+    const ConnectCase& c = GetParam();
+    startReady(c.scenario);
+    const std::string id = networkIdOf("00000001");
+    if (c.removePlanet)
+        std::filesystem::remove(standin.planetPath());
+
+    window.connect(L"00000001");
+    const wchar_t* endButton = c.networkUp ? kDisconnect : kConnect;
+    ASSERT_TRUE(window.waitForButton(endButton, true, 20s, 1)) << "the attempt did not end";
+
+    auto log = window.log();
+    ASSERT_EQ(log.size(), 3 + c.lines.size());
+    EXPECT_EQ(log[0], kNodeLine);
+    EXPECT_EQ(log[1], kJoiningLine);
+    EXPECT_EQ(log[2], kJoiningTail);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(log[3 + i].text, std::wregex(c.lines[i].pattern)))
+            << "line " << i << " does not match its pattern";
+        EXPECT_EQ(log[3 + i].severity, c.lines[i].severity) << "line " << i;
+    }
+    EXPECT_EQ(window.buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}, {endButton, true}}));
+    EXPECT_EQ(countRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
+    EXPECT_EQ(countRequests("DELETE", "/network/" + id), 0u);
+    EXPECT_EQ(window.ownAddresses, c.ownAddresses);
+    auto joined = joinedNetworks();
+    EXPECT_EQ(std::find(joined.begin(), joined.end(), id) != joined.end(), c.stillJoined);
+
+    // Closing serves the quit: every network is left before the worker ends.
+    ASSERT_TRUE(window.stopWorker(5s));
+    EXPECT_TRUE(joinedNetworks().empty());
+    EXPECT_EQ(window.log().size(), log.size()) << "the quit writes no log line";
+}
+
+// Polls of a fresh join: the stand-in answers REQUESTING_CONFIGURATION requestingPolls times, then
+// ACCESS_DENIED deniedPolls times, then its status.
+const ConnectCase kConnectCases[] = {
+    {"access_denied_ten_times_then_ok",
+     R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":10}]})",
+     false,
+     {{L"M16\n", 0}, {L"M17\n", 0}},
+     true,
+     true,
+     true,
+     {"10.147.17.5/24"}},
+    {"requesting_configuration_then_ok",
+     R"({"networks":[{"number":"00000001","requestingPolls":2,
+         "assignedAddresses":["fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88","10.147.17.5/24"]}]})",
+     false,
+     {{L"M17\n", 0}},
+     true,
+     true,
+     true,
+     {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24"}},
+    {"not_found",
+     R"({"unknownNetworks":{"status":"NOT_FOUND","requestingPolls":1}})",
+     false,
+     {{L"M15\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"ok_without_address",
+     R"({"networks":[{"number":"00000001","assignedAddresses":[]}]})",
+     false,
+     {{L"M18 200\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"no_planet_file", R"({"networks":[{"number":"00000001"}]})", true, {{L"M18 404\n", 2}}, false, false, false, {}},
+    {"join_refused",
+     R"({"faults":[{"method":"POST","path":"/network/*","status":500}]})",
+     false,
+     {{L"M18 500\n", 2}},
+     false,
+     true,
+     false,
+     {}},
+    {"join_connection_closed",
+     R"({"faults":[{"method":"POST","path":"/network/*","close":true}]})",
+     false,
+     {{L"M18 (?!200\n)-?[0-9]+\n", 2}},
+     false,
+     true,
+     false,
+     {}},
+    {"status_read_not_http",
+     R"({"networks":[{"number":"00000001"}],"faults":[{"method":"GET","path":"/network/*","notHttp":true}]})",
+     false,
+     {{L"M18 (?!200\n)-?[0-9]+\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"service_hangs",
+     R"({"networks":[{"number":"00000001"}],"faults":[{"method":"GET","path":"/network/*","hang":true}]})",
+     false,
+     {{L"M18 (?!200\n)-?[0-9]+\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    // The first read answers OK; the second, which fetches the addresses, fails with its own code.
+    {"second_read_fails",
+     R"({"networks":[{"number":"00000001","requestingPolls":0}],
+         "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"status":500}]})",
+     false,
+     {{L"M18 500\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"second_read_below_http",
+     R"({"networks":[{"number":"00000001","requestingPolls":0}],
+         "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"close":true}]})",
+     false,
+     {{L"M18 (?!200\n)-?[0-9]+\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"ok_with_null_address",
+     R"({"networks":[{"number":"00000001"}],
+         "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
+     false,
+     {{L"M18 200\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"ok_without_address_list",
+     R"({"networks":[{"number":"00000001"}],
+         "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\"}"}]})",
+     false,
+     {{L"M18 200\n", 2}},
+     false,
+     true,
+     true,
+     {}},
+    {"status_missing_then_ok",
+     R"({"networks":[{"number":"00000001","requestingPolls":0}],
+         "faults":[{"method":"GET","path":"/network/*","count":2,"status":200,"body":"{\"id\":\"x\"}"}]})",
+     false,
+     {{L"M17\n", 0}},
+     true,
+     true,
+     true,
+     {"10.147.17.5/24"}},
+    // A listed network without an ID is skipped when every network is left.
+    {"listed_network_without_id",
+     R"({"networks":[{"number":"00000001","requestingPolls":0}],
+         "faults":[{"method":"GET","path":"/network","count":1,"status":200,"body":"[{\"name\":\"x\"},{\"id\":null}]"}]})",
+     false,
+     {{L"M17\n", 0}},
+     true,
+     true,
+     true,
+     {"10.147.17.5/24"}},
+};
+INSTANTIATE_TEST_SUITE_P(Connect, SessionWorkerConnectTest, ::testing::ValuesIn(kConnectCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Sequences ----
+
+TEST_F(SessionWorkerTest, SecondAttemptWritesAccessDeniedAgain)
+{
+    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":2,"status":"NOT_FOUND"}]})");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        size_t from = window.buttons().size();
+        window.connect(L"00000001");
+        ASSERT_TRUE(window.waitForButton(kConnect, true, 10s, from + 1)) << "attempt " << attempt;
+    }
+    const std::vector<LogEntry> attempt = {kJoiningLine, kJoiningTail, {L"M16\n", 0}, {L"M15\n", 2}};
+    std::vector<LogEntry> expected = {kNodeLine};
+    expected.insert(expected.end(), attempt.begin(), attempt.end());
+    expected.insert(expected.end(), attempt.begin(), attempt.end());
+    EXPECT_EQ(window.log(), expected);
+}
+
+TEST_F(SessionWorkerTest, IntermediateStatusIsPolledUntilTheWindowCloses)
+{
+    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"status":"REQUESTING_CONFIGURATION"}]})");
+    const std::string target = "/network/" + networkIdOf("00000001");
+    window.connect(L"00000001");
+    ASSERT_TRUE(standin.waitForRequests(1, 3s));
+    for (int i = 0; i < 50 && countRequests("GET", target) < 3; ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_GE(countRequests("GET", target), 3u) << "polls go on once a second";
+
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.stopWorker(3s)) << "the quit is watched between polls";
+    std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(closing.count(), 2.0);
+    EXPECT_EQ(window.log(), (std::vector<LogEntry> {kNodeLine, kJoiningLine, kJoiningTail}));
+    EXPECT_EQ(window.buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}}));
+    EXPECT_TRUE(joinedNetworks().empty());
+}
+
+TEST_F(SessionWorkerTest, ConnectLeavesEveryJoinedNetworkFirst)
+{
+    startReady(R"({"networks":[{"id":"0123456789abcdef","joined":true},
+                               {"number":"00000001","requestingPolls":0}]})");
+    const std::string ours = "/network/" + networkIdOf("00000001");
+    window.connect(L"00000001");
+    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+
+    auto requests = standin.requests();
+    auto at = [&](const std::string& method, const std::string& target) {
+        return std::find_if(requests.begin(), requests.end(),
+                            [&](const auto& r) { return r.method == method && r.target == target; });
+    };
+    auto left = at("DELETE", "/network/0123456789abcdef");
+    auto joined = at("POST", ours);
+    ASSERT_NE(left, requests.end()) << "the network joined elsewhere is left";
+    ASSERT_NE(joined, requests.end());
+    EXPECT_LT(left, joined);
+    EXPECT_EQ(joinedNetworks(), std::vector<std::string> {networkIdOf("00000001")});
+}
+
+TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesEveryNetworkAndEmptiesTheLists)
+{
+    startReady(R"({"networks":[{"id":"0123456789abcdef","joined":true},
+                               {"number":"00000001","requestingPolls":0}]})");
+    ChatChannel chat;
+    window.chatChannel = &chat;
+    window.connect(L"00000001");
+    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    // A network joined by another program meanwhile goes too.
+    ASSERT_EQ(
+        ZTNetworkManager(standin.tokenPath(), standin.planetPath(), standin.port()).joinNetwork("fedcba9876543210"),
+        200);
+    const size_t linesBefore = window.log().size();
+    const size_t changesBefore = window.buttons().size();
+
+    SetEvent(window.disconnectEvent);
+    ASSERT_TRUE(
+        window.waitFor(5s, [&](const auto&, const auto& buttons) { return buttons.size() >= changesBefore + 3; }));
+
+    auto buttons = window.buttons();
+    EXPECT_EQ(std::vector<ButtonChange>(buttons.begin() + static_cast<long>(changesBefore), buttons.end()),
+              (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}, {kDisconnect, false}}));
+    EXPECT_EQ(window.log().size(), linesBefore) << "a disconnect writes no log line";
+    EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
+    EXPECT_TRUE(joinedNetworks().empty());
+    EXPECT_TRUE(window.ownAddresses.empty());
+    EXPECT_TRUE(window.foundInterfaces.empty());
+    EXPECT_TRUE(window.peerAddresses.empty());
+
+    ASSERT_TRUE(window.stopWorker(5s));
+    window.chatChannel = nullptr;
+}
+
+TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
+{
+    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    window.connect(L"00000001");
+    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    // Disconnect and connect set while the worker is busy in a discovery pass: connect (2) first.
+    window.networkId = L"00000002";
+    SetEvent(window.disconnectEvent);
+    SetEvent(window.connectEvent);
+    ASSERT_TRUE(window.waitFor(10s, [](const auto& log, const auto&) { return log.size() >= 6; }));
+    auto log = window.log();
+    EXPECT_EQ(log[4], (LogEntry {L"M19 00000002", 0}));
+}
+
+} // namespace
