@@ -1,0 +1,62 @@
+// `rdiag chat` as a technician uses it: lines in, the peer's records out, against vci-standin
+// echoing on loopback (PC 127.A.B.1, stand-in 127.A.B.2; see udp_test_peer.h).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/chat/udp_test_peer.h"
+#include "tests/support/net_namespace.h"
+
+namespace {
+
+using chat_test::LoopbackAddress;
+
+// Runs a shell pipeline and returns its standard output and exit status. Every program in it ends
+// by itself (end of input, --wait), and ctest's time-out bounds the rest.
+std::string RunPipeline(const std::string& command, int& status)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+TEST(RdiagChat, SendsTypedLinesAndPrintsWhatThePeerSends)
+{
+    rd_test::ChildProcess vci;
+    const std::string pc = LoopbackAddress(1), vciAddress = LoopbackAddress(2);
+    ASSERT_TRUE(
+        vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", vciAddress + "/8", "--echo", "--chat-label", "vci"}));
+    ASSERT_TRUE(vci.WaitForLine("chat listening", 3000));
+
+    int status = 0;
+    const std::string out
+        = RunPipeline("printf 'hello\\n\\033[2Jbell\\n' | " + rd_test::BinDir() + "/rdiag chat --local " + pc
+                          + " --peer " + vciAddress + " --label me --wait 700 2>/dev/null",
+                      status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "vci:\nhello\nvci:\n\\x1B[2Jbell\n") << "the escape reaches the terminal only as text";
+    EXPECT_TRUE(vci.WaitForLine("text: hello", 1000));
+}
+
+TEST(RdiagChat, RejectsBadUsage)
+{
+    for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local"}) {
+        int status = 0;
+        RunPipeline(rd_test::BinDir() + "/rdiag chat " + args + " </dev/null 2>/dev/null", status);
+        EXPECT_EQ(status, 2) << args;
+    }
+}
+
+} // namespace
