@@ -1,0 +1,137 @@
+#include "ui/main_frame.h"
+
+#include <cwctype>
+
+#include "toolkit/ui_lib.h"
+#include "ui/chat_box_wnd.h"
+#include "ui/remote_info_wnd.h"
+#include "ui/ui_messages.h"
+
+namespace {
+
+bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b)
+{
+    for (; *a != L'\0' && *b != L'\0'; ++a, ++b)
+        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b)))
+            return false;
+    return *a == *b;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame() : chrome_(*this, m_pm, *this, L"skin.xml", [this] { CreatePages(); }) {}
+
+CMainFrame::~CMainFrame() = default;
+
+LPCTSTR CMainFrame::GetWindowClassName() const { return L"UIMainFrame"; }
+
+UINT CMainFrame::GetClassStyle() const { return CS_DBLCLKS; }
+
+CWindowWnd* CMainFrame::GetPage(int i) const { return i >= 0 && i < kPageSlots ? pages_[i] : nullptr; }
+
+void CMainFrame::CreatePages()
+{
+    auto* session = new CRemoteInfoWnd();
+    pages_[0] = session;
+    session->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight);
+    pageHandles_[0] = session->GetHWND();
+    session->ShowWindow(true);
+
+    auto* chat = new CChatBoxWnd();
+    pages_[1] = chat;
+    chat->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight);
+    pageHandles_[1] = chat->GetHWND();
+    chat->ShowWindow(false);
+
+    session->chatWnd = chat;
+
+    if (CControlUI* version = m_pm.FindControl(L"soft_ver"))
+        version->SetText(L"1.0");
+    CMenuWnd::SetMenuReceiver(&menuNotify_);
+}
+
+int CMainFrame::PageSlotCount() const
+{
+    auto* options = dynamic_cast<CContainerUI*>(m_pm.FindControl(L"main_option"));
+    if (options == nullptr)
+        return 0;
+    int count = options->GetCount();
+    return count < kPageSlots ? count : kPageSlots;
+}
+
+LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lRes = 0;
+    if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
+        return lRes;
+    if (uMsg == WM_LANGUAGE_CHANGED) {
+        OnLanguageChanged();
+        return 0;
+    }
+    return chrome_.PassOn(uMsg, wParam, lParam);
+}
+
+void CMainFrame::OnFinalMessage(HWND)
+{
+    CMenuWnd::SetMenuReceiver(nullptr);
+    delete this;
+}
+
+void CMainFrame::Notify(TNotifyUI& msg)
+{
+    if (msg.pSender == nullptr)
+        return;
+    if (msg.sType == DUI_MSGTYPE_CLICK)
+        OnClick(msg);
+    else if (msg.sType == DUI_MSGTYPE_SELECTCHANGED)
+        OnSelectChanged(msg);
+}
+
+void CMainFrame::OnClick(TNotifyUI& msg)
+{
+    if (msg.pSender == m_pm.FindControl(L"closebtn")) {
+        // The close request is handled before the quit message ends the loop: the frame and its
+        // pages are destroyed first, each page stopping its thread.
+        Close(1);
+        PostQuitMessage(0);
+        return;
+    }
+    if (msg.pSender == m_pm.FindControl(L"minbtn")) {
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+    }
+    if (EqualsIgnoringCase(msg.pSender->GetName(), L"menubtn")) {
+        POINT point = msg.ptMouse;
+        ClientToScreen(m_hWnd, &point);
+        auto* menu = new CMenuWnd(m_hWnd);
+        menu->Init(nullptr, L"menu_setting.xml", L"xml", point);
+    }
+}
+
+void CMainFrame::OnSelectChanged(TNotifyUI& msg)
+{
+    if (msg.pSender == m_pm.FindControl(L"dev_mngr"))
+        currentPage_ = 0;
+    else if (msg.pSender == m_pm.FindControl(L"chat_box"))
+        currentPage_ = 1;
+    else if (msg.pSender == m_pm.FindControl(L"upd_log"))
+        currentPage_ = 2;
+    else {
+        currentPage_ = -1;
+        return;
+    }
+    int count = PageSlotCount();
+    for (int i = 0; i < count; ++i)
+        if (pages_[i] != nullptr)
+            ::ShowWindow(pageHandles_[i], i == currentPage_ ? SW_SHOW : SW_HIDE);
+}
+
+void CMainFrame::OnLanguageChanged()
+{
+    if (CControlUI* root = m_pm.GetRoot())
+        root->NeedUpdate();
+    int count = PageSlotCount();
+    for (int i = 0; i < count; ++i)
+        if (pages_[i] != nullptr)
+            ::PostMessage(pageHandles_[i], WM_LANGUAGE_CHANGED, 0, 0);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// CMainFrame: the program's only top-level window ("UIMainFrame", skin "skin.xml"). A header with
+// the page options ("dev_mngr", "chat_box", "upd_log" in "main_option"), the version label
+// "soft_ver" and the buttons "menubtn" (the language menu "menu_setting.xml"), "minbtn" and
+// "closebtn"; below it two page windows at the same place: slot 0 the session window (shown),
+// slot 1 the chat window (hidden), which the session window reaches through its chatWnd.
+//
+// Ownership: created with new by start-up; deletes itself after its window is gone. It creates
+// the page windows with new; they are its child windows, so they are destroyed with it (each
+// stopping its own thread first) and delete themselves. UI thread only.
+
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/window_wnd.h"
+#include "ui/menu_notify.h"
+#include "ui/window_chrome.h"
+
+class CMainFrame : public CWindowWnd, public INotifyUI {
+public:
+    static constexpr int kPageSlots = 10;
+    static constexpr int kPageX = 1;
+    static constexpr int kPageY = 100;
+    static constexpr int kPageWidth = 797;
+    static constexpr int kPageHeight = 565;
+    static constexpr DWORD kPageStyle = 0x56000000; // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    LPCTSTR GetWindowClassName() const override;
+    UINT GetClassStyle() const override;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND hWnd) override;
+
+    void Notify(TNotifyUI& msg) override;
+
+    // The window in page slot i (null for an empty slot or an index out of range), and the page
+    // selected last (-1 for none or another option).
+    CWindowWnd* GetPage(int i) const;
+    int GetCurrentPage() const { return currentPage_; }
+    CPaintManagerUI& GetPaintManager() { return m_pm; }
+
+private:
+    void CreatePages();
+    // Item count of "main_option", bounded by the number of slots.
+    int PageSlotCount() const;
+    void OnClick(TNotifyUI& msg);
+    void OnSelectChanged(TNotifyUI& msg);
+    void OnLanguageChanged();
+
+    CPaintManagerUI m_pm;
+    CWindowWnd* pages_[kPageSlots] = {};
+    // The pages' handles, taken when they were created: showing, hiding and posting go through
+    // them, since a handle of a window that is gone is simply no window any more.
+    HWND pageHandles_[kPageSlots] = {};
+    int currentPage_ = -1;
+    CWindowChrome chrome_;
+    CMenuNotify menuNotify_;
+};
