@@ -134,9 +134,10 @@ std::string CheckRequest(const uint8_t* data, size_t length, std::string& addres
     for (size_t i = textLength; i < 23; ++i)
         if (field[i] != 0)
             return "bytes after the address text";
+    // "a.b.c.d/prefix" as the service reports it; a bare address is taken too.
     auto slash = addressText.rfind('/');
     in_addr parsed {};
-    if (slash == std::string::npos || inet_pton(AF_INET, addressText.substr(0, slash).c_str(), &parsed) != 1)
+    if (inet_pton(AF_INET, addressText.substr(0, slash).c_str(), &parsed) != 1)
         return "address text";
     return {};
 }

@@ -314,10 +314,34 @@ void NetNamespacePair::Destroy()
     }
 }
 
+// ---- IsolatedLoopback ----
+
+IsolatedLoopback::IsolatedLoopback()
+{
+    if (!NamespaceUnavailableReason().empty())
+        return;
+    std::string name = "rdt" + std::to_string(getpid()) + "n" + std::to_string(namespaceCounter.fetch_add(1)) + "lo";
+    if (!RunCommand({"ip", "netns", "add", name}, 5000))
+        return;
+    if (!RunCommand({"ip", "-n", name, "link", "set", "lo", "up"}, 5000)) {
+        RunCommand({"ip", "netns", "del", name}, 5000);
+        return;
+    }
+    name_ = name;
+}
+
+IsolatedLoopback::~IsolatedLoopback()
+{
+    if (!name_.empty())
+        RunCommand({"ip", "netns", "del", name_}, 5000);
+}
+
 // ---- NetNamespaceEntry ----
 
 NetNamespaceEntry::NetNamespaceEntry(const std::string& netns)
 {
+    if (netns.empty())
+        return;
     original_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     if (original_ < 0) {
         error_ = std::string("open /proc/thread-self/ns/net: ") + std::strerror(errno);

@@ -99,7 +99,8 @@ private:
     std::list<ChildProcess> processes_;
 };
 
-// Moves the calling thread into a named network namespace for its lifetime, then back. Sockets
+// Moves the calling thread into a named network namespace for its lifetime, then back (an empty
+// name leaves the thread where it is). Sockets
 // created meanwhile stay in the namespace they were created in.
 class NetNamespaceEntry
 {
@@ -115,6 +116,22 @@ private:
     int original_ = -1;
     bool entered_ = false;
     std::string error_;
+};
+
+// A namespace of its own with only an up loopback interface, so that loopback tests on fixed ports
+// meet no other test run on this machine. Without root, name() is empty and such tests use the
+// host's loopback (keep them under a ctest RESOURCE_LOCK). Deleted with the object.
+class IsolatedLoopback
+{
+public:
+    IsolatedLoopback();
+    IsolatedLoopback(const IsolatedLoopback&) = delete;
+    IsolatedLoopback& operator=(const IsolatedLoopback&) = delete;
+    ~IsolatedLoopback();
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
 };
 
 // Runs a command (argv[0] looked up in PATH) and waits for it at most timeoutMs; true on exit 0.

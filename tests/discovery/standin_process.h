@@ -1,0 +1,30 @@
+#pragma once
+// Starting vci-standin's discovery half for the exchange tests.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/net_namespace.h"
+
+namespace discovery_test {
+
+// Starts vci-standin with args (inside netns when non-empty) and waits until it listens.
+inline bool StartStandin(rd_test::ChildProcess& process, const std::vector<std::string>& args,
+                         const std::string& netns = {})
+{
+    std::vector<std::string> argv = {rd_test::BinDir() + "/vci-standin"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return process.Start(argv, netns) && process.WaitForLine("listening on 239.255.1.1:6154", 3000);
+}
+
+// The lines of a process's output that contain text, among those read so far.
+inline std::vector<std::string> LinesWith(const rd_test::ChildProcess& process, const std::string& text)
+{
+    std::vector<std::string> out;
+    for (const auto& line : process.lines())
+        if (line.find(text) != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+} // namespace discovery_test
