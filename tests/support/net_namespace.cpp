@@ -295,10 +295,43 @@ bool NetNamespacePair::Create(std::string* error)
     return ok;
 }
 
+std::string NetNamespacePair::AddRemote(const std::string& pcInterface, const std::string& pcCidr,
+                                        const std::string& remoteCidr, std::string* error)
+{
+    if (pc_.empty()) {
+        if (error != nullptr)
+            *error = "Create() first";
+        return {};
+    }
+    std::string name = remote_ + std::to_string(extraRemotes_.size() + 2);
+    std::string output;
+    if (!RunCommand({"ip", "netns", "add", name}, 5000, &output)) {
+        if (error != nullptr)
+            *error = "ip netns add " + name + ": " + output;
+        return {};
+    }
+    extraRemotes_.push_back(name);
+    bool ok
+        = Ip(pc_, {"link", "add", pcInterface, "type", "veth", "peer", "name", kRemoteInterface, "netns", name}, error)
+        && Ip(pc_, {"addr", "add", pcCidr, "dev", pcInterface}, error)
+        && Ip(name, {"addr", "add", remoteCidr, "dev", kRemoteInterface}, error)
+        && Ip(pc_, {"link", "set", pcInterface, "up", "multicast", "on"}, error)
+        && Ip(name, {"link", "set", kRemoteInterface, "up", "multicast", "on"}, error)
+        && Ip(name, {"link", "set", "lo", "up"}, error)
+        && Ip(name, {"route", "add", "224.0.0.0/4", "dev", kRemoteInterface}, error);
+    return ok ? name : std::string();
+}
+
 ChildProcess& NetNamespacePair::Start(const std::string& netns, const std::vector<std::string>& argv)
 {
     processes_.emplace_back();
     processes_.back().Start(argv, netns);
+    return processes_.back();
+}
+
+ChildProcess& NetNamespacePair::NewProcess()
+{
+    processes_.emplace_back();
     return processes_.back();
 }
 
@@ -307,6 +340,9 @@ void NetNamespacePair::Destroy()
     for (auto& process : processes_)
         process.Stop();
     processes_.clear();
+    for (const auto& name : extraRemotes_)
+        RunCommand({"ip", "netns", "del", name}, 5000);
+    extraRemotes_.clear();
     for (std::string* name : {&pc_, &remote_}) {
         if (!name->empty())
             RunCommand({"ip", "netns", "del", *name}, 5000);

@@ -85,17 +85,26 @@ public:
     const std::string& pc() const { return pc_; }
     const std::string& remote() const { return remote_; }
 
+    // Adds one more remote namespace ("...vci2", "...vci3", ...) joined to the PC namespace by its
+    // own veth pair: pcInterface with pcCidr on the PC side, eth0 with remoteCidr in the new
+    // namespace, set up like the first pair. Returns its name, or "" on failure.
+    std::string AddRemote(const std::string& pcInterface, const std::string& pcCidr, const std::string& remoteCidr,
+                          std::string* error = nullptr);
+
     // Runs `ip -n NETNS args...` (e.g. {"addr", "add", "10.147.17.6/24", "dev", "zt0"}); true on exit 0.
     bool Ip(const std::string& netns, const std::vector<std::string>& args, std::string* error = nullptr);
 
     // Starts a process inside netns; the pair owns it and stops it before the namespaces go.
     // Check the result's pid() (> 0 when it started).
     ChildProcess& Start(const std::string& netns, const std::vector<std::string>& argv);
+    // An owned process not started yet (start it with its own Start()); stopped like the others.
+    ChildProcess& NewProcess();
 
 private:
     void Destroy();
     std::string pc_;
     std::string remote_;
+    std::vector<std::string> extraRemotes_;
     std::list<ChildProcess> processes_;
 };
 

@@ -1,0 +1,116 @@
+// The discovery exchange with vci-standin across a veth pair between two private network
+// namespaces (the PC at 10.147.17.5/24 on zt0, the interface at 10.147.17.20/24), as on the joined
+// network. Needs root to create the namespaces; skipped with the reason otherwise. Each test makes
+// its own namespaces, so these tests may run in parallel with anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "discovery/interface_discovery.h"
+#include "platform/network_environment.h"
+#include "tests/discovery/standin_process.h"
+
+using discovery_test::LinesWith;
+using discovery_test::StartStandin;
+using rd_test::ChildProcess;
+using rd_test::NetNamespacePair;
+
+namespace {
+
+class VethExchange : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (auto why = rd_test::NamespaceUnavailableReason(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(NetworkEnvironmentStart());
+        std::string error;
+        ASSERT_TRUE(net.Create(&error)) << error;
+    }
+    void TearDown() override { NetworkEnvironmentEnd(); }
+
+    // vci-standin in the remote namespace (or another one), ready to answer.
+    ChildProcess& Standin(const std::string& netns, const std::vector<std::string>& args)
+    {
+        ChildProcess& process = net.NewProcess();
+        EXPECT_TRUE(StartStandin(process, args, netns)) << "vci-standin did not start in " << netns;
+        return process;
+    }
+
+    // One discovery call made from inside the PC namespace on this thread.
+    bool DiscoverFromPc(const std::vector<std::string>& own)
+    {
+        rd_test::NetNamespaceEntry inside(net.pc());
+        EXPECT_TRUE(inside.entered()) << inside.error();
+        return inside.entered() && InterfaceDiscovery(own, found, peers);
+    }
+
+    NetNamespacePair net;
+    std::vector<std::string> found;
+    std::vector<std::string> peers;
+};
+
+class VethReplyModes : public VethExchange, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(VethReplyModes, ReplyArrivesAcrossTheVeth)
+{
+    ChildProcess& vci
+        = Standin(net.remote(), {"--addr", "10.147.17.20/24", "--label", "Bench A", "--reply", GetParam()});
+    EXPECT_TRUE(DiscoverFromPc({"10.147.17.5/24"}));
+    EXPECT_EQ(found, std::vector<std::string> {"Bench A"});
+    EXPECT_EQ(peers, std::vector<std::string> {"10.147.17.20"});
+    ASSERT_TRUE(vci.WaitForLine("request from 10.147.17.5:", 1000));
+    EXPECT_NE(vci.lines().back().find("addr=10.147.17.5/24 ts="), std::string::npos) << vci.lines().back();
+    EXPECT_NE(vci.lines().back().find(" valid"), std::string::npos) << vci.lines().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Standin, VethReplyModes, ::testing::Values("group", "unicast"),
+                         [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
+
+TEST_F(VethExchange, AddressNotOnThisHostFailsBeforeSending)
+{
+    ChildProcess& vci = Standin(net.remote(), {"--addr", "10.147.17.20/24"});
+    EXPECT_FALSE(DiscoverFromPc({"10.147.17.5/24", "10.147.17.99/24"}));
+    EXPECT_TRUE(found.empty());
+    vci.DrainLines(300);
+    EXPECT_TRUE(LinesWith(vci, "request from").empty());
+}
+
+TEST_F(VethExchange, TwoInterfacesOnTwoOwnAddressesComeInOwnAddressOrder)
+{
+    std::string error;
+    std::string second = net.AddRemote("zt1", "10.147.18.5/24", "10.147.18.20/24", &error);
+    ASSERT_FALSE(second.empty()) << error;
+    ChildProcess& a = Standin(net.remote(), {"--addr", "10.147.17.20/24", "--label", "A", "--delay-ms", "500"});
+    ChildProcess& b = Standin(second, {"--addr", "10.147.18.20/24", "--label", "B", "--delay-ms", "500"});
+
+    // rdiag is held still while both replies queue up, so one wait sees both (see the loopback test).
+    ChildProcess& rdiag
+        = net.Start(net.pc(), {rd_test::BinDir() + "/rdiag", "discover", "10.147.18.5/24", "10.147.17.5/24"});
+    ASSERT_GT(rdiag.pid(), 0);
+    ASSERT_TRUE(a.WaitForLine("request from", 1000));
+    ASSERT_TRUE(b.WaitForLine("request from", 1000));
+    ASSERT_EQ(kill(rdiag.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(LinesWith(a, "reply to").empty() && LinesWith(b, "reply to").empty()) << "held too late";
+    ASSERT_TRUE(a.WaitForLine("reply to 239.255.1.2:6154", 1500));
+    ASSERT_TRUE(b.WaitForLine("reply to 239.255.1.2:6154", 1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
+    rdiag.DrainLines(3000);
+    EXPECT_EQ(rdiag.lines(), (std::vector<std::string> {"B\t10.147.18.20", "A\t10.147.17.20"}));
+
+    // Each request left by the interface that holds its source address.
+    a.DrainLines(100);
+    b.DrainLines(100);
+    ASSERT_EQ(LinesWith(a, "request from").size(), 1u);
+    ASSERT_EQ(LinesWith(b, "request from").size(), 1u);
+    EXPECT_NE(LinesWith(a, "request from")[0].find("addr=10.147.17.5/24"), std::string::npos);
+    EXPECT_NE(LinesWith(b, "request from")[0].find("addr=10.147.18.5/24"), std::string::npos);
+}
+
+} // namespace
