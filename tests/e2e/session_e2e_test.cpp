@@ -1,0 +1,419 @@
+// End to end: the real remote-diagnostic binary on a private X server, the service stand-in in a
+// private network and mount namespace on the PC side, the vehicle-interface stand-in across a
+// veth pair, and a user's real pointer and key events. What the user sees is read back from the
+// screen (colours, by sampling the screenshot) and the clipboard (texts, after select-all and
+// copy in the log); what the outside parties saw from their records.
+//
+// Needs root (namespaces; the program reads the service's token); skips with the reason without.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/desktop_driver.h"
+#include "tests/e2e/program_process.h"
+#include "tests/support/net_namespace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNodeAddress = "4f2a91c3d7";
+constexpr const char* kNetworkNumber = "12345678";
+constexpr const char* kUnknownNumber = "87654321";
+
+// The scenario of the service stand-in: the network asks for configuration once, then denies
+// access twice before this PC is let in; any other number is NOT_FOUND.
+constexpr const char* kScenario = R"({
+  "node": {"address": "4f2a91c3d7", "online": true},
+  "networks": [{"number": "12345678", "name": "diagnosis", "requestingPolls": 1, "deniedPolls": 2,
+                "status": "OK", "assignedAddresses": ["10.147.17.5/24"]}]
+})";
+
+// Where a user clicks, in window coordinates, from the skins: main frame (skin.xml), session
+// page (remote_info.xml, at (1, 100) in the frame), chat page (chatbox.xml, same place).
+struct Point {
+    int x;
+    int y;
+};
+constexpr Point kSessionOption {91, 80};
+constexpr Point kChatOption {245, 80};
+constexpr Point kMenuButton {641, 28};
+constexpr Point kCloseButton {769, 28};
+constexpr int kPageX = 1;
+constexpr int kPageY = 100;
+constexpr Point kInfoBox {kPageX + 398, kPageY + 258};
+constexpr Point kConnectButton {kPageX + 713, kPageY + 529};
+constexpr Point kMessageInput {kPageX + 398, kPageY + 463};
+
+// Colours the program draws with (the session log's information and error colours, the chat's
+// own and peer colours) as RGB.
+constexpr Rgb kInformationColour {110, 123, 202};
+constexpr Rgb kErrorColour {255, 0, 0};
+constexpr Rgb kOwnChatColour {52, 76, 168};
+constexpr Rgb kPeerChatColour {0, 121, 107};
+
+std::string Env(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 250)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+}
+
+// English texts of the message file, by number, as the program shows them.
+std::map<int, std::string> EnglishMessages(const std::string& sourceDir)
+{
+    std::map<int, std::string> texts;
+    pugi::xml_document document;
+    if (!document.load_file((sourceDir + "/resource/messages.xml").c_str()))
+        return texts;
+    for (pugi::xml_node entry : document.child("Messages").child("ENG").children()) {
+        std::string name = entry.name();
+        if (name.rfind("IDS_", 0) == 0)
+            texts[std::atoi(name.c_str() + 4)] = entry.text().get();
+    }
+    return texts;
+}
+
+// The 16-digit network ID the stand-in forms for a number: its controller and the number's low
+// 24 bits.
+std::string NetworkIdOf(const std::string& controllerHex, const std::string& number)
+{
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06lx", std::stoul(number) & 0xFFFFFFul);
+    return controllerHex + suffix;
+}
+
+class SessionEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (geteuid() != 0) {
+            skipReason_ = "needs root: network and mount namespaces, and the service's token that only root may read";
+            return;
+        }
+        if (std::string why = rd_test::NamespaceUnavailableReason(); !why.empty()) {
+            skipReason_ = why;
+            return;
+        }
+        if (std::string why = DesktopDriver::UnavailableReason(); !why.empty()) {
+            skipReason_ = why;
+            return;
+        }
+        binDir_ = Env("RD_BIN_DIR", "bin");
+        sourceDir_ = Env("RD_SOURCE_DIR", ".");
+        runDir_ = fs::temp_directory_path() / ("rd-e2e-" + std::to_string(getpid()));
+        fs::remove_all(runDir_);
+        fs::create_directories(runDir_);
+        std::ofstream(runDir_ / "scenario.json") << kScenario;
+        runtimeDir_ = runDir_ / "runtime";
+        fs::create_directories(runtimeDir_);
+        fs::permissions(runtimeDir_, fs::perms::owner_all);
+
+        desktop_ = new DesktopDriver();
+        std::string error;
+        if (!desktop_->Start(Env("RD_E2E_TOOL_DIR", "."), &error)) {
+            setupError_ = "Xvfb: " + error;
+            return;
+        }
+        session_ = new rd_test::ChildProcess();
+        if (!session_->Start({"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "hold", runDir_.string(), "--bin",
+                              binDir_, "--scenario", (runDir_ / "scenario.json").string(), "--parent",
+                              std::to_string(getpid()), "--vci-arg", "--label", "--vci-arg", "VAS6154 e2e",
+                              "--vci-arg", "--chat-label", "--vci-arg", "vci", "--vci-arg", "--peer", "--vci-arg",
+                              "10.147.17.5"},
+                             {}, &error)) {
+            setupError_ = "netns-session: " + error;
+            return;
+        }
+        std::string line;
+        if (!session_->WaitForLine("ready", 30000, &line)) {
+            setupError_ = "the private network did not come up: " + line;
+            return;
+        }
+        messages_ = EnglishMessages(sourceDir_);
+        // The stand-in writes its planet with its default controller; the first root address
+        // stands at offset 178.
+        std::string planet = ReadFile(runDir_ / "zt-home" / "planet");
+        if (planet.size() >= 183) {
+            char hex[11];
+            for (int i = 0; i < 5; ++i)
+                std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned char>(planet[178 + static_cast<size_t>(i)]));
+            networkId_ = NetworkIdOf(hex, kNetworkNumber);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete session_; // the session script cleans up: stand-ins stopped, namespaces deleted
+        session_ = nullptr;
+        delete desktop_;
+        desktop_ = nullptr;
+        if (!runDir_.empty()) {
+            // Keep the records of a failed run for the one who reads the log.
+            if (!::testing::UnitTest::GetInstance()->Passed())
+                std::fprintf(stderr, "end-to-end records kept in %s\n", runDir_.c_str());
+            else
+                fs::remove_all(runDir_);
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!skipReason_.empty())
+            GTEST_SKIP() << skipReason_;
+        ASSERT_TRUE(setupError_.empty()) << setupError_;
+        ASSERT_FALSE(networkId_.empty()) << "no planet file from the service stand-in";
+        fs::remove(runDir_ / "work" / "setting.ini");
+        recordStart_ = Lines(ReadFile(runDir_ / "zt-standin.log")).size();
+    }
+
+    void TearDown() override
+    {
+        if (program_.pid() > 0) {
+            desktop_->SaveScreen((runDir_ / (CurrentTestName() + "-failed.png")).string());
+            program_.Stop();
+        }
+    }
+
+    static std::string CurrentTestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    // Starts the program on the PC side and waits for its main window.
+    void StartProgram()
+    {
+        ASSERT_TRUE(program_.Start({"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "pc", runDir_.string(),
+                                    "/usr/bin/env", "DISPLAY=" + desktop_->display(), "XAUTHORITY=",
+                                    "XDG_RUNTIME_DIR=" + runtimeDir_.string(), "QT_QPA_PLATFORM=xcb",
+                                    binDir_ + "/remote-diagnostic"},
+                                   (runDir_ / "remote-diagnostic.log").string()));
+        window_ = desktop_->WaitForWindow(program_.pid(), 700, 20000);
+        ASSERT_NE(window_, 0ul) << "no main window";
+        ASSERT_TRUE(desktop_->Geometry(window_, frame_));
+    }
+
+    // The session page's log box "InfoBox": the page's area in screen coordinates, less a margin.
+    ScreenRect PageRect() const { return {frame_.x + kPageX, frame_.y + kPageY, 797, 565}; }
+
+    // Everything the session log holds, as a user copies it: click in the log, select all, copy.
+    std::string SessionLogText()
+    {
+        desktop_->Click(window_, kInfoBox.x, kInfoBox.y);
+        desktop_->Key("ctrl+a");
+        desktop_->Key("ctrl+c");
+        return desktop_->Clipboard();
+    }
+
+    bool LogContains(const std::string& text, int timeoutMs)
+    {
+        return WaitUntil([&] { return SessionLogText().find(text) != std::string::npos; }, timeoutMs, 1000);
+    }
+
+    std::string Message(int number) { return messages_[number]; }
+
+    std::vector<std::string> RecordsSinceStart()
+    {
+        auto lines = Lines(ReadFile(runDir_ / "zt-standin.log"));
+        if (lines.size() <= recordStart_)
+            return {};
+        return {lines.begin() + static_cast<long>(recordStart_), lines.end()};
+    }
+
+    int CountRecords(const std::string& prefix)
+    {
+        int count = 0;
+        for (const auto& line : RecordsSinceStart())
+            if (line.rfind(prefix, 0) == 0)
+                ++count;
+        return count;
+    }
+
+    // Connect as a user does: the connect button, the number, Enter in the dialog.
+    void Connect(const std::string& number)
+    {
+        size_t before = desktop_->WindowsOf(program_.pid()).size();
+        ClickConnect();
+        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 5000))
+            << "the network ID dialog did not open";
+        desktop_->TypeText(number);
+        desktop_->Key("Return");
+    }
+
+    void ClickConnect();
+
+    // Waits for the program to end by itself and checks that it left every network it joined.
+    void ExpectEndedAndLeftEveryNetwork(int timeoutMs)
+    {
+        int status = 0;
+        ASSERT_TRUE(program_.WaitForExit(timeoutMs, &status)) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        int joins = CountRecords("REQUEST POST /network/" + networkId_);
+        int leaves = CountRecords("REQUEST DELETE /network/" + networkId_);
+        EXPECT_GE(joins, 1);
+        EXPECT_GE(leaves, 1) << "the network was not left";
+        // The last word on the network is a leave.
+        std::string last;
+        for (const auto& line : RecordsSinceStart())
+            if (line.find("/network/" + networkId_) != std::string::npos &&
+                (line.rfind("REQUEST POST", 0) == 0 || line.rfind("REQUEST DELETE", 0) == 0))
+                last = line;
+        EXPECT_EQ(last.rfind("REQUEST DELETE", 0), 0u) << last;
+    }
+
+    void ConnectAndWaitUntilUp()
+    {
+        ASSERT_TRUE(LogContains(kNodeAddress, 20000)) << "no node address line";
+        Connect(kNetworkNumber);
+        ASSERT_TRUE(LogContains(Message(17), 30000)) << SessionLogText();
+    }
+
+    static inline std::string skipReason_;
+    static inline std::string setupError_;
+    static inline std::string binDir_;
+    static inline std::string sourceDir_;
+    static inline fs::path runDir_;
+    static inline fs::path runtimeDir_;
+    static inline std::string networkId_;
+    static inline std::map<int, std::string> messages_;
+    static inline DesktopDriver* desktop_ = nullptr;
+    static inline rd_test::ChildProcess* session_ = nullptr;
+
+    ProgramProcess program_;
+    unsigned long window_ = 0;
+    ScreenRect frame_;
+    size_t recordStart_ = 0;
+};
+
+void SessionEndToEnd::ClickConnect() { desktop_->Click(window_, kConnectButton.x, kConnectButton.y); }
+
+TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
+{
+    StartProgram();
+    ASSERT_TRUE(LogContains(std::string(Message(6)) + " " + kNodeAddress, 20000)) << SessionLogText();
+
+    // A number the service does not know: one line in the error colour.
+    Connect(kUnknownNumber);
+    ASSERT_TRUE(LogContains(Message(15), 20000)) << SessionLogText();
+    Screenshot shot;
+    ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
+    EXPECT_GT(shot.Count(kErrorColour, 40), 20) << "the not-found line is not in the error colour";
+
+    // The known number: access denied while the administrator has not authorised this PC, then
+    // up, then the vehicle interface is found.
+    Connect(kNetworkNumber);
+    ASSERT_TRUE(LogContains(Message(16), 20000)) << SessionLogText();
+    ASSERT_TRUE(LogContains(Message(17), 20000)) << SessionLogText();
+    ASSERT_TRUE(LogContains(Message(35) + " 10.147.17.20", 20000)) << SessionLogText();
+    std::string log = SessionLogText();
+    EXPECT_NE(log.find(Message(19) + " "), std::string::npos) << log;
+    EXPECT_EQ(log.find(Message(16)), log.rfind(Message(16))) << "access denied is logged once";
+    ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
+    EXPECT_GT(shot.Count(kInformationColour, 20), 50) << "no line in the information colour";
+    desktop_->SaveScreen((runDir_ / "session.png").string());
+
+    // The service saw a join and polls until the network was up.
+    EXPECT_EQ(CountRecords("REQUEST POST /network/" + networkId_), 1);
+    EXPECT_GE(CountRecords("REQUEST GET /network/" + networkId_), 4);
+
+    // Chat: the PC's message reaches the peer; the peer's answer is shown in the peer colour.
+    desktop_->Click(window_, kChatOption.x, kChatOption.y);
+    desktop_->Click(window_, kMessageInput.x, kMessageInput.y);
+    desktop_->TypeText("hello from the PC");
+    desktop_->Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(runDir_ / "vci-standin.log").find("text: hello from the PC") !=
+                                       std::string::npos; },
+                          10000))
+        << ReadFile(runDir_ / "vci-standin.log");
+    EXPECT_NE(ReadFile(runDir_ / "vci-standin.log").find(std::string("label: ") + kNodeAddress), std::string::npos);
+    {
+        std::ofstream say(runDir_ / "vci.in");
+        say << "hello from the vehicle" << std::endl;
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Screenshot chat;
+            return desktop_->Capture(PageRect(), chat) && chat.Count(kPeerChatColour, 20) > 50;
+        },
+        10000))
+        << "the peer's message is not shown in the peer colour";
+    ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
+    EXPECT_GT(shot.Count(kOwnChatColour, 20), 50) << "the own message is not shown in the own colour";
+    desktop_->SaveScreen((runDir_ / "chat.png").string());
+
+    // The language menu: the second item is Chinese, saved in the working directory.
+    desktop_->Click(window_, kMenuButton.x, kMenuButton.y);
+    ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() >= 2; }, 5000)) << "no menu";
+    ScreenRect menu;
+    auto windows = desktop_->WindowsOf(program_.pid());
+    for (unsigned long w : windows)
+        if (w != window_ && desktop_->Geometry(w, menu) && menu.width < 400)
+            break;
+    ASSERT_GT(menu.width, 0);
+    desktop_->Run({"xdotool", "mousemove", std::to_string(menu.x + menu.width / 2),
+                   std::to_string(menu.y + menu.height * 3 / 4), "click", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(runDir_ / "work" / "setting.ini").find("LanguageIndex=1") !=
+                                       std::string::npos; },
+                          5000))
+        << ReadFile(runDir_ / "work" / "setting.ini");
+    desktop_->SaveScreen((runDir_ / "chinese.png").string());
+
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    ExpectEndedAndLeftEveryNetwork(20000);
+}
+
+TEST_F(SessionEndToEnd, WindowManagerCloseLeavesEveryNetwork)
+{
+    StartProgram();
+    ConnectAndWaitUntilUp();
+    ASSERT_TRUE(desktop_->SendWindowManagerClose(window_));
+    ExpectEndedAndLeftEveryNetwork(20000);
+}
+
+TEST_F(SessionEndToEnd, SigtermLeavesEveryNetwork)
+{
+    StartProgram();
+    ConnectAndWaitUntilUp();
+    ASSERT_TRUE(program_.Signal(SIGTERM));
+    ExpectEndedAndLeftEveryNetwork(20000);
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// The main frame on Qt's offscreen platform, with its real pages: page switching, closing with
+// the close button (both pages' threads stopped before their windows are gone), the language menu
+// and the exact or case-blind matching of the caption buttons. The session page talks to a
+// zt-standin on a loopback port of its own.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "app/language_index.h"
+#include "app/message_table.h"
+#include "tests/support/zt_standin_process.h"
+#include "toolkit/ui_lib.h"
+#include "ui/chat_box_wnd.h"
+#include "ui/main_frame.h"
+#include "ui/remote_info_wnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A network the service has joined before the program started: the session page leaves it when
+// it ends.
+constexpr const char* kScenario = R"({"networks": [{"number": "00000001", "joined": true}]})";
+// An own address of the chat that no other test binds: loopback carries all of 127/8.
+constexpr const char* kChatAddress = "127.0.0.77";
+
+std::wstring Widen(const std::string& text)
+{
+    std::wstring wide;
+    for (unsigned char c : text)
+        wide.push_back(c);
+    return wide;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        CPaintManagerUI::ProcessPendingMessages();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// True when a socket without address reuse can bind address:12345, i.e. the chat transport does
+// not hold the chat port there.
+bool ChatPortFree(const char* address)
+{
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(12345);
+    inet_pton(AF_INET, address, &local.sin_addr);
+    bool bound = bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    close(probe);
+    return bound;
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CPaintManagerUI::SetInstance(nullptr);
+        const char* source = std::getenv("RD_SOURCE_DIR");
+        CPaintManagerUI::SetResourcePath(Widen(std::string(source != nullptr ? source : ".") + "/resource").c_str());
+    }
+
+    void SetUp() override
+    {
+        originalDir_ = fs::current_path();
+        workDir_ = fs::temp_directory_path() / ("rd-main-frame-" + std::to_string(getpid()));
+        fs::remove_all(workDir_);
+        fs::create_directories(workDir_);
+        fs::current_path(workDir_);
+        SetCurrentLanguageIndex(0);
+        ASSERT_TRUE(loadMessageTable());
+        ASSERT_TRUE(standin_.start(kScenario));
+
+        frame_ = new CMainFrame();
+        hwnd_ = frame_->Create(nullptr, nullptr, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 800, 600);
+        ASSERT_NE(hwnd_, nullptr);
+        session_ = dynamic_cast<CRemoteInfoWnd*>(frame_->GetPage(0));
+        chat_ = dynamic_cast<CChatBoxWnd*>(frame_->GetPage(1));
+        ASSERT_NE(session_, nullptr);
+        ASSERT_NE(chat_, nullptr);
+        sessionHwnd_ = session_->GetHWND();
+        chatHwnd_ = chat_->GetHWND();
+        // Before "windowinit" starts the worker: the session talks to this test's stand-in.
+        session_->ztPort = standin_.port();
+        session_->ztTokenPath = standin_.tokenPath();
+        session_->ztPlanetPath = standin_.planetPath();
+        ASSERT_TRUE(PumpUntil([&] { return !standin_.requests().empty(); }, 5000)) << "the worker did not start";
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_);
+        CPaintManagerUI::ProcessPendingMessages();
+        fs::current_path(originalDir_);
+        fs::permissions(workDir_, fs::perms::owner_all);
+        fs::remove_all(workDir_);
+        SetCurrentLanguageIndex(0);
+        loadMessageTable();
+    }
+
+    CControlUI* Find(const wchar_t* name) { return frame_->GetPaintManager().FindControl(name); }
+
+    void Activate(const wchar_t* name)
+    {
+        auto* button = dynamic_cast<CButtonUI*>(Find(name));
+        ASSERT_NE(button, nullptr) << "no control";
+        ASSERT_TRUE(button->Activate());
+        CPaintManagerUI::ProcessPendingMessages();
+    }
+
+    // Opens a menu as the frame does and clicks its item at index.
+    void ClickMenuItem(LPCTSTR skin, int index)
+    {
+        auto* menu = new CMenuWnd(hwnd_);
+        menu->Init(nullptr, skin, L"xml", POINT {100, 100});
+        CPaintManagerUI::ProcessPendingMessages();
+        auto* list = dynamic_cast<CContainerUI*>(menu->GetManager().GetRoot());
+        ASSERT_NE(list, nullptr);
+        auto* item = dynamic_cast<CMenuElementUI*>(list->GetItemAt(index));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->Activate());
+        CPaintManagerUI::ProcessPendingMessages();
+        CPaintManagerUI::ProcessPendingMessages();
+    }
+
+    ZtStandinProcess standin_;
+    CMainFrame* frame_ = nullptr;
+    HWND hwnd_ = nullptr;
+    CRemoteInfoWnd* session_ = nullptr;
+    CChatBoxWnd* chat_ = nullptr;
+    HWND sessionHwnd_ = nullptr;
+    HWND chatHwnd_ = nullptr;
+    fs::path originalDir_;
+    fs::path workDir_;
+};
+
+TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
+{
+    EXPECT_TRUE(IsWindowVisible(sessionHwnd_));
+    EXPECT_FALSE(IsWindowVisible(chatHwnd_));
+    EXPECT_EQ(session_->chatWnd, chat_);
+    EXPECT_EQ(frame_->GetCurrentPage(), -1);
+    for (int i = 2; i < CMainFrame::kPageSlots; ++i)
+        EXPECT_EQ(frame_->GetPage(i), nullptr);
+    ASSERT_NE(Find(L"soft_ver"), nullptr);
+    EXPECT_EQ(Find(L"soft_ver")->GetText().str(), L"1.0");
+    RECT page;
+    ASSERT_TRUE(GetWindowRect(chatHwnd_, &page));
+    POINT corner {page.left, page.top};
+    ScreenToClient(hwnd_, &corner);
+    EXPECT_EQ(corner.x, CMainFrame::kPageX);
+    EXPECT_EQ(corner.y, CMainFrame::kPageY);
+    EXPECT_EQ(page.right - page.left, CMainFrame::kPageWidth);
+    EXPECT_EQ(page.bottom - page.top, CMainFrame::kPageHeight);
+}
+
+TEST_F(MainFrameTest, PageOptionsSwitchTheVisiblePage)
+{
+    struct Case {
+        const wchar_t* option;
+        int page;
+        bool sessionVisible;
+        bool chatVisible;
+    };
+    const Case cases[] = {
+        {L"chat_box", 1, false, true},
+        {L"upd_log", 2, false, false},
+        {L"dev_mngr", 0, true, false},
+        {L"chat_box", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << std::string(c.option, c.option + wcslen(c.option)));
+        Activate(c.option);
+        EXPECT_EQ(frame_->GetCurrentPage(), c.page);
+        EXPECT_EQ(IsWindowVisible(sessionHwnd_) != FALSE, c.sessionVisible);
+        EXPECT_EQ(IsWindowVisible(chatHwnd_) != FALSE, c.chatVisible);
+    }
+
+    // Another sender: no current page, and the visible page stays.
+    TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_SELECTCHANGED;
+    msg.pSender = Find(L"soft_ver");
+    frame_->Notify(msg);
+    EXPECT_EQ(frame_->GetCurrentPage(), -1);
+    EXPECT_TRUE(IsWindowVisible(chatHwnd_));
+    EXPECT_FALSE(IsWindowVisible(sessionHwnd_));
+}
+
+TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
+{
+    // A connected chat holds the chat port on its own address.
+    chat_->channel().localAddress = kChatAddress;
+    chat_->channel().peerAddress = "127.0.0.78";
+    SetEvent(chat_->channel().startEvent);
+    CControlUI* send = chat_->GetPaintManager().FindControl(L"btn_send");
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return send->IsEnabled(); }, 5000)) << "the transport did not start";
+    ASSERT_FALSE(ChatPortFree(kChatAddress));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& r : standin_.requests())
+                if (r.target == "/status")
+                    return true;
+            return false;
+        },
+        5000));
+
+    Activate(L"closebtn");
+    CPaintManagerUI::ProcessPendingMessages();
+
+    EXPECT_FALSE(IsWindow(hwnd_));
+    EXPECT_FALSE(IsWindow(sessionHwnd_));
+    EXPECT_FALSE(IsWindow(chatHwnd_));
+    // Both threads ended while their windows were destroyed: the chat port is free again and the
+    // session worker has left the network it found joined.
+    EXPECT_TRUE(ChatPortFree(kChatAddress));
+    bool left = false;
+    for (const auto& r : standin_.requests())
+        if (r.method == "DELETE" && r.target.rfind("/network/", 0) == 0)
+            left = true;
+    EXPECT_TRUE(left) << "the session worker did not leave the network before its window was gone";
+}
+
+TEST_F(MainFrameTest, ChoosingTheActiveLanguageWritesNothingAndReloadsTheTable)
+{
+    CPaintManagerUI::AddMultiLanguageString(120, L"stale text");
+    ClickMenuItem(L"menu_setting.xml", 0);
+    EXPECT_FALSE(fs::exists(workDir_ / "setting.ini"));
+    EXPECT_EQ(GetCurrentLanguageIndex(), 0);
+    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).str(), L"Remote Diagnostic");
+}
+
+TEST_F(MainFrameTest, ChoosingChineseWritesTheSettingAndRedrawsEveryWindow)
+{
+    ClickMenuItem(L"menu_setting.xml", 1);
+    EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=1"), std::string::npos);
+    EXPECT_EQ(GetCurrentLanguageIndex(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().str() == L"远程诊断"; }, 2000));
+    EXPECT_EQ(chat_->GetPaintManager().FindControl(L"btn_send")->GetText().str(), L"发送");
+    EXPECT_EQ(session_->GetPaintManager().FindControl(L"btn_connect")->GetText().str(), L"连接");
+}
+
+TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
+{
+    ClickMenuItem(L"menu_setting.xml", 1);
+    ASSERT_EQ(GetCurrentLanguageIndex(), 1);
+    const wchar_t* threeItems = L"<Window size=\"150,120\"><Menu><MenuElement text=\"English\" height=\"36\"/>"
+                                L"<MenuElement text=\"Chinese\" height=\"36\"/><MenuElement text=\"Third\" height=\"36\"/>"
+                                L"</Menu></Window>";
+    ClickMenuItem(threeItems, 2);
+    EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=2"), std::string::npos);
+    EXPECT_EQ(GetCurrentLanguageIndex(), 2);
+    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).str(), L"Remote Diagnostic");
+    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().str() == L"Remote Diagnostic"; }, 2000));
+}
+
+TEST_F(MainFrameTest, AReadOnlyWorkingDirectoryChangesNothing)
+{
+    // Root writes through permission bits, so as root the read-only place is /proc.
+    fs::path readOnly = workDir_ / "read-only";
+    if (geteuid() == 0) {
+        readOnly = "/proc";
+    } else {
+        fs::create_directories(readOnly);
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    fs::current_path(readOnly);
+    ClickMenuItem(L"menu_setting.xml", 1);
+    fs::current_path(workDir_);
+    EXPECT_EQ(GetCurrentLanguageIndex(), 0);
+    EXPECT_FALSE(fs::exists(readOnly / "setting.ini"));
+    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).str(), L"Remote Diagnostic");
+    EXPECT_EQ(Find(L"app_title")->GetText().str(), L"Remote Diagnostic");
+}
+
+TEST_F(MainFrameTest, MenuButtonIsMatchedIgnoringCaseAndCloseButtonExactly)
+{
+    // A settings button named in other letter case still opens the menu.
+    Find(L"menubtn")->SetName(L"MenuBtn");
+    Activate(L"MenuBtn");
+    HWND menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = FindWindow(L"UIMenu", nullptr)) != nullptr; }, 2000))
+        << "no menu opened";
+    DestroyWindow(menu);
+    CPaintManagerUI::ProcessPendingMessages();
+
+    // A close button named in other letter case does nothing.
+    Find(L"closebtn")->SetName(L"CloseBtn");
+    Activate(L"CloseBtn");
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(IsWindow(hwnd_));
+    EXPECT_TRUE(IsWindow(sessionHwnd_));
+}
+
+} // namespace
