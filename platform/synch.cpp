@@ -181,5 +181,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL bWaitAll, 
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
+        // A socket closed while its read notification is still waited on never signals again,
+        // as on Windows; leaving it in the poll set would make the wait spin.
+        for (auto& p : fds) {
+            if (p.revents & POLLNVAL)
+                p.fd = -1;
+        }
     }
 }

@@ -102,6 +102,13 @@ int WSAEventSelect(SOCKET s, HANDLE handle, long networkEvents)
         errno = ENOTSOCK;
         return SOCKET_ERROR;
     }
+    // As on Windows, selecting events switches the socket to non-blocking mode, so a read after
+    // the wait never blocks.
+    if (networkEvents != 0) {
+        int flags = fcntl(s, F_GETFL, 0);
+        if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0)
+            return SOCKET_ERROR;
+    }
     auto* event = static_cast<EventObject*>(object);
     event->socketFd = networkEvents != 0 ? s : -1;
     event->networkEvents = networkEvents;

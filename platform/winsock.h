@@ -65,7 +65,8 @@ struct WSANETWORKEVENTS
 };
 HANDLE WSACreateEvent();
 BOOL WSACloseEvent(HANDLE event);
-// Attaches the event to the socket for the given events (FD_READ, FD_WRITE); 0 on success.
+// Attaches the event to the socket for FD_READ (0 detaches it); 0 on success. As on Windows, the
+// socket is switched to non-blocking mode.
 int WSAEventSelect(SOCKET s, HANDLE event, long networkEvents);
 // Reports which of the selected events hold now; 0 on success, SOCKET_ERROR when the socket is bad.
 int WSAEnumNetworkEvents(SOCKET s, HANDLE event, WSANETWORKEVENTS* events);

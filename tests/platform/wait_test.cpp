@@ -2,6 +2,8 @@
 // only by the wait that serves them, and a socket's readiness takes part in the same wait.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 
 #include "platform/synch.h"
@@ -182,6 +184,42 @@ TEST(WaitForMultipleObjects, RejectsBadArguments)
     EXPECT_EQ(WaitForMultipleObjects(1, nullptr, FALSE, 0), WAIT_FAILED);
     EXPECT_EQ(WaitForMultipleObjects(1, handles, TRUE, 0), WAIT_FAILED);
     EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, handles, FALSE, 0), WAIT_FAILED);
+}
+
+TEST(WaitForMultipleObjects, EventSelectMakesTheSocketNonBlocking)
+{
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    HANDLE readable = WSACreateEvent();
+    ASSERT_EQ(WSAEventSelect(s, readable, FD_READ), 0);
+    char byte = 0;
+    EXPECT_EQ(recvfrom(s, &byte, 1, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    WSACloseEvent(readable);
+    closesocket(s);
+}
+
+TEST(WaitForMultipleObjects, AClosedSocketsNotificationNeverSignalsAndDoesNotSpin)
+{
+    Events e;
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    HANDLE readable = WSACreateEvent();
+    ASSERT_EQ(WSAEventSelect(s, readable, FD_READ), 0);
+    closesocket(s);
+    HANDLE handles[] = {readable, e.autoA};
+    timespec before {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 300), WAIT_TIMEOUT);
+    timespec after {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    double cpuMs = static_cast<double>(after.tv_sec - before.tv_sec) * 1e3
+        + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
+    // A wait that sleeps uses next to no processor time; a spinning one uses all 300 ms.
+    EXPECT_LT(cpuMs, 150.0);
+    SetEvent(e.autoA);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_OBJECT_0 + 1);
+    WSACloseEvent(readable);
 }
 
 } // namespace
