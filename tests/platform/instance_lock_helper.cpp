@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/instance_mutex.h"
+#include "platform/synch.h"
 
 int main(int argc, char** argv)
 {
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         while (std::getchar() != EOF) { }
     }
+    CloseHandle(mutex);
     return refused ? 1 : 0;
 }
