@@ -9,15 +9,15 @@ class CControlUI;
 class CPaintManagerUI;
 
 // Creates controls for element names the toolkit does not know; return null to skip the element.
-class IDialogBuilderCallback {
+class IDialogBuilderCallback
+{
 public:
     virtual CControlUI* CreateControl(LPCTSTR pstrClass) = 0;
-
-protected:
-    ~IDialogBuilderCallback() = default;
+    virtual ~IDialogBuilderCallback() = default;
 };
 
-class CDialogBuilder {
+class CDialogBuilder
+{
 public:
     // xml: a file name relative to the resource path, or the skin itself when it begins with '<'.
     // type: null or L"xml" (skins are XML files). The root element <Window> carries the window
@@ -25,7 +25,7 @@ public:
     // the returned tree (owned by the caller until CPaintManagerUI::AttachDialog takes it). With
     // pParent (a container) the built root is added to it as an item.
     CControlUI* Create(LPCTSTR xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
-        CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
+                       CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
 
     // Why the last Create gave null (for logs and tests); empty after success.
     const CDuiString& GetLastError() const { return lastError_; }

@@ -14,7 +14,8 @@
 
 class CMenuElementUI;
 
-class CMenuWnd : public CWindowWnd, public INotifyUI {
+class CMenuWnd : public CWindowWnd, public INotifyUI
+{
 public:
     explicit CMenuWnd(HWND hParent = nullptr);
     ~CMenuWnd() override;

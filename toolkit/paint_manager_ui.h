@@ -17,17 +17,18 @@ class CControlUI;
 class CPaintManagerUI;
 
 // Notification types.
-inline constexpr const wchar_t* DUI_MSGTYPE_WINDOWINIT = L"windowinit";       // after the first layout of the attached tree
-inline constexpr const wchar_t* DUI_MSGTYPE_CLICK = L"click";                 // a button, option or menu item was clicked
+inline constexpr const wchar_t* DUI_MSGTYPE_WINDOWINIT = L"windowinit"; // after the first layout of the attached tree
+inline constexpr const wchar_t* DUI_MSGTYPE_CLICK = L"click"; // a button, option or menu item was clicked
 inline constexpr const wchar_t* DUI_MSGTYPE_SELECTCHANGED = L"selectchanged"; // an option's selected state changed
-inline constexpr const wchar_t* DUI_MSGTYPE_ITEMCLICK = L"itemclick";         // a menu item was clicked; wParam = its index
-inline constexpr const wchar_t* DUI_MSGTYPE_RETURN = L"return";               // Enter in an edit that does not take Enter
-inline constexpr const wchar_t* DUI_MSGTYPE_ESCAPE = L"escape";               // Esc in an edit
-inline constexpr const wchar_t* DUI_MSGTYPE_TEXTCHANGED = L"textchanged";     // the user changed an edit's text
+inline constexpr const wchar_t* DUI_MSGTYPE_ITEMCLICK = L"itemclick"; // a menu item was clicked; wParam = its index
+inline constexpr const wchar_t* DUI_MSGTYPE_RETURN = L"return"; // Enter in an edit that does not take Enter
+inline constexpr const wchar_t* DUI_MSGTYPE_ESCAPE = L"escape"; // Esc in an edit
+inline constexpr const wchar_t* DUI_MSGTYPE_TEXTCHANGED = L"textchanged"; // the user changed an edit's text
 inline constexpr const wchar_t* DUI_MSGTYPE_SETFOCUS = L"setfocus";
 inline constexpr const wchar_t* DUI_MSGTYPE_KILLFOCUS = L"killfocus";
 
-struct TNotifyUI {
+struct TNotifyUI
+{
     CDuiString sType;
     CDuiString sVirtualWnd;
     CControlUI* pSender = nullptr;
@@ -37,17 +38,17 @@ struct TNotifyUI {
     LPARAM lParam = 0;
 };
 
-class INotifyUI {
+class INotifyUI
+{
 public:
     virtual void Notify(TNotifyUI& msg) = 0;
-
-protected:
-    ~INotifyUI() = default;
+    virtual ~INotifyUI() = default;
 };
 
 struct PaintManagerPrivate;
 
-class CPaintManagerUI {
+class CPaintManagerUI
+{
 public:
     CPaintManagerUI();
     ~CPaintManagerUI(); // deletes the control tree
@@ -71,7 +72,7 @@ public:
     // exists.
     void SendNotify(TNotifyUI& msg, bool bAsync = false);
     void SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam = 0, LPARAM lParam = 0,
-        bool bAsync = false);
+                    bool bAsync = false);
 
     // By exact name; null when none.
     CControlUI* FindControl(LPCTSTR pstrName) const;
@@ -108,7 +109,7 @@ public:
     // loop ends runs the caller's one shutdown path.
     static void SetInstance(HINSTANCE hInst);
     static HINSTANCE GetInstance();
-    static CDuiString GetInstancePath();  // folder of the executable, trailing separator
+    static CDuiString GetInstancePath(); // folder of the executable, trailing separator
     static void SetResourcePath(LPCTSTR pStrPath);
     static CDuiString GetResourcePath(); // trailing separator, empty when none set
     // Runs the message loop until a quit message arrives; returns its exit code.

@@ -32,24 +32,28 @@ using LPTSTR = wchar_t*;
 #define _T(x) L##x
 #endif
 
-struct POINT {
+struct POINT
+{
     LONG x = 0;
     LONG y = 0;
 };
 
-struct SIZE {
+struct SIZE
+{
     LONG cx = 0;
     LONG cy = 0;
 };
 
-struct RECT {
+struct RECT
+{
     LONG left = 0;
     LONG top = 0;
     LONG right = 0;
     LONG bottom = 0;
 };
 
-struct MINMAXINFO {
+struct MINMAXINFO
+{
     POINT ptReserved;
     POINT ptMaxSize;
     POINT ptMaxPosition;
@@ -57,15 +61,17 @@ struct MINMAXINFO {
     POINT ptMaxTrackSize;
 };
 
-struct MONITORINFO {
+struct MONITORINFO
+{
     DWORD cbSize = sizeof(MONITORINFO);
     RECT rcMonitor; // screen coordinates
-    RECT rcWork;    // screen coordinates, the monitor without panels and docks
+    RECT rcWork; // screen coordinates, the monitor without panels and docks
     DWORD dwFlags = 0;
 };
 
 // lParam of WM_CREATE.
-struct CREATESTRUCT {
+struct CREATESTRUCT
+{
     LPVOID lpCreateParams = nullptr;
     HWND hwndParent = nullptr;
     int cy = 0;
@@ -78,9 +84,18 @@ struct CREATESTRUCT {
     DWORD dwExStyle = 0;
 };
 
-constexpr inline WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr inline WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr inline int GET_X_LPARAM(LPARAM lp) { return static_cast<int16_t>(static_cast<uint16_t>(lp & 0xFFFF)); }
+constexpr inline WORD LOWORD(uintptr_t v)
+{
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr inline WORD HIWORD(uintptr_t v)
+{
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr inline int GET_X_LPARAM(LPARAM lp)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(lp & 0xFFFF));
+}
 constexpr inline int GET_Y_LPARAM(LPARAM lp)
 {
     return static_cast<int16_t>(static_cast<uint16_t>((lp >> 16) & 0xFFFF));
@@ -88,15 +103,24 @@ constexpr inline int GET_Y_LPARAM(LPARAM lp)
 constexpr inline LPARAM MAKELPARAM(int low, int high)
 {
     return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(low))
-        | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
+                               | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
 }
 constexpr inline COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr inline int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr inline int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr inline int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr inline int GetRValue(COLORREF c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+constexpr inline int GetGValue(COLORREF c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr inline int GetBValue(COLORREF c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
@@ -242,6 +266,9 @@ HWND GetWindowOwner(HWND hWnd);
 // The first live window whose class name (when className is not null) and title (when windowName
 // is not null) match exactly.
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName);
+// Calls callback for every top-level window (owned ones included) in creation order until it
+// returns FALSE.
+BOOL EnumWindows(BOOL (*callback)(HWND, LPARAM), LPARAM lParam);
 LONG GetWindowLong(HWND hWnd, int index);
 LONG SetWindowLong(HWND hWnd, int index, LONG value);
 BOOL GetClientRect(HWND hWnd, RECT* rect); // (0, 0, width, height)

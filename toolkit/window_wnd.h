@@ -13,7 +13,12 @@
 
 #include "toolkit/window_messages.h"
 
-class CWindowWnd {
+namespace toolkit {
+struct WindowAccess;
+}
+
+class CWindowWnd
+{
 public:
     CWindowWnd();
     virtual ~CWindowWnd();
@@ -28,9 +33,9 @@ public:
     // shows the window once WM_CREATE has been handled. The skin may resize the window in
     // WM_CREATE (CPaintManagerUI::AttachDialog).
     HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = CW_USEDEFAULT,
-        int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
+                int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
     HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
-        HMENU hMenu = nullptr);
+                HMENU hMenu = nullptr);
 
     void ShowWindow(bool bShow = true, bool bTakeFocus = true);
 
@@ -56,7 +61,7 @@ public:
     // Virtual operations, in slot order.
     virtual LPCTSTR GetWindowClassName() const = 0;
     virtual LPCTSTR GetSuperClassName() const; // null: no superclass
-    virtual UINT GetClassStyle() const;        // 0 unless overridden
+    virtual UINT GetClassStyle() const; // 0 unless overridden
     // The default handling, which overrides pass unhandled messages to (call it qualified,
     // CWindowWnd::HandleMessage): WM_CLOSE destroys the window; WM_SYSCOMMAND SC_CLOSE sends
     // WM_CLOSE 0, SC_MINIMIZE minimises, SC_MAXIMIZE maximises to the WM_GETMINMAXINFO rectangle,
@@ -70,4 +75,7 @@ public:
 
 protected:
     HWND m_hWnd = nullptr;
+
+private:
+    friend struct toolkit::WindowAccess;
 };

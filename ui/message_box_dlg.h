@@ -6,7 +6,8 @@
 #include "toolkit/window_wnd.h"
 #include "ui/window_chrome.h"
 
-class CMessageBoxDlg : public CWindowWnd, public INotifyUI {
+class CMessageBoxDlg : public CWindowWnd, public INotifyUI
+{
 public:
     explicit CMessageBoxDlg(CDuiString messageText);
 

@@ -22,13 +22,14 @@
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 
-class CWindowChrome {
+class CWindowChrome
+{
 public:
     // skinFile: the skin in the resource folder; receiver: registered for the paint manager's
     // notifications; creationStep: the window's own step of WM_CREATE, run after the skin has been
     // attached (may be empty). The references must outlive the chrome (members of the window).
     CWindowChrome(CWindowWnd& window, CPaintManagerUI& manager, INotifyUI& receiver, LPCTSTR skinFile,
-        std::function<void()> creationStep = {});
+                  std::function<void()> creationStep = {});
 
     // Returns true with lRes when the message is finished: WM_CREATE, WM_NCCALCSIZE, WM_NCPAINT,
     // WM_NCACTIVATE of a window that is not minimised, WM_NCHITTEST, WM_SYSCOMMAND. WM_SIZE and

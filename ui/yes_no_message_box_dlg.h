@@ -8,7 +8,8 @@
 #include "toolkit/window_wnd.h"
 #include "ui/window_chrome.h"
 
-class CYesNoMessageBoxDlg : public CWindowWnd, public INotifyUI {
+class CYesNoMessageBoxDlg : public CWindowWnd, public INotifyUI
+{
 public:
     explicit CYesNoMessageBoxDlg(CDuiString messageText);
 

@@ -3,7 +3,8 @@
 
 #include "toolkit/controls/label_ui.h"
 
-class CButtonUI : public CLabelUI {
+class CButtonUI : public CLabelUI
+{
 public:
     LPCTSTR GetClass() const override;
     QWidget* CreateWidget(QWidget* parent) override;

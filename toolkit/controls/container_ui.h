@@ -6,7 +6,8 @@
 
 #include "toolkit/controls/control_ui.h"
 
-class CContainerUI : public CControlUI {
+class CContainerUI : public CControlUI
+{
 public:
     CContainerUI();
     ~CContainerUI() override;

@@ -17,7 +17,8 @@ class CContainerUI;
 class QWidget;
 struct ControlPrivate;
 
-class CControlUI {
+class CControlUI
+{
 public:
     CControlUI();
     virtual ~CControlUI();

@@ -8,7 +8,8 @@
 
 #include "toolkit/controls/label_ui.h"
 
-class CEditUI : public CLabelUI {
+class CEditUI : public CLabelUI
+{
 public:
     CEditUI();
     ~CEditUI() override;
@@ -30,4 +31,12 @@ public:
 
 protected:
     void ApplyToWidget() override;
+
+private:
+    // Set while the tree is built or on the UI thread.
+    bool readOnly_ = false;
+    bool multiLine_ = false;
+    bool wantReturn_ = true;
+    bool password_ = false;
+    int maxChar_ = 0;
 };

@@ -3,7 +3,8 @@
 
 #include "toolkit/controls/container_ui.h"
 
-class CHorizontalLayoutUI : public CContainerUI {
+class CHorizontalLayoutUI : public CContainerUI
+{
 public:
     LPCTSTR GetClass() const override;
 

@@ -3,7 +3,8 @@
 
 #include "toolkit/controls/control_ui.h"
 
-class CLabelUI : public CControlUI {
+class CLabelUI : public CControlUI
+{
 public:
     LPCTSTR GetClass() const override;
     QWidget* CreateWidget(QWidget* parent) override;

@@ -4,7 +4,8 @@
 
 #include "toolkit/controls/button_ui.h"
 
-class CMenuElementUI : public CButtonUI {
+class CMenuElementUI : public CButtonUI
+{
 public:
     LPCTSTR GetClass() const override;
     QWidget* CreateWidget(QWidget* parent) override;

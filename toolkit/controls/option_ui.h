@@ -6,7 +6,8 @@
 
 #include "toolkit/controls/button_ui.h"
 
-class COptionUI : public CButtonUI {
+class COptionUI : public CButtonUI
+{
 public:
     COptionUI();
     ~COptionUI() override;

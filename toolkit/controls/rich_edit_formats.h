@@ -24,7 +24,8 @@ constexpr DWORD PFM_OFFSET = 0x00000004;
 
 constexpr DWORD GTL_DEFAULT = 0;
 
-struct CHARFORMAT2W {
+struct CHARFORMAT2W
+{
     UINT cbSize = sizeof(CHARFORMAT2W);
     DWORD dwMask = 0;
     DWORD dwEffects = 0;
@@ -47,7 +48,8 @@ struct CHARFORMAT2W {
     BYTE bReserved1 = 0;
 };
 
-struct PARAFORMAT2 {
+struct PARAFORMAT2
+{
     UINT cbSize = sizeof(PARAFORMAT2);
     DWORD dwMask = 0;
     WORD wNumbering = 0;

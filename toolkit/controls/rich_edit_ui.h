@@ -13,7 +13,8 @@
 
 struct RichEditModel;
 
-class CRichEditUI : public CControlUI {
+class CRichEditUI : public CControlUI
+{
 public:
     CRichEditUI();
     ~CRichEditUI() override;

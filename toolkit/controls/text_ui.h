@@ -4,7 +4,8 @@
 
 #include "toolkit/controls/label_ui.h"
 
-class CTextUI : public CLabelUI {
+class CTextUI : public CLabelUI
+{
 public:
     LPCTSTR GetClass() const override;
     QWidget* CreateWidget(QWidget* parent) override;

@@ -3,7 +3,8 @@
 
 #include "toolkit/controls/container_ui.h"
 
-class CVerticalLayoutUI : public CContainerUI {
+class CVerticalLayoutUI : public CContainerUI
+{
 public:
     LPCTSTR GetClass() const override;
 

@@ -1,0 +1,83 @@
+#include "app/program_entry.h"
+
+#include <vector>
+
+#include "app/language_index.h"
+#include "app/message_table.h"
+#include "app/single_instance.h"
+#include "platform/network_environment.h"
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/window_wnd.h"
+#include "ui/main_frame_factory.h"
+#include "ui/message_box_dlg.h"
+
+namespace {
+constexpr DWORD kMessageBoxStyle
+    = 0x96C80000; // WS_POPUP WS_VISIBLE WS_CLIPSIBLINGS WS_CLIPCHILDREN WS_CAPTION WS_SYSMENU
+constexpr DWORD kMainFrameStyle = 0x10CF0000; // WS_VISIBLE WS_OVERLAPPEDWINDOW
+constexpr int kAlreadyRunningMessage = 42;
+
+BOOL CollectWindow(HWND hwnd, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return TRUE;
+}
+
+void RefuseSecondInstance()
+{
+    CDuiString text;
+    text.Format(L"%s", CPaintManagerUI::GetMultiLanguageString(kAlreadyRunningMessage).GetData());
+    // The dialog deletes itself once its window is gone, also when its creation fails.
+    auto* dialog = new CMessageBoxDlg(text);
+    if (dialog->Create(nullptr, L"MessageBoxDlg", kMessageBoxStyle, 0, 0, 0, 400, 250) == nullptr)
+        return;
+    dialog->CenterWindow();
+    dialog->ShowModal();
+}
+} // namespace
+
+void DestroyRemainingWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    for (HWND hwnd : windows)
+        if (IsWindow(hwnd))
+            DestroyWindow(hwnd);
+    CPaintManagerUI::ProcessPendingMessages();
+}
+
+int ProgramEntry(HINSTANCE hInstance)
+{
+    LoadLanguageIndexFromSettings();
+
+    CPaintManagerUI::SetInstance(hInstance);
+    CDuiString resourcePath = CPaintManagerUI::GetInstancePath();
+    resourcePath += CDuiString(L"resource");
+    CPaintManagerUI::SetResourcePath(resourcePath);
+
+    // Before the single-instance test: the refusal's text comes from the table.
+    loadMessageTable();
+
+    if (!AcquireSingleInstance()) {
+        RefuseSecondInstance();
+        DestroyRemainingWindows();
+        return 0;
+    }
+
+    CWindowWnd* frame = CreateMainFrame();
+    const bool networkStarted = NetworkEnvironmentStart();
+    // A frame whose window cannot be created has deleted itself; without a window no one could
+    // end the loop, so it is not run.
+    if (frame != nullptr && frame->Create(nullptr, nullptr, kMainFrameStyle, 0, 0, 0, 800, 600) != nullptr) {
+        frame->CenterWindow();
+        frame->ShowWindow(true);
+        CPaintManagerUI::MessageLoop();
+    }
+    // The same shutdown for every way the loop ended: windows that still exist (the system close
+    // command and signals end the loop before any window is destroyed) go now, and each page
+    // window stops its thread while it is destroyed.
+    DestroyRemainingWindows();
+    if (networkStarted)
+        NetworkEnvironmentEnd();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#include "toolkit/controls/button_ui.h"
+
+#include <QPushButton>
+
+#include "toolkit/internal/control_private.h"
+#include "toolkit/paint_manager_ui.h"
+
+using namespace toolkit;
+
+LPCTSTR CButtonUI::GetClass() const
+{
+    return L"Button";
+}
+
+QWidget* CButtonUI::CreateWidget(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    InitWidget(this, button);
+    QObject::connect(button, &QPushButton::clicked, GetPrivate()->agent.get(), [this] { Activate(); });
+    ApplyToWidget();
+    return button;
+}
+
+void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
+{
+    CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+bool CButtonUI::Activate()
+{
+    if (!IsEnabled() || !IsVisible())
+        return false;
+    if (GetManager() != nullptr)
+        GetManager()->SendNotify(this, DUI_MSGTYPE_CLICK);
+    return true;
+}
+
+void CButtonUI::ApplyToWidget()
+{
+    CControlUI::ApplyToWidget();
+    auto* button = qobject_cast<QPushButton*>(GetWidget());
+    if (button == nullptr)
+        return;
+    const QString sheet = BuildStyleSheet(*GetPrivate(), "QPushButton", false, true);
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
+    const QString text = QString::fromStdWString(GetText().str());
+    if (button->text() != text)
+        button->setText(text);
+}

@@ -1,0 +1,157 @@
+#include "toolkit/controls/container_ui.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QWidget>
+
+#include "toolkit/internal/control_private.h"
+
+using namespace toolkit;
+
+CContainerUI::CContainerUI() = default;
+
+CContainerUI::~CContainerUI()
+{
+    RemoveAll();
+}
+
+LPCTSTR CContainerUI::GetClass() const
+{
+    return L"Container";
+}
+
+int CContainerUI::GetCount() const
+{
+    return static_cast<int>(items_.size());
+}
+
+CControlUI* CContainerUI::GetItemAt(int iIndex) const
+{
+    if (iIndex < 0 || iIndex >= GetCount())
+        return nullptr;
+    return items_[static_cast<size_t>(iIndex)];
+}
+
+int CContainerUI::GetItemIndex(CControlUI* pControl) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == pControl)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CContainerUI::Add(CControlUI* pControl)
+{
+    if (pControl == nullptr)
+        return false;
+    pControl->SetOwner(GetManager(), this);
+    items_.push_back(pControl);
+    return true;
+}
+
+bool CContainerUI::Remove(CControlUI* pControl)
+{
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (*it == pControl) {
+            items_.erase(it);
+            delete pControl;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CContainerUI::RemoveAll()
+{
+    std::vector<CControlUI*> items;
+    items.swap(items_);
+    for (CControlUI* item : items)
+        delete item;
+}
+
+CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrName) const
+{
+    if (pstrName == nullptr)
+        return nullptr;
+    if (GetName() == pstrName)
+        return const_cast<CContainerUI*>(this);
+    for (CControlUI* item : items_) {
+        if (auto* container = dynamic_cast<CContainerUI*>(item)) {
+            if (CControlUI* found = container->FindSubControl(pstrName))
+                return found;
+        } else if (item->GetName() == pstrName) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
+{
+    CControlUI::SetAttribute(pstrName, pstrValue);
+}
+
+int CContainerUI::LayoutDirection() const
+{
+    return 0;
+}
+
+QWidget* CContainerUI::CreateWidget(QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    InitWidget(this, widget);
+    ControlPrivate& d = *GetPrivate();
+    const int direction = LayoutDirection();
+    QBoxLayout* box = nullptr;
+    QGridLayout* grid = nullptr;
+    if (direction == 0) {
+        grid = new QGridLayout(widget);
+        grid->setContentsMargins(d.inset);
+        grid->setSpacing(0);
+    } else {
+        box = new QBoxLayout(direction == 1 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, widget);
+        box->setContentsMargins(d.inset);
+        box->setSpacing(d.childPadding);
+    }
+    for (CControlUI* item : items_) {
+        item->SetOwner(GetManager(), this);
+        ControlPrivate& id = *item->GetPrivate();
+        if (id.floating) {
+            QWidget* child = item->CreateWidget(widget);
+            child->setGeometry(id.floatPos);
+            child->raise();
+            continue;
+        }
+        // An outer margin is a transparent holder around the item.
+        QWidget* cell = nullptr;
+        QWidget* child = nullptr;
+        if (!id.padding.isNull()) {
+            cell = new QWidget(widget);
+            auto* holder = new QHBoxLayout(cell);
+            holder->setContentsMargins(id.padding);
+            holder->setSpacing(0);
+            child = item->CreateWidget(cell);
+            holder->addWidget(child);
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            cell->setSizePolicy(policy);
+            if (id.fixedWidth >= 0)
+                cell->setFixedWidth(id.fixedWidth + id.padding.left() + id.padding.right());
+            if (id.fixedHeight >= 0)
+                cell->setFixedHeight(id.fixedHeight + id.padding.top() + id.padding.bottom());
+            cell->setProperty("rdCell", true);
+            cell->setVisible(item->IsVisible());
+        } else {
+            child = item->CreateWidget(widget);
+            cell = child;
+        }
+        if (grid != nullptr) {
+            grid->addWidget(cell, 0, 0);
+        } else {
+            const bool fixedAlong = direction == 1 ? id.fixedHeight >= 0 : id.fixedWidth >= 0;
+            box->addWidget(cell, fixedAlong ? 0 : 1);
+        }
+    }
+    ApplyToWidget();
+    return widget;
+}

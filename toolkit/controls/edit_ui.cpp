@@ -1,0 +1,184 @@
+#include "toolkit/controls/edit_ui.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "toolkit/internal/control_private.h"
+#include "toolkit/paint_manager_ui.h"
+
+using namespace toolkit;
+
+CEditUI::CEditUI() = default;
+
+CEditUI::~CEditUI() = default;
+
+LPCTSTR CEditUI::GetClass() const
+{
+    return L"Edit";
+}
+
+void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
+{
+    const std::wstring name = pstrName != nullptr ? pstrName : L"";
+    const std::wstring value = pstrValue != nullptr ? pstrValue : L"";
+    if (name == L"readonly")
+        readOnly_ = ParseBool(value);
+    else if (name == L"multiline")
+        multiLine_ = ParseBool(value);
+    else if (name == L"wantreturn")
+        wantReturn_ = ParseBool(value);
+    else if (name == L"password")
+        password_ = ParseBool(value);
+    else if (name == L"maxchar")
+        maxChar_ = ParseInt(value);
+    else
+        CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+QWidget* CEditUI::CreateWidget(QWidget* parent)
+{
+    ControlPrivate& d = *GetPrivate();
+    QWidget* widget = nullptr;
+    auto textFromUser = [this](const QString& text) {
+        {
+            std::lock_guard lock(GetPrivate()->mutex);
+            GetPrivate()->text = text.toStdWString();
+            GetPrivate()->textId = 0;
+        }
+        if (GetManager() != nullptr)
+            GetManager()->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
+    };
+    auto prompt = [&d]() {
+        auto it = d.attributes.find(L"promptid");
+        auto pt = d.attributes.find(L"prompttext");
+        return QString::fromStdWString(TextFromStore(it == d.attributes.end() ? 0 : ParseInt(it->second),
+                                                     pt == d.attributes.end() ? std::wstring() : pt->second));
+    };
+    if (multiLine_) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setPlaceholderText(prompt());
+        edit->setTabChangesFocus(true);
+        widget = edit;
+        QObject::connect(edit, &QPlainTextEdit::textChanged, d.agent.get(), [edit, textFromUser] {
+            if (!edit->signalsBlocked())
+                textFromUser(edit->toPlainText());
+        });
+    } else {
+        auto* edit = new QLineEdit(parent);
+        edit->setPlaceholderText(prompt());
+        widget = edit;
+        QObject::connect(edit, &QLineEdit::textEdited, d.agent.get(), textFromUser);
+    }
+    InitWidget(this, widget);
+    d.agent->filter = [this](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (enter) {
+            if (multiLine_ && (ke->modifiers() & Qt::ShiftModifier)) {
+                if (auto* edit = qobject_cast<QPlainTextEdit*>(GetWidget()); edit != nullptr && !edit->isReadOnly())
+                    edit->textCursor().insertText(QStringLiteral("\n"));
+                return true;
+            }
+            if (GetManager() != nullptr)
+                GetManager()->SendNotify(this, DUI_MSGTYPE_RETURN);
+            // A multi-line edit that takes Enter makes a line; otherwise the key goes on to the
+            // window, whose default button it clicks.
+            if (multiLine_)
+                return !wantReturn_;
+            return false;
+        }
+        if (ke->key() == Qt::Key_Escape && GetManager() != nullptr)
+            GetManager()->SendNotify(this, DUI_MSGTYPE_ESCAPE);
+        return false;
+    };
+    widget->installEventFilter(d.agent.get());
+    ApplyToWidget();
+    return widget;
+}
+
+CDuiString CEditUI::GetText() const
+{
+    return CLabelUI::GetText();
+}
+
+void CEditUI::SetReadOnly(bool bReadOnly)
+{
+    readOnly_ = bReadOnly;
+    RunOnUiThread([this] { ApplyToWidget(); });
+}
+
+bool CEditUI::IsReadOnly() const
+{
+    return readOnly_;
+}
+
+void CEditUI::SetMaxChar(int uMax)
+{
+    maxChar_ = uMax;
+    RunOnUiThread([this] { ApplyToWidget(); });
+}
+
+int CEditUI::GetMaxChar() const
+{
+    return maxChar_;
+}
+
+void CEditUI::SetPasswordMode(bool bPasswordMode)
+{
+    password_ = bPasswordMode;
+    RunOnUiThread([this] { ApplyToWidget(); });
+}
+
+void CEditUI::SetMultiLine(bool bMultiLine)
+{
+    multiLine_ = bMultiLine;
+}
+
+bool CEditUI::IsMultiLine() const
+{
+    return multiLine_;
+}
+
+void CEditUI::SetWantReturn(bool bWantReturn)
+{
+    wantReturn_ = bWantReturn;
+}
+
+bool CEditUI::IsWantReturn() const
+{
+    return wantReturn_;
+}
+
+void CEditUI::ApplyToWidget()
+{
+    CControlUI::ApplyToWidget();
+    QWidget* w = GetWidget();
+    if (w == nullptr)
+        return;
+    const QString text = QString::fromStdWString(GetText().str());
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        const QString sheet = BuildStyleSheet(*GetPrivate(), "QLineEdit", false, false);
+        if (line->styleSheet() != sheet)
+            line->setStyleSheet(sheet);
+        line->setReadOnly(readOnly_);
+        line->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
+        line->setMaxLength(maxChar_ > 0 ? maxChar_ : 32767);
+        if (line->text() != text)
+            line->setText(text);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        const QString sheet = BuildStyleSheet(*GetPrivate(), "QPlainTextEdit", false, false);
+        if (edit->styleSheet() != sheet)
+            edit->setStyleSheet(sheet);
+        edit->setReadOnly(readOnly_);
+        if (edit->toPlainText() != text) {
+            const bool blocked = edit->blockSignals(true);
+            edit->setPlainText(text);
+            edit->moveCursor(QTextCursor::End);
+            edit->blockSignals(blocked);
+        }
+    }
+}

@@ -1,0 +1,24 @@
+#include "toolkit/controls/text_ui.h"
+
+#include <QLabel>
+
+#include "toolkit/internal/control_private.h"
+
+using namespace toolkit;
+
+LPCTSTR CTextUI::GetClass() const
+{
+    return L"Text";
+}
+
+QWidget* CTextUI::CreateWidget(QWidget* parent)
+{
+    QWidget* widget = CLabelUI::CreateWidget(parent);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setWordWrap(true);
+        auto it = GetPrivate()->attributes.find(L"selectable");
+        if (it != GetPrivate()->attributes.end() && ParseBool(it->second))
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    return widget;
+}

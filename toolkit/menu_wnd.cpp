@@ -1,0 +1,142 @@
+#include "toolkit/menu_wnd.h"
+
+#include <QLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/control_ui.h"
+#include "toolkit/controls/menu_element_ui.h"
+#include "toolkit/dialog_builder.h"
+#include "toolkit/internal/toolkit_app.h"
+#include "toolkit/internal/window_access.h"
+#include "toolkit/internal/window_record.h"
+
+using namespace toolkit;
+
+namespace {
+INotifyUI* g_menuReceiver = nullptr;
+} // namespace
+
+CMenuWnd::CMenuWnd(HWND hParent)
+    : parent_(hParent)
+{
+}
+
+CMenuWnd::~CMenuWnd() = default;
+
+void CMenuWnd::SetMenuReceiver(INotifyUI* receiver)
+{
+    g_menuReceiver = receiver;
+}
+
+void CMenuWnd::AddReceiver(INotifyUI* receiver)
+{
+    if (receiver != nullptr)
+        receivers_.push_back(receiver);
+}
+
+void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR pSkinType, POINT point)
+{
+    xml_ = CDuiString(xml != nullptr ? xml : L"");
+    point_ = point;
+    (void)pSkinType;
+    // The record is marked as a pop-up before its window is shown (WS_VISIBLE is left out).
+    if (Create(parent_, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, point.x,
+               point.y, 0, 0)
+        == nullptr) {
+        delete this;
+        return;
+    }
+    ::ShowWindow(m_hWnd, SW_SHOW);
+}
+
+LPCTSTR CMenuWnd::GetWindowClassName() const
+{
+    return L"UIMenuWnd";
+}
+
+UINT CMenuWnd::GetClassStyle() const
+{
+    return CS_DBLCLKS;
+}
+
+LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE: {
+        auto record = registry::Find(m_hWnd);
+        if (record)
+            record->popup = true;
+        ApplyWindowFlags(record);
+        m_pm.Init(m_hWnd);
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &m_pm);
+        if (root == nullptr || !m_pm.AttachDialog(root)) {
+            delete root;
+            return -1;
+        }
+        m_pm.AddNotifier(this);
+        if (record && record->widget) {
+            QWidget* w = record->widget;
+            SIZE size = m_pm.GetInitSize();
+            if (size.cx <= 0 || size.cy <= 0) {
+                w->layout()->activate();
+                QSize hint = root->GetWidget()->sizeHint().expandedTo(QSize(120, 32));
+                int items = 0;
+                if (auto* list = dynamic_cast<CContainerUI*>(root))
+                    items = list->GetCount();
+                hint.setHeight(std::max(hint.height(), items * 32 + 8));
+                w->resize(hint);
+            }
+            // Keep the menu on the work area of its monitor.
+            const QRect work = MonitorRect(record, true);
+            QRect g(QPoint(point_.x, point_.y), w->size());
+            if (g.right() > work.right())
+                g.moveRight(work.right());
+            if (g.bottom() > work.bottom())
+                g.moveBottom(work.bottom());
+            if (g.left() < work.left())
+                g.moveLeft(work.left());
+            if (g.top() < work.top())
+                g.moveTop(work.top());
+            w->move(g.topLeft());
+        }
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        // Closing a pop-up (a click outside it, the window manager) ends only the menu.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            Close(0);
+            return 0;
+        }
+        break;
+    case WM_KEYDOWN:
+        break;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    default:
+        break;
+    }
+    LRESULT lRes = 0;
+    if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes))
+        return lRes;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CMenuWnd::OnFinalMessage(HWND)
+{
+    delete this;
+}
+
+void CMenuWnd::Notify(TNotifyUI& msg)
+{
+    const std::vector<INotifyUI*> receivers = receivers_;
+    if (g_menuReceiver != nullptr)
+        g_menuReceiver->Notify(msg);
+    for (INotifyUI* receiver : receivers)
+        receiver->Notify(msg);
+    if (msg.sType == DUI_MSGTYPE_ITEMCLICK)
+        Close(0);
+}
