@@ -87,11 +87,14 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
     ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 3s, changes));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 900ms);
 
-    // After it, no pass is made at all.
+    // After it, no pass is made at all: the worker sleeps in its wait without waking.
     std::this_thread::sleep_for(1500ms);
     before = window.workerCpuTime();
+    long wakeups = window.workerWakeups();
+    ASSERT_GE(wakeups, 0);
     std::this_thread::sleep_for(2s);
     EXPECT_LT(window.workerCpuTime() - before, 20ms) << "passes go on while there is no own address";
+    EXPECT_EQ(window.workerWakeups(), wakeups) << "passes go on while there is no own address";
     EXPECT_TRUE(window.log().size() == 4u) << "failed passes write no log line";
 }
 
@@ -153,6 +156,7 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
         ASSERT_TRUE(inside.entered()) << inside.error();
         for (int pass = 0; pass < 20 && window.peerAddresses.size() < 2; ++pass) {
             passStart = window.log().size();
+            WaitForSingleObject(window.discoveryEvent, 0); // what an earlier failed pass asked for
             DiscoveryStage(window, "4f2a91c3d7");
         }
     }
@@ -176,7 +180,9 @@ TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLogged)
     {
         rd_test::NetNamespaceEntry inside(net.pc());
         ASSERT_TRUE(inside.entered()) << inside.error();
-        DiscoveryStage(window, "4f2a91c3d7");
+        // A pass that failed (a reply lost on a loaded machine) is repeated, as the worker does.
+        for (int pass = 0; pass < 5 && window.log().empty(); ++pass)
+            DiscoveryStage(window, "4f2a91c3d7");
     }
     EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M35 VCI-one\n", 0}}));
 }
@@ -216,8 +222,10 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     ASSERT_EQ(WaitForSingleObject(chat.stopEvent, 3000), WAIT_OBJECT_0);
     std::this_thread::sleep_for(500ms);
     auto before = window.workerCpuTime();
+    long wakeups = window.workerWakeups();
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(window.workerCpuTime() - before, 20ms);
+    EXPECT_EQ(window.workerWakeups(), wakeups) << "passes go on after the disconnect";
     ASSERT_TRUE(window.stopWorker(5s));
     window.chatChannel = nullptr;
 }

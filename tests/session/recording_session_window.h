@@ -6,10 +6,13 @@
 // the records through the accessors, which lock.
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -139,12 +142,35 @@ public:
         return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
     }
 
+    // How often the worker thread has gone to sleep and woken so far (voluntary context switches);
+    // a worker idle in its wait adds none. -1 before its first report or when unreadable.
+    long workerWakeups()
+    {
+        pid_t tid;
+        {
+            std::lock_guard lock(mutex_);
+            tid = workerTid_;
+        }
+        if (tid <= 0)
+            return -1;
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        std::string line;
+        const std::string key = "voluntary_ctxt_switches:";
+        while (std::getline(status, line)) {
+            if (line.compare(0, key.size(), key) == 0)
+                return std::stol(line.substr(key.size()));
+        }
+        return -1;
+    }
+
 private:
     // Called under mutex_ on the worker thread.
     void noteWorkerThread()
     {
         if (!haveWorkerClock_)
             haveWorkerClock_ = pthread_getcpuclockid(pthread_self(), &workerClock_) == 0;
+        if (workerTid_ <= 0)
+            workerTid_ = static_cast<pid_t>(syscall(SYS_gettid));
     }
 
     HANDLE worker_ = nullptr;
@@ -154,4 +180,5 @@ private:
     std::vector<ButtonChange> buttons_;
     bool haveWorkerClock_ = false;
     clockid_t workerClock_ {};
+    pid_t workerTid_ = 0;
 };
