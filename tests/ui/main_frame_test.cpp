@@ -20,6 +20,7 @@
 
 #include "app/language_index.h"
 #include "app/message_table.h"
+#include "platform/synch.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
@@ -308,7 +309,7 @@ TEST_F(MainFrameTest, MenuButtonIsMatchedIgnoringCaseAndCloseButtonExactly)
     Find(L"menubtn")->SetName(L"MenuBtn");
     Activate(L"MenuBtn");
     HWND menu = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (menu = FindWindow(L"UIMenu", nullptr)) != nullptr; }, 2000))
+    ASSERT_TRUE(PumpUntil([&] { return (menu = FindWindow(L"UIMenuWnd", nullptr)) != nullptr; }, 2000))
         << "no menu opened";
     DestroyWindow(menu);
     CPaintManagerUI::ProcessPendingMessages();
