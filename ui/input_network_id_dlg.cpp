@@ -1,0 +1,78 @@
+#include "ui/input_network_id_dlg.h"
+
+#include "toolkit/ui_lib.h"
+#include "ui/yes_no_message_box_dlg.h"
+
+namespace {
+constexpr int kMessageInvalidNetworkNumber = 32;
+constexpr size_t kNetworkNumberLength = 8;
+constexpr DWORD kQuestionStyle = 0x90000000; // WS_POPUP | WS_VISIBLE
+constexpr DWORD kQuestionExStyle = 0x00000080; // WS_EX_TOOLWINDOW
+} // namespace
+
+CInputNetworkIdDlg::CInputNetworkIdDlg()
+    : askQuestion([this](const CDuiString& question) { return ShowQuestion(question); })
+    , chrome_(*this, m_pm, *this, L"input_nwid_dlg.xml")
+{
+}
+
+bool CInputNetworkIdDlg::IsNetworkNumber(const CDuiString& text)
+{
+    const std::wstring& entry = text.str();
+    if (entry.size() != kNetworkNumberLength)
+        return false;
+    for (wchar_t c : entry) {
+        if (c < L'0' || c > L'9')
+            return false;
+    }
+    return true;
+}
+
+LPCTSTR CInputNetworkIdDlg::GetWindowClassName() const
+{
+    return L"UIInputIdDlg";
+}
+
+UINT CInputNetworkIdDlg::GetClassStyle() const
+{
+    return CS_DBLCLKS;
+}
+
+LRESULT CInputNetworkIdDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lRes = 0;
+    if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
+        return lRes;
+    return chrome_.PassOn(uMsg, wParam, lParam);
+}
+
+void CInputNetworkIdDlg::OnFinalMessage(HWND) { }
+
+void CInputNetworkIdDlg::Notify(TNotifyUI& msg)
+{
+    if (msg.sType != DUI_MSGTYPE_CLICK || msg.pSender == nullptr)
+        return;
+    if (msg.pSender == m_pm.FindControl(L"btn_ok")) {
+        CControlUI* entry = m_pm.FindControl(L"nw_id");
+        CDuiString text = entry != nullptr ? entry->GetText() : CDuiString();
+        if (IsNetworkNumber(text)) {
+            enteredNetworkId = text;
+            PostMessage(WM_CLOSE, 0, 0);
+            return;
+        }
+        if (askQuestion(CPaintManagerUI::GetMultiLanguageString(kMessageInvalidNetworkNumber)) != IDYES)
+            PostMessage(WM_CLOSE, 0, 0);
+    } else if (msg.pSender == m_pm.FindControl(L"btn_cancel")) {
+        PostMessage(WM_CLOSE, 0, 0);
+    }
+}
+
+UINT CInputNetworkIdDlg::ShowQuestion(const CDuiString& question)
+{
+    // The question deletes itself once its window is gone.
+    auto* dialog = new CYesNoMessageBoxDlg(question);
+    if (dialog->Create(::GetParent(m_hWnd), L"BusyBoxDlg", kQuestionStyle, kQuestionExStyle, 0, 0, 450, 350) == nullptr)
+        return 0;
+    dialog->CenterWindow();
+    return dialog->ShowModal();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CInputNetworkIdDlg: the modal dialog that asks for the network to join. It accepts exactly eight
+// ASCII decimal digits in "nw_id" and hands them back in enteredNetworkId; anything else brings up
+// the yes/no question of message 32 (yes: correct the entry; any other answer: close with no
+// network). Enter in "nw_id" acts as "btn_ok", Esc as "btn_cancel" (the skin's default and cancel
+// buttons).
+//
+// Ownership: the creator constructs it, runs it with ShowModal, reads enteredNetworkId and deletes
+// it; the final-message operation does nothing. UI thread only.
+
+#include <functional>
+
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/window_wnd.h"
+#include "ui/window_chrome.h"
+
+class CInputNetworkIdDlg : public CWindowWnd, public INotifyUI
+{
+public:
+    CInputNetworkIdDlg();
+
+    // The acceptance rule: exactly eight characters, each an ASCII digit. Nothing is trimmed.
+    static bool IsNetworkNumber(const CDuiString& text);
+
+    LPCTSTR GetWindowClassName() const override;
+    UINT GetClassStyle() const override;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND hWnd) override;
+    void Notify(TNotifyUI& msg) override;
+
+    CPaintManagerUI& GetPaintManager() { return m_pm; }
+
+    // Empty, or the eight digits that "btn_ok" accepted.
+    CDuiString enteredNetworkId;
+
+    // Asks the question for a rejected entry and returns the answer (IDYES keeps the dialog open).
+    // The default shows CYesNoMessageBoxDlg modally; tests put their own answer here.
+    std::function<UINT(const CDuiString& question)> askQuestion;
+
+private:
+    UINT ShowQuestion(const CDuiString& question);
+
+    CPaintManagerUI m_pm;
+    CWindowChrome chrome_;
+};

@@ -1,0 +1,192 @@
+#include "ui/remote_info_wnd.h"
+
+#include "platform/synch.h"
+#include "platform/thread.h"
+#include "session/session_worker.h"
+#include "toolkit/ui_lib.h"
+#include "ui/chat_box_wnd.h"
+#include "ui/input_network_id_dlg.h"
+#include "ui/ui_messages.h"
+
+namespace {
+// Posted by the worker's reports: the UI thread applies what is queued. Sent to this window only.
+constexpr UINT WM_SESSION_CHANGES = WM_USER + 0x120;
+constexpr DWORD kDialogStyle = 0x96C80000; // WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION
+                                           // | WS_SYSMENU
+constexpr DWORD kLogFormatMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
+} // namespace
+
+CRemoteInfoWnd::CRemoteInfoWnd()
+    : chrome_(*this, m_pm, *this, L"remote_info.xml")
+{
+}
+
+LPCTSTR CRemoteInfoWnd::GetWindowClassName() const
+{
+    return L"UIRemoteInfoWnd";
+}
+
+UINT CRemoteInfoWnd::GetClassStyle() const
+{
+    return CS_DBLCLKS;
+}
+
+LRESULT CRemoteInfoWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lRes = 0;
+    if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
+        return lRes;
+    switch (uMsg) {
+    case WM_DESTROY:
+        stopWorker();
+        break;
+    case WM_LANGUAGE_CHANGED:
+        if (CControlUI* root = m_pm.GetRoot())
+            root->NeedUpdate();
+        return 0;
+    case WM_SESSION_CHANGES:
+        applyPendingChanges();
+        return 0;
+    default:
+        break;
+    }
+    return chrome_.PassOn(uMsg, wParam, lParam);
+}
+
+void CRemoteInfoWnd::OnFinalMessage(HWND)
+{
+    // The worker has ended in WM_DESTROY, so nobody waits on the events any more.
+    closeEvents();
+    delete this;
+}
+
+void CRemoteInfoWnd::Notify(TNotifyUI& msg)
+{
+    if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
+        if (workerThread != nullptr)
+            return;
+        chatChannel = chatWnd != nullptr ? &chatWnd->channel() : nullptr;
+        workerThread = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
+        SetEvent(initEvent);
+        return;
+    }
+    if (msg.sType != DUI_MSGTYPE_CLICK || msg.pSender == nullptr)
+        return;
+    if (msg.pSender == m_pm.FindControl(L"btn_connect"))
+        askForNetwork();
+    else if (msg.pSender == m_pm.FindControl(L"btn_disconnect"))
+        SetEvent(disconnectEvent);
+}
+
+void CRemoteInfoWnd::askForNetwork()
+{
+    auto* dialog = new CInputNetworkIdDlg();
+    dialog->enteredNetworkId.Empty();
+    if (dialog->Create(m_hWnd, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480) != nullptr) {
+        dialog->CenterWindow();
+        dialog->ShowModal();
+        // A quit message ends the modal loop with the dialog still open; it goes now.
+        if (::IsWindow(*dialog))
+            ::DestroyWindow(*dialog);
+    }
+    if (!dialog->enteredNetworkId.IsEmpty()) {
+        networkId = dialog->enteredNetworkId;
+        SetEvent(connectEvent);
+    }
+    delete dialog;
+}
+
+void CRemoteInfoWnd::stopWorker()
+{
+    // Every way the program ends destroys this window: the worker leaves every joined network
+    // before the wait returns.
+    SetEvent(quitEvent);
+    if (workerThread != nullptr) {
+        WaitForSingleObject(workerThread, INFINITE);
+        CloseHandle(workerThread);
+        workerThread = nullptr;
+    }
+}
+
+void CRemoteInfoWnd::SessionLog(const wchar_t* text, int severity)
+{
+    queueChange({PendingChange::Kind::Log, text != nullptr ? text : L"", severity, false});
+}
+
+void CRemoteInfoWnd::setButtonEnabled(const wchar_t* name, bool state)
+{
+    queueChange({PendingChange::Kind::Button, name, 0, state});
+}
+
+void CRemoteInfoWnd::enableButtonWithFocus(const wchar_t* name)
+{
+    queueChange({PendingChange::Kind::ButtonWithFocus, name, 0, true});
+}
+
+void CRemoteInfoWnd::queueChange(PendingChange change)
+{
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        first = pending_.empty();
+        pending_.push_back(std::move(change));
+    }
+    // One message per batch: the UI thread takes everything queued until it runs. A post to a
+    // window that is gone fails, and the queue goes with the object.
+    if (first)
+        PostMessage(WM_SESSION_CHANGES, 0, 0);
+}
+
+void CRemoteInfoWnd::applyPendingChanges()
+{
+    std::vector<PendingChange> changes;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        changes.swap(pending_);
+    }
+    for (const PendingChange& change : changes) {
+        if (change.kind == PendingChange::Kind::Log)
+            appendToLog(change.text, change.severity);
+        else
+            applyButton(change);
+    }
+}
+
+void CRemoteInfoWnd::appendToLog(const std::wstring& text, int severity)
+{
+    auto* box = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"InfoBox"));
+    if (box == nullptr)
+        return;
+    long start = box->GetTextLength();
+    box->SetSel(start, start);
+    box->ReplaceSel(text.c_str(), false);
+
+    CHARFORMAT2W format {};
+    format.dwMask = kLogFormatMask;
+    format.dwEffects = 0;
+    format.crTextColor = severity == SessionWindowSide::kSeverityError ? kErrorColour : kInformationColour;
+    box->SetSel(start, box->GetTextLength());
+    box->SetSelectionCharFormat(format);
+
+    PARAFORMAT2 paragraph {};
+    paragraph.dwMask = PFM_STARTINDENT;
+    paragraph.dxStartIndent = 0;
+    box->SetParaFormat(paragraph);
+    box->EndDown();
+    box->SetSel(0, 0);
+}
+
+void CRemoteInfoWnd::applyButton(const PendingChange& change)
+{
+    CControlUI* button = m_pm.FindControl(change.text.c_str());
+    if (button == nullptr)
+        return;
+    button->SetEnabled(change.enabled);
+    button->NeedParentUpdate();
+    if (change.kind == PendingChange::Kind::ButtonWithFocus) {
+        button->NeedUpdate();
+        button->SetFocus();
+    } else {
+        ShowWindow(true, true);
+    }
+}

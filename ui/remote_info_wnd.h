@@ -1,0 +1,72 @@
+#pragma once
+// CRemoteInfoWnd: the session page of the main frame. The log "InfoBox" and the buttons
+// "btn_connect" and "btn_disconnect"; it owns the session worker's events, lists and thread
+// (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY.
+//
+// Threads: the window runs on the UI thread. The worker calls SessionLog, setButtonEnabled and
+// enableButtonWithFocus on its own thread; they queue the change under logMutex and post one
+// message to the window, never waiting for the UI thread (which waits for the worker in
+// WM_DESTROY). The UI thread applies the queued changes in order.
+//
+// Ownership: created with new by the main frame; deletes itself after its window is gone.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "session/session_window_side.h"
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/window_wnd.h"
+#include "ui/window_chrome.h"
+
+class CChatBoxWnd;
+
+class CRemoteInfoWnd : public CWindowWnd, public INotifyUI, public SessionWindowSide
+{
+public:
+    static constexpr COLORREF kInformationColour = RGB(110, 123, 202);
+    static constexpr COLORREF kErrorColour = RGB(255, 0, 0);
+
+    CRemoteInfoWnd();
+
+    LPCTSTR GetWindowClassName() const override;
+    UINT GetClassStyle() const override;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND hWnd) override;
+    void Notify(TNotifyUI& msg) override;
+
+    // Any thread; applied on the UI thread in call order.
+    void SessionLog(const wchar_t* text, int severity) override;
+    void setButtonEnabled(const wchar_t* name, bool state) override;
+    void enableButtonWithFocus(const wchar_t* name) override;
+
+    // The chat page, or null. Set by the main frame right after it created both pages, before the
+    // first layout; the worker reaches the chat through its channel.
+    CChatBoxWnd* chatWnd = nullptr;
+
+    CPaintManagerUI& GetPaintManager() { return m_pm; }
+
+private:
+    struct PendingChange
+    {
+        enum class Kind { Log, Button, ButtonWithFocus } kind;
+        std::wstring text; // the log text, or the button's name
+        int severity = 0;
+        bool enabled = false;
+    };
+
+    ~CRemoteInfoWnd() override = default;
+
+    void queueChange(PendingChange change);
+    void applyPendingChanges();
+    void appendToLog(const std::wstring& text, int severity);
+    void applyButton(const PendingChange& change);
+    void askForNetwork();
+    void stopWorker();
+
+    CPaintManagerUI m_pm;
+    CWindowChrome chrome_;
+    HANDLE workerThread = nullptr;
+    std::mutex logMutex; // guards pending_
+    std::vector<PendingChange> pending_;
+};
