@@ -20,7 +20,8 @@
 // Profile files are UTF-8 text. A relative file name is taken relative to the current directory
 // (Windows would look in its own folder; the program always passes a full path). Writes replace
 // the file as a whole through a temporary file in the same folder and a rename, so a failed write
-// leaves the old file as it was and a reader never sees half a file.
+// leaves the old file as it was and a reader never sees half a file. Only a writable file in a
+// folder that allows no new files is rewritten in place, with its old bytes put back on failure.
 
 using platform_detail::ProfileDocument;
 
@@ -150,8 +151,11 @@ std::string WriteTarget(const std::string& path)
     return path;
 }
 
-// Replaces path with bytes through a temporary file beside it. errno is set on failure.
-bool ReplaceFile(const std::string& path, const std::string& bytes, const StatBuffer* existing)
+enum class ReplaceResult { Done, NoRoomBeside, Failed };
+
+// Replaces path with bytes through a temporary file beside it. NoRoomBeside when the folder does
+// not let us create the temporary file. errno is set on failure.
+ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes, const StatBuffer* existing)
 {
     static std::atomic<unsigned> counter {0};
     size_t slash = path.rfind('/');
@@ -165,10 +169,10 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const StatBu
         // 0666 less the umask, as a newly created file gets; an existing file's mode is copied below.
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return (errno == EACCES || errno == EPERM) ? ReplaceResult::NoRoomBeside : ReplaceResult::Failed;
     }
     if (fd < 0)
-        return false;
+        return ReplaceResult::Failed;
     bool ok = WriteAll(fd, bytes);
     if (ok && existing != nullptr) {
         ok = fchmod(fd, existing->st_mode & 07777) == 0;
@@ -180,12 +184,31 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const StatBu
     int error = errno;
     ok = (close(fd) == 0) && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0)
-        return true;
+        return ReplaceResult::Done;
     if (error == 0 || ok)
         error = errno;
     unlink(temp.c_str());
     errno = error;
-    return false;
+    return ReplaceResult::Failed;
+}
+
+// For a writable file in a folder we may not create files in (Windows writes such a file in
+// place): rewrites it in place and, should that fail half-way, puts the old bytes back.
+bool RewriteInPlace(const std::string& path, const std::string& bytes, const std::string& oldBytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+    int error = errno;
+    if (!ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, oldBytes)) {
+        if (ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0)
+            fsync(fd);
+    }
+    ok = (close(fd) == 0) && ok;
+    if (!ok)
+        errno = error != 0 ? error : EIO;
+    return ok;
 }
 
 DWORD CopyString(const std::wstring& text, LPWSTR buffer, DWORD size)
@@ -337,7 +360,11 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
-    if (!ReplaceFile(path, document.Bytes(), exists ? &existing : nullptr)) {
+    std::string updated = document.Bytes();
+    ReplaceResult replaced = ReplaceFile(path, updated, exists ? &existing : nullptr);
+    bool written = replaced == ReplaceResult::Done
+        || (replaced == ReplaceResult::NoRoomBeside && exists && RewriteInPlace(path, updated, bytes));
+    if (!written) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }

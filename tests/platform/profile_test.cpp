@@ -252,9 +252,8 @@ TEST_F(ProfileFile, ReportsFailureWhenThePathIsADirectory)
     EXPECT_TRUE(fs::is_directory(fs::path(file_)));
 }
 
-TEST_F(ProfileFile, ReadOnlyFolderFailsAndKeepsTheFile)
+TEST_F(ProfileFile, ReadOnlyFolderFailsForANewFile)
 {
-    Write("[PREFER]\nLanguageIndex=0\n");
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     {
         std::ofstream probe(dir_ / "probe");
@@ -264,7 +263,22 @@ TEST_F(ProfileFile, ReadOnlyFolderFailsAndKeepsTheFile)
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringW(L"PREFER", L"LanguageIndex", L"1", file_.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(Read(), "[PREFER]\nLanguageIndex=0\n");
+    EXPECT_FALSE(fs::exists(fs::path(file_)));
+}
+
+TEST_F(ProfileFile, WritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    Write("; kept\n[PREFER]\nLanguageIndex=0\n");
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        std::ofstream probe(dir_ / "probe");
+        if (probe.is_open())
+            GTEST_SKIP() << "this user can write into read-only folders (root); the case cannot arise";
+    }
+    ASSERT_TRUE(WritePrivateProfileStringW(L"PREFER", L"LanguageIndex", L"1", file_.c_str()));
+    EXPECT_EQ(Read(), "; kept\n[PREFER]\nLanguageIndex=1\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"PREFER", L"LanguageIndex", nullptr, file_.c_str()));
+    EXPECT_EQ(Read(), "; kept\n[PREFER]\n") << "a shorter content leaves no old tail behind";
 }
 
 TEST_F(ProfileFile, ReadOnlyFileFailsAndStaysUnchanged)
