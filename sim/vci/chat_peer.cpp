@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 
@@ -15,7 +18,7 @@
 // records of type (1 byte), byte count (2 bytes, little-endian) and UTF-16LE data.
 
 namespace ChatPeer {
-const std::vector<std::string> kValueOptions = {"--peer", "--say", "--chat-label", "--chat-fault", "--from"};
+const std::vector<std::string> kValueOptions = {"--peer", "--say", "--chat-label", "--chat-fault", "--from", "--flood"};
 const std::vector<std::string> kFlagOptions = {"--echo"};
 } // namespace ChatPeer
 
@@ -231,6 +234,33 @@ int BoundSocket(const sockaddr_in& local)
     return fd;
 }
 
+// --flood RATE/SECONDS: once the first datagram has been received, RATE messages a second for
+// SECONDS seconds to the PC, texts "flood 1", "flood 2"... A summary line follows the last one.
+struct Flood
+{
+    long rate = 0;
+    long seconds = 0;
+    bool started = false;
+    bool done = false;
+    long sent = 0;
+    long failed = 0;
+    std::chrono::steady_clock::time_point start;
+    long total() const { return rate * seconds; }
+};
+
+bool ParseFlood(const std::string& text, Flood& flood)
+{
+    const auto slash = text.find('/');
+    if (slash == std::string::npos)
+        return false;
+    char* end = nullptr;
+    flood.rate = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + slash)
+        return false;
+    flood.seconds = std::strtol(text.c_str() + slash + 1, &end, 10);
+    return *end == '\0' && flood.rate > 0 && flood.rate <= 1000000 && flood.seconds > 0 && flood.seconds <= 3600;
+}
+
 struct Outgoing
 {
     std::u16string text;
@@ -247,6 +277,7 @@ private:
     void ReadSocket();
     void ReadInput();
     void SendPending();
+    void SendFlood();
 
     std::u16string label_;
     Fault fault_ = Fault::None;
@@ -258,6 +289,8 @@ private:
     bool inputOpen_ = true;
     std::string inputLine_;
     std::deque<Outgoing> pending_;
+    Flood flood_;
+    bool received_ = false;
 };
 
 bool Peer::Configure(const VciOptions& options)
@@ -291,6 +324,8 @@ bool Peer::Configure(const VciOptions& options)
     if (label_.size() > kMaxUnits)
         return fail("the label is longer than 32767 UTF-16 units");
     echo_ = options.flag("--echo");
+    if (auto flood = options.value("--flood"); flood && !ParseFlood(*flood, flood_))
+        return fail("bad --flood " + *flood + " (RATE/SECONDS, e.g. 10000/10)");
 
     receiving_ = BoundSocket(local);
     if (receiving_ < 0)
@@ -321,6 +356,7 @@ void Peer::ReadSocket()
             = recvfrom(receiving_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0)
             return;
+        received_ = true;
         auto texts = PrintDatagram(buffer, static_cast<size_t>(got), from);
         sockaddr_in source = from;
         source.sin_port = htons(kChatPort);
@@ -371,6 +407,41 @@ void Peer::SendPending()
     }
 }
 
+// Sends the messages that are due by now, in bursts of at most a tenth of a second's worth, so that
+// the loop still reads its socket and input between them.
+void Peer::SendFlood()
+{
+    if (flood_.rate == 0 || flood_.done || !received_ || !peer_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!flood_.started) {
+        flood_.started = true;
+        flood_.start = now;
+    }
+    const double elapsed = std::chrono::duration<double>(now - flood_.start).count();
+    const long due = std::min(flood_.total(), static_cast<long>(elapsed * static_cast<double>(flood_.rate)) + 1);
+    const long burst = std::max(1L, flood_.rate / 10);
+    for (long k = 0; flood_.sent + flood_.failed < due && k < burst; ++k) {
+        const long number = flood_.sent + flood_.failed + 1;
+        const std::string text = "flood " + std::to_string(number);
+        auto datagram = BuildMessage(label_, std::u16string(text.begin(), text.end()), fault_);
+        if (sendto(sending_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&*peer_),
+                   sizeof *peer_)
+            >= 0)
+            ++flood_.sent;
+        else
+            ++flood_.failed;
+    }
+    if (flood_.sent + flood_.failed >= flood_.total()) {
+        flood_.done = true;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_.start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "flood sent %ld datagrams (%ld failed) to %s in %.2f s", flood_.sent,
+                      flood_.failed, AddressText(*peer_).c_str(), took);
+        PrintLine(line);
+    }
+}
+
 int Peer::Run(const VciOptions& options, const std::atomic<bool>& stop)
 {
     // Reading a terminal from the background must not stop the process; it reads as end of input.
@@ -382,8 +453,10 @@ int Peer::Run(const VciOptions& options, const std::atomic<bool>& stop)
     }
     while (!stop.load()) {
         SendPending();
+        SendFlood();
+        const bool flooding = flood_.started && !flood_.done;
         pollfd fds[2] = {{receiving_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int ready = poll(fds, inputOpen_ ? 2 : 1, kPollMs);
+        const int ready = poll(fds, inputOpen_ ? 2 : 1, flooding ? 1 : kPollMs);
         if (ready <= 0)
             continue;
         if (fds[0].revents & POLLIN)

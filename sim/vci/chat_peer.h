@@ -9,7 +9,10 @@
 // datagram received (until then nothing is sent). The label is --chat-label, else --label, else
 // "vci". --chat-fault zero-count|past-end|odd-count|unknown-type|oversize makes every datagram it
 // sends malformed that way; --from ADDR sends from that address instead of the bound one.
-// Every datagram sent is reported as "sent N bytes to A:P".
+// Every datagram sent is reported as "sent N bytes to A:P". --flood RATE/SECONDS: once a first
+// datagram has been received, RATE messages a second for SECONDS seconds to the PC ("flood 1",
+// "flood 2"...), not reported one by one; a last line "flood sent N datagrams (F failed) to A:P in
+// S s" sums them up.
 
 #include <atomic>
 #include <string>

@@ -98,6 +98,30 @@ TEST_F(ChatPeerTest, DatagramsFromAnotherSourceAddressAreNotShown)
     EXPECT_TRUE(window_.appends().empty());
 }
 
+TEST_F(ChatPeerTest, FloodBeginsAtTheFirstDatagramAndSendsRateTimesSecondsInOrder)
+{
+    StartVci({"--flood", "500/1", "--chat-label", "vci"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(window_.appends().empty()) << "the flood waits for the PC's first datagram";
+    QueueChatMessage(channel_, L"node", L"go");
+    ASSERT_TRUE(vci_.WaitForLine("flood sent 500 datagrams (0 failed)", kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every shown message is a label line and a text line, numbers rising; the transport may lose
+    // what does not fit its receive buffer, never reorder.
+    const auto texts = window_.peerTexts();
+    ASSERT_GE(texts.size(), 2u);
+    ASSERT_EQ(texts.size() % 2, 0u);
+    long last = 0;
+    for (size_t i = 0; i < texts.size(); i += 2) {
+        EXPECT_EQ(texts[i], L"vci:\n");
+        ASSERT_EQ(texts[i + 1].rfind(L"flood ", 0), 0u);
+        const long number = std::stol(texts[i + 1].substr(6));
+        EXPECT_GT(number, last);
+        EXPECT_LE(number, 500);
+        last = number;
+    }
+}
+
 // Each mode sends "hi" under the label "ab" malformed its way; the transport shows what the format
 // allows of it.
 struct FaultCase
