@@ -1,0 +1,234 @@
+// The network ID dialog on Qt's offscreen platform: the acceptance table of "btn_ok", the
+// question for a rejected entry and both of its answers, cancel, and Enter and Esc in "nw_id".
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/ui_lib.h"
+#include "ui/input_network_id_dlg.h"
+
+namespace {
+
+constexpr DWORD kDialogStyle = 0x96C80000;
+const wchar_t* const kQuestion = L"Eight digits, please. Enter it again?";
+
+class InputNetworkIdDlgTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CPaintManagerUI::SetInstance(nullptr);
+        const char* source = std::getenv("RD_SOURCE_DIR");
+        std::string folder = std::string(source != nullptr ? source : ".") + "/resource";
+        CPaintManagerUI::SetResourcePath(std::wstring(folder.begin(), folder.end()).c_str());
+        MultiLanguageStringStore::Add(32, kQuestion);
+    }
+
+    void SetUp() override
+    {
+        dialog_ = new CInputNetworkIdDlg();
+        dialog_->askQuestion = [this](const CDuiString& question) {
+            questions_.push_back(question.str());
+            return answer_;
+        };
+        hwnd_ = dialog_->Create(nullptr, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480);
+        ASSERT_NE(hwnd_, nullptr);
+        CPaintManagerUI::ProcessPendingMessages();
+        entry_ = dialog_->GetPaintManager().FindControl(L"nw_id");
+        ASSERT_NE(entry_, nullptr);
+        ASSERT_STREQ(entry_->GetClass(), L"Edit");
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_);
+        CPaintManagerUI::ProcessPendingMessages();
+        delete dialog_; // owned by its creator, as the session window does
+    }
+
+    void click(const wchar_t* name)
+    {
+        auto* button = dynamic_cast<CButtonUI*>(dialog_->GetPaintManager().FindControl(name));
+        ASSERT_NE(button, nullptr) << "no button in the skin";
+        ASSERT_TRUE(button->Activate());
+        CPaintManagerUI::ProcessPendingMessages();
+    }
+
+    bool closed() { return !IsWindow(hwnd_); }
+
+    CInputNetworkIdDlg* dialog_ = nullptr;
+    HWND hwnd_ = nullptr;
+    CControlUI* entry_ = nullptr;
+    UINT answer_ = IDNO;
+    std::vector<std::wstring> questions_;
+};
+
+struct EntryCase
+{
+    const char* name;
+    const wchar_t* entry;
+    bool accepted;
+};
+
+class InputNetworkIdEntryTest : public InputNetworkIdDlgTest, public ::testing::WithParamInterface<EntryCase>
+{
+};
+
+TEST_P(InputNetworkIdEntryTest, OkAcceptsExactlyEightAsciiDigits)
+{
+    const EntryCase& c = GetParam();
+    entry_->SetText(c.entry);
+    answer_ = IDNO;
+    click(L"btn_ok");
+
+    EXPECT_TRUE(closed());
+    if (c.accepted) {
+        EXPECT_TRUE(questions_.empty());
+        EXPECT_EQ(dialog_->enteredNetworkId.str(), c.entry) << "accepted unchanged";
+    } else {
+        EXPECT_EQ(questions_, std::vector<std::wstring> {kQuestion}) << "rejected with message 32";
+        EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty()) << "no network after the answer no";
+    }
+}
+
+const EntryCase kEntryCases[] = {
+    {"eight_digits", L"12345678", true},
+    {"eight_zeros", L"00000000", true},
+    {"eight_nines", L"99999999", true},
+    {"seven_digits", L"1234567", false},
+    {"nine_digits", L"123456789", false},
+    {"blank_and_seven", L" 1234567", false},
+    {"seven_and_blank", L"1234567 ", false},
+    {"seven_and_letter", L"1234567a", false},
+    {"sign_and_seven", L"+1234567", false},
+    {"empty", L"", false},
+    {"network_id_16_hex", L"8056c2e21c000001", false},
+    {"full_width_digits", L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18", false},
+    {"arabic_indic_digits", L"\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668", false},
+};
+INSTANTIATE_TEST_SUITE_P(Entries, InputNetworkIdEntryTest, ::testing::ValuesIn(kEntryCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(InputNetworkIdDlgTest, AnswerYesKeepsTheEntryForCorrection)
+{
+    entry_->SetText(L"1234567");
+    answer_ = IDYES;
+    click(L"btn_ok");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(entry_->GetText().str(), L"1234567");
+    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+
+    entry_->SetText(L"12345678");
+    click(L"btn_ok");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(dialog_->enteredNetworkId.str(), L"12345678");
+    EXPECT_EQ(questions_.size(), 1u);
+}
+
+TEST_F(InputNetworkIdDlgTest, QuestionEndedOtherwiseClosesWithoutNetwork)
+{
+    entry_->SetText(L"abc");
+    answer_ = 0;
+    click(L"btn_ok");
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+}
+
+TEST_F(InputNetworkIdDlgTest, CancelClosesWithoutNetworkWhateverTheEntry)
+{
+    entry_->SetText(L"12345678");
+    click(L"btn_cancel");
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+    EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(InputNetworkIdDlgTest, EnterInTheEntryActsAsOk)
+{
+    entry_->SetText(L"87654321");
+    QWidget* widget = entry_->GetWidget();
+    ASSERT_NE(widget, nullptr);
+    QTest::keyClick(widget, Qt::Key_Return);
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(dialog_->enteredNetworkId.str(), L"87654321");
+}
+
+TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)
+{
+    entry_->SetText(L"87654321");
+    QWidget* widget = entry_->GetWidget();
+    ASSERT_NE(widget, nullptr);
+    QTest::keyClick(widget, Qt::Key_Escape);
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+}
+
+// The real question dialog, answered through its window: its close code is the answer.
+struct QuestionCase
+{
+    const char* name;
+    UINT closeCode;
+    bool dialogStaysOpen;
+};
+
+class InputNetworkIdQuestionTest : public InputNetworkIdDlgTest, public ::testing::WithParamInterface<QuestionCase>
+{
+};
+
+TEST_P(InputNetworkIdQuestionTest, TheYesNoDialogAnswers)
+{
+    const QuestionCase& c = GetParam();
+    // A dialog with its own question, beside the fixture's.
+    auto* real = new CInputNetworkIdDlg();
+    HWND hwnd = real->Create(nullptr, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480);
+    ASSERT_NE(hwnd, nullptr);
+    CPaintManagerUI::ProcessPendingMessages();
+    real->GetPaintManager().FindControl(L"nw_id")->SetText(L"1234");
+
+    // The question runs modally inside the click; answer it from the loop it runs.
+    bool asked = false;
+    QTimer answerer;
+    int attempts = 0;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        HWND question = FindWindow(L"UIYesNoMessageBoxDlg", L"BusyBoxDlg");
+        if (question != nullptr) {
+            asked = true;
+            PostMessage(question, WM_CLOSE, c.closeCode, 0);
+            answerer.stop();
+        } else if (++attempts > 150) {
+            answerer.stop();
+        }
+    });
+    answerer.start(20);
+    auto* ok = dynamic_cast<CButtonUI*>(real->GetPaintManager().FindControl(L"btn_ok"));
+    ASSERT_NE(ok, nullptr);
+    ok->Activate();
+    CPaintManagerUI::ProcessPendingMessages();
+
+    EXPECT_TRUE(asked) << "no question window";
+    EXPECT_EQ(IsWindow(hwnd) != FALSE, c.dialogStaysOpen);
+    EXPECT_TRUE(real->enteredNetworkId.IsEmpty());
+    if (IsWindow(hwnd))
+        DestroyWindow(hwnd);
+    CPaintManagerUI::ProcessPendingMessages();
+    delete real;
+}
+
+const QuestionCase kQuestionCases[] = {
+    {"yes_keeps_the_dialog", IDYES, true},
+    {"no_closes_it", IDNO, false},
+};
+INSTANTIATE_TEST_SUITE_P(Question, InputNetworkIdQuestionTest, ::testing::ValuesIn(kQuestionCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace

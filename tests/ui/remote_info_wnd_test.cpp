@@ -1,0 +1,237 @@
+// The session page on Qt's offscreen platform with its worker against zt-standin: the worker
+// started on "windowinit", the log colours, reports from other threads posted to the UI thread
+// and never waiting for it, the network ID dialog behind "btn_connect", and the window's
+// destruction waiting until the worker has left every network.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/synch.h"
+#include "tests/support/zt_standin_process.h"
+#include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/ui_lib.h"
+#include "ui/remote_info_wnd.h"
+#include "vpn/zt_network_manager.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr DWORD kPageStyle = WS_POPUP | WS_VISIBLE;
+
+class RemoteInfoWndTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CPaintManagerUI::SetInstance(nullptr);
+        const char* source = std::getenv("RD_SOURCE_DIR");
+        std::string folder = std::string(source != nullptr ? source : ".") + "/resource";
+        CPaintManagerUI::SetResourcePath(std::wstring(folder.begin(), folder.end()).c_str());
+        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35})
+            MultiLanguageStringStore::Add(number, L"M" + std::to_wstring(number));
+    }
+
+    // Creates the page with its worker pointed at the stand-in (stopped first when serviceGone).
+    void createPage(const std::string& scenario, bool serviceGone = false)
+    {
+        ASSERT_TRUE(standin.start(scenario));
+        page_ = new CRemoteInfoWnd();
+        page_->ztTokenPath = standin.tokenPath();
+        page_->ztPlanetPath = standin.planetPath();
+        page_->ztPort = standin.port();
+        if (serviceGone)
+            standin.stop();
+        hwnd_ = page_->Create(nullptr, L"session", kPageStyle, 0, 0, 0, 797, 565);
+        ASSERT_NE(hwnd_, nullptr);
+        log_ = dynamic_cast<CRichEditUI*>(page_->GetPaintManager().FindControl(L"InfoBox"));
+        connect_ = page_->GetPaintManager().FindControl(L"btn_connect");
+        disconnect_ = page_->GetPaintManager().FindControl(L"btn_disconnect");
+        ASSERT_NE(log_, nullptr);
+        ASSERT_NE(connect_, nullptr);
+        ASSERT_NE(disconnect_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_); // the page deletes itself
+        CPaintManagerUI::ProcessPendingMessages();
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            CPaintManagerUI::ProcessPendingMessages();
+            std::this_thread::sleep_for(5ms);
+        }
+        CPaintManagerUI::ProcessPendingMessages();
+        return done();
+    }
+
+    std::wstring logText() { return log_->GetText().str(); }
+
+    COLORREF colourAt(long position)
+    {
+        CHARFORMAT2W format;
+        EXPECT_TRUE(log_->GetCharFormatAt(position, format));
+        EXPECT_EQ(format.dwEffects & (CFE_UNDERLINE | CFE_LINK), 0u) << "at " << position;
+        return format.crTextColor;
+    }
+
+    std::vector<NetworkStatusDto> joinedNetworks()
+    {
+        ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+        std::vector<NetworkStatusDto> networks;
+        EXPECT_EQ(manager.listNetworks(networks), 200);
+        return networks;
+    }
+
+    ZtStandinProcess standin;
+    CRemoteInfoWnd* page_ = nullptr;
+    HWND hwnd_ = nullptr;
+    CRichEditUI* log_ = nullptr;
+    CControlUI* connect_ = nullptr;
+    CControlUI* disconnect_ = nullptr;
+};
+
+TEST_F(RemoteInfoWndTest, WindowInitStartsTheWorkerWhichEnablesConnect)
+{
+    createPage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    EXPECT_FALSE(connect_->IsEnabled()) << "the skin starts both buttons disabled";
+    EXPECT_FALSE(disconnect_->IsEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    EXPECT_EQ(logText(), L"M6 4f2a91c3d7\n");
+    EXPECT_EQ(colourAt(0), CRemoteInfoWnd::kInformationColour);
+    EXPECT_FALSE(disconnect_->IsEnabled());
+}
+
+TEST_F(RemoteInfoWndTest, ServiceNotAnsweringLeavesMessage8AloneAndClosesAtOnce)
+{
+    createPage("{}", true);
+    ASSERT_TRUE(pumpUntil([&] { return !logText().empty(); }));
+    pumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(logText(), L"M8");
+    EXPECT_FALSE(connect_->IsEnabled());
+    EXPECT_FALSE(disconnect_->IsEnabled());
+    auto start = std::chrono::steady_clock::now();
+    DestroyWindow(hwnd_);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherThreads)
+{
+    createPage(R"({"networks":[]})");
+    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    const long start = log_->GetTextLength();
+
+    // From another thread, while the UI thread does nothing: the calls return at once.
+    auto reporter = std::async(std::launch::async, [this] {
+        page_->SessionLog(L"information line\n", 0);
+        page_->SessionLog(L"error line\n", 2);
+        page_->SessionLog(L"M19 12345678", 0);
+        page_->SessionLog(L"  M26\n", 0);
+        page_->setButtonEnabled(L"btn_disconnect", true);
+    });
+    ASSERT_EQ(reporter.wait_for(2s), std::future_status::ready) << "a report waited for the UI thread";
+    EXPECT_EQ(log_->GetTextLength(), start) << "appends run on the UI thread";
+    EXPECT_FALSE(disconnect_->IsEnabled());
+
+    CPaintManagerUI::ProcessPendingMessages();
+    const std::wstring added = logText().substr(static_cast<size_t>(start));
+    EXPECT_EQ(added, L"information line\nerror line\nM19 12345678  M26\n");
+    const long errorAt = start + static_cast<long>(std::wstring(L"information line\n").size());
+    EXPECT_EQ(colourAt(start), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(colourAt(errorAt - 1), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(colourAt(errorAt), RGB(255, 0, 0));
+    EXPECT_EQ(colourAt(errorAt + 10), RGB(255, 0, 0));
+    EXPECT_EQ(colourAt(errorAt + 11), CRemoteInfoWnd::kInformationColour);
+    long selStart = -1, selEnd = -1;
+    log_->GetSel(selStart, selEnd);
+    EXPECT_EQ(selStart, 0);
+    EXPECT_EQ(selEnd, 0);
+    EXPECT_TRUE(disconnect_->IsEnabled());
+}
+
+// Types into the network ID dialog that "btn_connect" opens, then ends it with key.
+void AnswerNetworkDialog(const QString& text, Qt::Key key, bool& found)
+{
+    auto* timer = new QTimer();
+    auto attempts = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, text, key, attempts, &found] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowTitle() != QLatin1String("InputNWIdDlg") || !top->isVisible())
+                continue;
+            if (auto* entry = top->findChild<QLineEdit*>()) {
+                found = true;
+                timer->stop();
+                timer->deleteLater();
+                QTest::keyClicks(entry, text);
+                QTest::keyClick(entry, key);
+                return;
+            }
+        }
+        if (++*attempts > 200) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
+{
+    createPage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    bool found = false;
+    AnswerNetworkDialog("00000001", Qt::Key_Return, found);
+    ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate()); // runs the dialog modally
+    EXPECT_TRUE(found) << "no network ID dialog";
+    EXPECT_EQ(page_->networkId.str(), L"00000001");
+    ASSERT_TRUE(pumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
+    EXPECT_NE(logText().find(L"M19 00000001  M26\nM17\n"), std::wstring::npos);
+    EXPECT_FALSE(connect_->IsEnabled());
+}
+
+TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
+{
+    createPage(R"({"networks":[]})");
+    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    const std::wstring before = logText();
+    bool found = false;
+    AnswerNetworkDialog("00000001", Qt::Key_Escape, found);
+    ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate());
+    EXPECT_TRUE(found) << "no network ID dialog";
+    EXPECT_TRUE(page_->networkId.IsEmpty());
+    EXPECT_EQ(WaitForSingleObject(page_->connectEvent, 0), WAIT_TIMEOUT);
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(logText(), before);
+    EXPECT_TRUE(connect_->IsEnabled());
+}
+
+TEST_F(RemoteInfoWndTest, DestroyingTheWindowWaitsUntilTheWorkerLeftEveryNetwork)
+{
+    createPage(R"({"networks":[{"id":"0123456789abcdef","joined":true},
+                               {"number":"00000001","requestingPolls":0}]})");
+    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    page_->networkId = L"00000001";
+    SetEvent(page_->connectEvent);
+    ASSERT_TRUE(pumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
+    ASSERT_EQ(joinedNetworks().size(), 1u);
+
+    DestroyWindow(hwnd_);
+    EXPECT_TRUE(joinedNetworks().empty()) << "the window went before the worker left the network";
+}
+
+} // namespace
