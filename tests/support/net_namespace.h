@@ -29,7 +29,8 @@ std::string NamespaceUnavailableReason();
 std::string BinDir();
 
 // A child process started without a shell, optionally inside a named network namespace, with its
-// standard output on a pipe (standard error is inherited). Stopped by PID when destroyed.
+// standard output on a pipe (standard error is inherited). Stopped by PID when destroyed. A child
+// that writes much must be read (ReadLine/DrainLines): a full pipe (64 KiB) blocks it.
 class ChildProcess
 {
 public:

@@ -1,0 +1,108 @@
+// One discovery call against a vci-standin that answers at once: the call must end on the reply,
+// not after the 2-second wait. Beside it the floor: the same request and reply with bare sockets.
+// Runs in a private loopback namespace when root, else on the host's loopback (port 6154).
+#include <benchmark/benchmark.h>
+#include <poll.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "discovery/interface_discovery.h"
+#include "platform/network_environment.h"
+#include "platform/winsock.h"
+#include "tests/support/net_namespace.h"
+
+namespace {
+
+rd_test::IsolatedLoopback* loopback = nullptr;
+
+void DiscoveryCall(benchmark::State& state)
+{
+    rd_test::NetNamespaceEntry inside(loopback->name());
+    std::vector<std::string> own = {"127.0.0.5/8"};
+    int64_t found = 0;
+    for (auto _ : state) {
+        std::vector<std::string> labels;
+        std::vector<std::string> peers;
+        if (InterfaceDiscovery(own, labels, peers))
+            ++found;
+    }
+    state.counters["found_ratio"]
+        = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+}
+
+// The request sent from a bound socket, the unicast reply read from 127.0.0.5:6154.
+void BareRoundTrip(benchmark::State& state)
+{
+    rd_test::NetNamespaceEntry inside(loopback->name());
+    sockaddr_in own {};
+    own.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.5", &own.sin_addr);
+    int on = 1;
+    SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
+    bind(sender, reinterpret_cast<const sockaddr*>(&own), sizeof own);
+    SOCKET receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    setsockopt(receiver, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in listen = own;
+    listen.sin_port = htons(6154);
+    bind(receiver, reinterpret_cast<const sockaddr*>(&listen), sizeof listen);
+    sockaddr_in group {};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(6154);
+    inet_pton(AF_INET, "239.255.1.1", &group.sin_addr);
+    unsigned char request[43] = {0, 0, 0, 43, 'V', 'A', 'S', '6', '1', '5', '4', 0, '0', '0', '0', 0};
+    std::memcpy(&request[16], "127.0.0.5/8", 11);
+    int64_t lost = 0;
+    for (auto _ : state) {
+        auto now = static_cast<uint32_t>(std::time(nullptr));
+        for (int i = 0; i < 4; ++i)
+            request[39 + i] = static_cast<unsigned char>(now >> (24 - 8 * i));
+        sendto(sender, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&group), sizeof group);
+        pollfd p {receiver, POLLIN, 0};
+        char reply[512];
+        if (poll(&p, 1, 2000) <= 0 || recv(receiver, reply, sizeof reply, 0) != 159)
+            ++lost;
+    }
+    state.counters["lost"] = static_cast<double>(lost);
+    closesocket(sender);
+    closesocket(receiver);
+}
+
+BENCHMARK(DiscoveryCall)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BareRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    NetworkEnvironmentStart();
+    rd_test::IsolatedLoopback isolated;
+    loopback = &isolated;
+    rd_test::ChildProcess vci;
+    std::string bin = rd_test::BinDir() != "bin" ? rd_test::BinDir() : RD_DEFAULT_BIN_DIR;
+    if (!vci.Start({bin + "/vci-standin", "--addr", "127.0.0.20/8", "--label", "Bench", "--reply", "unicast"},
+                   isolated.name())
+        || !vci.WaitForLine("listening on 239.255.1.1:6154", 3000)) {
+        std::fprintf(stderr, "bench_discovery: vci-standin did not start from %s\n", bin.c_str());
+        return 1;
+    }
+    std::printf("loopback: %s\n", isolated.name().empty() ? "host" : isolated.name().c_str());
+    // The stand-in prints a line per request; its output must be read or it blocks.
+    std::atomic<bool> done {false};
+    std::thread drain([&] {
+        std::string line;
+        while (!done.load())
+            vci.ReadLine(line, 100);
+    });
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    done.store(true);
+    drain.join();
+    vci.Stop();
+    NetworkEnvironmentEnd();
+    return 0;
+}
