@@ -54,6 +54,16 @@ CControlUI* FindByName(CControlUI* control, const wchar_t* name)
     return nullptr;
 }
 
+// Lays out the whole tree now, outside in, instead of on the layout requests still queued.
+void ActivateLayouts(QWidget* top)
+{
+    if (top->layout() != nullptr)
+        top->layout()->activate();
+    for (QWidget* child : top->findChildren<QWidget*>())
+        if (child->layout() != nullptr)
+            child->layout()->activate();
+}
+
 void SetManagerOfTree(CControlUI* control, CPaintManagerUI* manager, CControlUI* parent)
 {
     control->SetOwner(manager, parent);
@@ -138,8 +148,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
         [this, hwnd] {
             if (d_->windowInitSent || d_->root == nullptr || !IsWindow(hwnd))
                 return;
-            if (auto r = registry::Find(hwnd); r && r->widget && r->widget->layout() != nullptr)
-                r->widget->layout()->activate();
+            if (auto r = registry::Find(hwnd); r && r->widget)
+                ActivateLayouts(r->widget);
             d_->windowInitSent = true;
             SendNotify(d_->root, DUI_MSGTYPE_WINDOWINIT);
         },

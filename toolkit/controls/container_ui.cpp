@@ -133,8 +133,8 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
             holder->setSpacing(0);
             child = item->CreateWidget(cell);
             holder->addWidget(child);
-            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-            cell->setSizePolicy(policy);
+            cell->setSizePolicy(id.fixedWidth >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
+                                id.fixedHeight >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored);
             if (id.fixedWidth >= 0)
                 cell->setFixedWidth(id.fixedWidth + id.padding.left() + id.padding.right());
             if (id.fixedHeight >= 0)

@@ -209,8 +209,10 @@ void InitWidget(CControlUI* control, QWidget* widget)
     d.widget = widget;
     widget->setObjectName(d.objectName);
     widget->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(control)));
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    widget->setSizePolicy(policy);
+    // Free dimensions share the layout's space whatever the content asks for; fixed ones keep
+    // their size (an ignored policy would also ignore the fixed size when placing).
+    widget->setSizePolicy(d.fixedWidth >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
+                          d.fixedHeight >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored);
     if (d.fixedWidth >= 0)
         widget->setFixedWidth(d.fixedWidth);
     if (d.fixedHeight >= 0)
@@ -383,15 +385,23 @@ RECT CControlUI::GetPos() const
 void CControlUI::SetFixedWidth(int cx)
 {
     d_->fixedWidth = cx;
-    if (d_->widget && cx >= 0)
+    if (d_->widget && cx >= 0) {
         d_->widget->setFixedWidth(cx);
+        QSizePolicy policy = d_->widget->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Fixed);
+        d_->widget->setSizePolicy(policy);
+    }
 }
 
 void CControlUI::SetFixedHeight(int cy)
 {
     d_->fixedHeight = cy;
-    if (d_->widget && cy >= 0)
+    if (d_->widget && cy >= 0) {
         d_->widget->setFixedHeight(cy);
+        QSizePolicy policy = d_->widget->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Fixed);
+        d_->widget->setSizePolicy(policy);
+    }
 }
 
 void CControlUI::NeedUpdate()

@@ -1,0 +1,290 @@
+// Skins: building the control tree, finding controls, notifications with their senders, option
+// groups, edit keys, and skin texts drawn from the string store.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <thread>
+
+#include "tests/toolkit/skin_wnd.h"
+#include "toolkit/controls/button_ui.h"
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/controls/option_ui.h"
+#include "toolkit/core/multi_language_string_store.h"
+
+using namespace toolkit_test;
+
+namespace {
+
+const char* const kSkin = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window size="420,320" caption="0,0,0,40" roundcorner="8,6" defaultbutton="ok" cancelbutton="cancel">
+  <Font name="ignored"/>
+  <VerticalLayout name="root" bkcolor="#FFFFFFFF">
+    <HorizontalLayout name="caption_bar" height="40">
+      <Label name="title" textid="9100" text="fallback" width="150"/>
+      <Button name="cap_btn" text="X" width="40"/>
+      <Option name="cap_opt" text="O" width="40"/>
+      <Text name="cap_text" text="T" width="60"/>
+      <Control name="cap_space"/>
+    </HorizontalLayout>
+    <HorizontalLayout name="options" height="30" childpadding="4">
+      <Option name="o1" group="g" selected="true" text="1"/>
+      <Option name="o2" group="g" text="2"/>
+      <Option name="solo" text="s"/>
+    </HorizontalLayout>
+    <Edit name="edit" height="30" padding="4,2,4,2"/>
+    <Edit name="chat_input" height="60" multiline="true" wantreturn="false"/>
+    <HorizontalLayout height="30">
+      <Button name="ok" text="OK"/>
+      <Button name="cancel" text="Cancel"/>
+      <Button name="off" text="Off" enabled="false"/>
+    </HorizontalLayout>
+    <RichEdit name="log"/>
+  </VerticalLayout>
+</Window>)";
+
+class SkinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = UseTemporaryResources();
+        WriteFile(dir / "test_skin.xml", kSkin);
+        MultiLanguageStringStore::ClearForTesting();
+        wnd = std::make_unique<SkinWnd>(L"test_skin.xml");
+        ASSERT_NE(wnd->Create(nullptr, L"skin", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100), nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return !wnd->notifications.empty(); }));
+    }
+    void TearDown() override
+    {
+        if (wnd && IsWindow(*wnd))
+            DestroyWindow(*wnd);
+        Pump(std::chrono::milliseconds(1));
+    }
+    void Click(const wchar_t* name)
+    {
+        CControlUI* c = wnd->Find(name);
+        ASSERT_NE(c, nullptr);
+        QTest::mouseClick(c->GetWidget(), Qt::LeftButton);
+        Pump(std::chrono::milliseconds(1));
+    }
+    std::vector<Notification> Of(const std::string& type)
+    {
+        std::vector<Notification> out;
+        for (auto& n : wnd->notifications)
+            if (n.type == type)
+                out.push_back(n);
+        return out;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<SkinWnd> wnd;
+};
+
+TEST_F(SkinTest, BuildsTheTreeAndFindsControlsByName)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        const wchar_t* cls;
+    } cases[] = {
+        {L"root", L"VerticalLayout"}, {L"caption_bar", L"HorizontalLayout"},
+        {L"title", L"Label"},         {L"cap_btn", L"Button"},
+        {L"cap_opt", L"Option"},      {L"cap_text", L"Text"},
+        {L"cap_space", L"Control"},   {L"edit", L"Edit"},
+        {L"log", L"RichEdit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(CDuiString(c.name)));
+        CControlUI* control = wnd->Find(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_STREQ(control->GetClass(), c.cls);
+        EXPECT_EQ(control->GetManager(), &wnd->pm);
+    }
+    EXPECT_EQ(wnd->pm.GetRoot(), wnd->Find(L"root"));
+    EXPECT_EQ(wnd->Find(L"Root"), nullptr); // names are exact
+    EXPECT_EQ(wnd->Find<CContainerUI>(L"options")->GetCount(), 3);
+    EXPECT_EQ(wnd->Find<CContainerUI>(L"options")->GetItemAt(3), nullptr);
+    EXPECT_EQ(wnd->Find(L"o2")->GetParent(), wnd->Find(L"options"));
+
+    const RECT& caption = wnd->pm.GetCaptionRect();
+    EXPECT_EQ(caption.bottom, 40);
+    EXPECT_EQ(wnd->pm.GetRoundCorner().cx, 8);
+    EXPECT_EQ(wnd->pm.GetRoundCorner().cy, 6);
+    RECT client;
+    GetClientRect(*wnd, &client);
+    EXPECT_EQ(client.right, 420); // the skin's size
+    EXPECT_EQ(client.bottom, 320);
+}
+
+TEST_F(SkinTest, FindsTheControlAtAPoint)
+{
+    for (const wchar_t* name : {L"cap_btn", L"cap_text", L"o2", L"edit", L"log", L"cap_space"}) {
+        SCOPED_TRACE(Narrow(CDuiString(name)));
+        RECT pos = wnd->Find(name)->GetPos();
+        ASSERT_GT(pos.right, pos.left);
+        POINT centre {(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
+        EXPECT_EQ(wnd->pm.FindControl(centre), wnd->Find(name));
+    }
+    EXPECT_EQ(wnd->pm.FindControl(POINT {1000, 1000}), nullptr);
+}
+
+TEST_F(SkinTest, UnreadableSkinsGiveNoTree)
+{
+    WriteFile(dir / "broken.xml", "<Window><VerticalLayout>");
+    WriteFile(dir / "empty.xml", "<Window size=\"10,10\"/>");
+    for (const wchar_t* skin : {L"missing.xml", L"broken.xml", L"empty.xml", L""}) {
+        CDialogBuilder builder;
+        EXPECT_EQ(builder.Create(skin), nullptr);
+        EXPECT_FALSE(builder.GetLastError().IsEmpty());
+    }
+    CDialogBuilder builder;
+    CControlUI* inline_ = builder.Create(L"<Window><Button name=\"b\"/></Window>");
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_STREQ(inline_->GetClass(), L"Button");
+    delete inline_;
+}
+
+TEST_F(SkinTest, WindowInitComesOnceFromTheRootAfterLayout)
+{
+    auto inits = Of("windowinit");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].sender, "root");
+    EXPECT_EQ(wnd->notifications.front().type, "windowinit");
+    Pump();
+    EXPECT_EQ(Of("windowinit").size(), 1u);
+}
+
+TEST_F(SkinTest, ClicksNotifyWithTheirSender)
+{
+    Click(L"cap_btn");
+    Click(L"off"); // disabled: nothing
+    auto clicks = Of("click");
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].sender, "cap_btn");
+}
+
+TEST_F(SkinTest, OptionsInAGroupAreExclusiveAndOnlyTheNewOneReportsTheChange)
+{
+    auto* o1 = wnd->Find<COptionUI>(L"o1");
+    auto* o2 = wnd->Find<COptionUI>(L"o2");
+    EXPECT_TRUE(o1->IsSelected());
+    Click(L"o2");
+    EXPECT_TRUE(o2->IsSelected());
+    EXPECT_FALSE(o1->IsSelected());
+    ASSERT_EQ(Of("click").size(), 1u);
+    auto changes = Of("selectchanged");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].sender, "o2");
+    // The click comes before the change it causes.
+    EXPECT_EQ(wnd->notifications[wnd->notifications.size() - 2].type, "click");
+
+    Click(L"o2"); // already selected: a click, no change
+    EXPECT_EQ(Of("selectchanged").size(), 1u);
+    EXPECT_EQ(Of("click").size(), 2u);
+}
+
+TEST_F(SkinTest, AnOptionOutsideAGroupTogglesAndReportsBothWays)
+{
+    Click(L"solo");
+    Click(L"solo");
+    auto changes = Of("selectchanged");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].wParam, 1u);
+    EXPECT_EQ(changes[1].wParam, 0u);
+    EXPECT_FALSE(wnd->Find<COptionUI>(L"solo")->IsSelected());
+}
+
+TEST_F(SkinTest, EnterAndEscInAnEditNotifyAndClickTheDefaultAndCancelButtons)
+{
+    QWidget* edit = wnd->Find(L"edit")->GetWidget();
+    edit->setFocus();
+    QTest::keyClicks(edit, "12345678");
+    EXPECT_EQ(Narrow(wnd->Find(L"edit")->GetText()), "12345678");
+    EXPECT_FALSE(Of("textchanged").empty());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    auto returns = Of("return");
+    ASSERT_EQ(returns.size(), 1u);
+    EXPECT_EQ(returns[0].sender, "edit");
+    ASSERT_EQ(Of("escape").size(), 1u);
+    auto clicks = Of("click");
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].sender, "ok");
+    EXPECT_EQ(clicks[1].sender, "cancel");
+}
+
+TEST_F(SkinTest, AMultiLineEditSendsOnEnterAndMakesALineOnShiftEnter)
+{
+    QWidget* input = wnd->Find(L"chat_input")->GetWidget();
+    input->setFocus();
+    QTest::keyClicks(input, "hello");
+    QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(input, "world");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(Narrow(wnd->Find(L"chat_input")->GetText()), "hello\nworld");
+    auto returns = Of("return");
+    ASSERT_EQ(returns.size(), 1u);
+    EXPECT_EQ(returns[0].sender, "chat_input");
+    EXPECT_TRUE(Of("click").empty()); // Enter was the edit's, not the default button's
+}
+
+TEST_F(SkinTest, SkinTextsComeFromTheStringStoreAndAreRedrawnAfterAReload)
+{
+    auto* title = qobject_cast<QLabel*>(wnd->Find(L"title")->GetWidget());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text().toStdString(), "fallback"); // the number has no text yet
+
+    MultiLanguageStringStore::Add(9100, L"Connect");
+    wnd->pm.GetRoot()->NeedUpdate();
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_EQ(title->text().toStdString(), "Connect");
+
+    MultiLanguageStringStore::Add(9100, L"连接");
+    // Until the update the old text stays on screen.
+    EXPECT_EQ(title->text().toStdString(), "Connect");
+    wnd->pm.NeedUpdate();
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_EQ(title->text(), QString::fromUtf8("连接"));
+    EXPECT_EQ(Narrow(wnd->Find(L"title")->GetText()), "连接");
+
+    // SetText replaces the message for good.
+    wnd->Find(L"title")->SetText(L"own text");
+    wnd->pm.NeedUpdate();
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_EQ(title->text().toStdString(), "own text");
+}
+
+TEST_F(SkinTest, ControlsChangedFromAWorkThreadFollowOnTheUiThread)
+{
+    CControlUI* ok = wnd->Find(L"ok");
+    std::thread worker([ok] {
+        ok->SetEnabled(false);
+        ok->SetText(L"Busy");
+    });
+    worker.join();
+    EXPECT_FALSE(ok->IsEnabled()); // the state is the control's at once
+    ASSERT_TRUE(PumpUntil([ok] { return !ok->GetWidget()->isEnabled(); }));
+    EXPECT_EQ(qobject_cast<QPushButton*>(ok->GetWidget())->text().toStdString(), "Busy");
+    Click(L"ok");
+    EXPECT_TRUE(Of("click").empty());
+}
+
+TEST_F(SkinTest, ADestroyedWindowDropsWhatWasStillPostedToItsControls)
+{
+    CControlUI* ok = wnd->Find(L"ok");
+    std::thread worker([ok] { ok->SetText(L"late"); });
+    worker.join();
+    DestroyWindow(*wnd);
+    wnd.release(); // the test window does not delete itself; the object is leaked on purpose
+    Pump();
+    SUCCEED();
+}
+
+} // namespace
