@@ -59,39 +59,47 @@ load_env() {
     . "$RUN_DIR/session.env"
 }
 
-# Ends a process this script started: TERM, a bounded wait, then KILL.
-stop_pid() {
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
+# Ends processes this script started: TERM to all, a bounded wait, then KILL to what is left.
+stop_pids() {
+    local pid alive
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
     done
-    kill -KILL "$pid" 2>/dev/null || true
+    for _ in $(seq 1 60); do
+        alive=0
+        for pid in "$@"; do
+            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1
+        done
+        [ "$alive" -eq 0 ] && return 0
+        sleep 0.05
+    done
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    done
+    return 0
 }
 
 cleaned=0
 cleanup() {
     [ "$cleaned" -eq 1 ] && return 0
     cleaned=1
-    stop_pid "${VCI_PID:-}"
-    stop_pid "${ZT_PID:-}"
+    # A second signal must not cut the clean-up short.
+    trap '' INT TERM HUP
+    stop_pids "${VCI_PID:-}" "${ZT_PID:-}"
     # Whatever else still runs in our own namespaces was started into them by our callers.
-    local ns pid
+    local ns pid others=()
     for ns in "${NS_PC:-}" "${NS_REMOTE:-}"; do
         [ -n "$ns" ] || continue
         for pid in $(ip netns pids "$ns" 2>/dev/null); do
-            [ "$pid" = "${HOLDER_PID:-}" ] && continue
-            stop_pid "$pid"
+            [ "$pid" = "${HOLDER_PID:-}" ] || others+=("$pid")
         done
     done
-    stop_pid "${HOLDER_PID:-}"
+    [ ${#others[@]} -gt 0 ] && stop_pids "${others[@]}"
+    stop_pids "${HOLDER_PID:-}"
     exec 3>&- 2>/dev/null || true
     [ -n "${NS_PC:-}" ] && ip netns del "$NS_PC" 2>/dev/null || true
     [ -n "${NS_REMOTE:-}" ] && ip netns del "$NS_REMOTE" 2>/dev/null || true
-    [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/session.env" "$RUN_DIR/vci.in"
+    [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/session.env" "$RUN_DIR/vci.in" "$RUN_DIR/mounts.ready"
     return 0
 }
 
@@ -169,8 +177,9 @@ hold() {
     in_pc ip link show zt0 >/dev/null || die "the PC side does not see zt0"
 
     ZT_PID=""
-    in_pc "$bin/zt-standin" --home /var/lib/zerotier-one --scenario "$scenario" "${zt_args[@]}" \
-        >"$RUN_DIR/zt-standin.log" 2>"$RUN_DIR/zt-standin.err" &
+    # Started directly (not through a shell function), so that $! is the stand-in itself.
+    nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$bin/zt-standin" --home /var/lib/zerotier-one \
+        --scenario "$scenario" "${zt_args[@]}" >"$RUN_DIR/zt-standin.log" 2>"$RUN_DIR/zt-standin.err" &
     ZT_PID=$!
     wait_for 10 "zt-standin's token" in_pc test -s /var/lib/zerotier-one/authtoken.secret
     wait_for 10 "zt-standin on 127.0.0.1:9993" in_pc bash -c 'exec 9<>/dev/tcp/127.0.0.1/9993'
@@ -181,7 +190,7 @@ hold() {
     mkfifo "$RUN_DIR/vci.in"
     exec 3<>"$RUN_DIR/vci.in"
     VCI_PID=""
-    in_remote "$bin/vci-standin" --addr "$REMOTE_ADDR" "${vci_args[@]}" <&3 \
+    ip netns exec "$NS_REMOTE" "$bin/vci-standin" --addr "$REMOTE_ADDR" "${vci_args[@]}" <&3 \
         >"$RUN_DIR/vci-standin.log" 2>"$RUN_DIR/vci-standin.err" &
     VCI_PID=$!
     sleep 0.3
@@ -204,7 +213,9 @@ EOF
     while kill -0 "$ZT_PID" 2>/dev/null && kill -0 "$VCI_PID" 2>/dev/null; do
         if [ -n "$parent" ] && ! kill -0 "$parent" 2>/dev/null; then break; fi
         if [ "$watch_input" -eq 0 ]; then
-            sleep 1
+            # In the background, so that a signal is handled at once rather than after the sleep.
+            sleep 1 &
+            wait $! || true
             continue
         fi
         read -r -t 1 _line && continue

@@ -185,7 +185,9 @@ protected:
 
     static void TearDownTestSuite()
     {
-        delete session_; // the session script cleans up: stand-ins stopped, namespaces deleted
+        if (session_ != nullptr)
+            session_->Stop(20000); // the session script cleans up: stand-ins stopped, namespaces deleted
+        delete session_;
         session_ = nullptr;
         delete desktop_;
         desktop_ = nullptr;
@@ -302,7 +304,7 @@ protected:
     void ConnectAndWaitUntilUp()
     {
         ASSERT_TRUE(LogContains(kNodeAddress, 20000)) << "no node address line";
-        Connect(kNetworkNumber);
+        ASSERT_NO_FATAL_FAILURE(Connect(kNetworkNumber));
         ASSERT_TRUE(LogContains(Message(17), 30000)) << SessionLogText();
     }
 
@@ -327,11 +329,11 @@ void SessionEndToEnd::ClickConnect() { desktop_->Click(window_, kConnectButton.x
 
 TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
 {
-    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(LogContains(std::string(Message(6)) + " " + kNodeAddress, 20000)) << SessionLogText();
 
     // A number the service does not know: one line in the error colour.
-    Connect(kUnknownNumber);
+    ASSERT_NO_FATAL_FAILURE(Connect(kUnknownNumber));
     ASSERT_TRUE(LogContains(Message(15), 20000)) << SessionLogText();
     Screenshot shot;
     ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
@@ -339,7 +341,7 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
 
     // The known number: access denied while the administrator has not authorised this PC, then
     // up, then the vehicle interface is found.
-    Connect(kNetworkNumber);
+    ASSERT_NO_FATAL_FAILURE(Connect(kNetworkNumber));
     ASSERT_TRUE(LogContains(Message(16), 20000)) << SessionLogText();
     ASSERT_TRUE(LogContains(Message(17), 20000)) << SessionLogText();
     ASSERT_TRUE(LogContains(Message(35) + " 10.147.17.20", 20000)) << SessionLogText();
@@ -402,16 +404,16 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
 
 TEST_F(SessionEndToEnd, WindowManagerCloseLeavesEveryNetwork)
 {
-    StartProgram();
-    ConnectAndWaitUntilUp();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitUntilUp());
     ASSERT_TRUE(desktop_->SendWindowManagerClose(window_));
     ExpectEndedAndLeftEveryNetwork(20000);
 }
 
 TEST_F(SessionEndToEnd, SigtermLeavesEveryNetwork)
 {
-    StartProgram();
-    ConnectAndWaitUntilUp();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitUntilUp());
     ASSERT_TRUE(program_.Signal(SIGTERM));
     ExpectEndedAndLeftEveryNetwork(20000);
 }
