@@ -117,6 +117,36 @@ const StartupCase kStartupCases[] = {
 INSTANTIATE_TEST_SUITE_P(Startup, SessionWorkerStartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct NodeAddressCase
+{
+    const char* name;
+    const char* scenario;
+    const wchar_t* line;
+};
+
+class SessionWorkerNodeAddressTest : public SessionWorkerTest, public ::testing::WithParamInterface<NodeAddressCase>
+{
+};
+
+TEST_P(SessionWorkerNodeAddressTest, InitialisationLogsTheNodeAddressAndEnablesConnectWithFocus)
+{
+    ASSERT_TRUE(standin.start(GetParam().scenario));
+    session_test::PointAt(window, standin);
+    window.startWorker();
+    ASSERT_TRUE(window.waitForButton(kConnect, true, 5s));
+    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{GetParam().line, 0}}));
+    EXPECT_EQ(window.buttons(), std::vector<ButtonChange> {kReady}) << "focus given, window not shown";
+}
+
+const NodeAddressCase kNodeAddressCases[] = {
+    {"ten_hex_digits", R"({"node":{"address":"4f2a91c3d7"}})", L"M6 4f2a91c3d7\n"},
+    {"longer_than_fifty", R"({"node":{"address":"0123456789012345678901234567890123456789012345678901234567890"}})",
+     L"M6 01234567890123456789012345678901234567890123456789\n"},
+    {"answer_without_address", R"({"faults":[{"path":"/status","status":200,"body":"{\"online\":true}"}]})", L"M6 \n"},
+};
+INSTANTIATE_TEST_SUITE_P(NodeAddress, SessionWorkerNodeAddressTest, ::testing::ValuesIn(kNodeAddressCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // ---- One connect attempt and its outcome ----
 
 struct ExpectedLine
