@@ -50,6 +50,10 @@ public:
     // Consumes the signal of an auto-reset event; false when another waiter took it first.
     bool tryConsume();
     bool isSignalled() const;
+    // Called by a wait that returns this event: what the setter did before set() happened before
+    // what the waiter does next. The eventfd gives that order already; this says it in the memory
+    // model too, so that race detectors, which do not see through the descriptor, see it as well.
+    void acquire() const { sets_.load(std::memory_order_acquire); }
 
     // For a socket read notification: the socket polled beside the event, -1 when none.
     int socketFd = -1;
@@ -58,6 +62,7 @@ public:
 private:
     int fd_;
     bool manualReset_;
+    std::atomic<unsigned long> sets_ {0};
 };
 
 KernelObject* FromHandle(HANDLE handle);

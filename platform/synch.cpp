@@ -28,6 +28,7 @@ EventObject::~EventObject()
 void EventObject::set()
 {
     // The counter only needs to be non-zero; a second set before a wait is the same signal.
+    sets_.fetch_add(1, std::memory_order_release);
     uint64_t one = 1;
     ssize_t written = write(fd_, &one, sizeof one);
     (void)written;
@@ -164,8 +165,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL bWaitAll, 
                 return WAIT_OBJECT_0 + i;
             if (!event->isSignalled())
                 continue;
-            if (event->manualReset() || event->tryConsume())
+            if (event->manualReset() || event->tryConsume()) {
+                event->acquire();
                 return WAIT_OBJECT_0 + i;
+            }
         }
         int timeout = -1;
         if (milliseconds != INFINITE) {

@@ -176,6 +176,38 @@ TEST(WaitForMultipleObjects, AnEndedThreadStaysSignalledForEveryWait)
     CloseHandle(thread);
 }
 
+// What a thread wrote before SetEvent, or before it ended, is the waiter's to read and free once
+// the wait has served it (the ThreadSanitizer build checks that the wait says so).
+TEST(WaitForMultipleObjects, WritesBeforeASetOrAnEndAreSeenByTheWaiter)
+{
+    struct Shared
+    {
+        HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        int beforeSet = 0;
+        int beforeEnd = 0;
+    };
+    auto* shared = new Shared;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->beforeSet = 1;
+            SetEvent(s->ready);
+            Sleep(20);
+            s->beforeEnd = 2;
+            return 0;
+        },
+        shared, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(shared->ready, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(shared->beforeSet, 1);
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(shared->beforeEnd, 2);
+    CloseHandle(shared->ready);
+    delete shared;
+    CloseHandle(thread);
+}
+
 TEST(WaitForMultipleObjects, RejectsBadArguments)
 {
     Events e;
