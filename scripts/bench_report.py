@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md (to standard output) from the results of scripts/bench.sh:
+Google Benchmark JSON files (medians of the repetitions) and rd-measure's program.json."""
+import argparse
+import json
+import os
+import platform
+import subprocess
+import sys
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_benchmarks(results):
+    """{program: {run_name: entry}} with the median aggregate (or the single run) of each."""
+    out, errors = {}, {}
+    for name in sorted(os.listdir(results)):
+        if not name.endswith(".json") or name == "program.json":
+            continue
+        program = name[:-5]
+        try:
+            with open(os.path.join(results, name)) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        runs = {}
+        for b in data.get("benchmarks", []):
+            run = b.get("run_name", b["name"])
+            if b.get("error_occurred"):
+                errors.setdefault(program, {})[run] = b.get("error_message", "error")
+                continue
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            if b.get("run_type") == "aggregate" or run not in runs:
+                runs[run] = b
+        out[program] = runs
+    return out, errors
+
+
+def ns(entry):
+    return entry["real_time"] * UNIT_NS.get(entry.get("time_unit", "ns"), 1.0)
+
+
+def fmt_time(value_ns):
+    if value_ns is None:
+        return "–"
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if abs(value_ns) >= scale:
+            return f"{value_ns / scale:.3g} {unit}"
+    return f"{value_ns:.3g} ns"
+
+
+def ratio(a, b):
+    if a is None or b is None or b == 0:
+        return "–"
+    return f"{a / b:.2f}×"
+
+
+class Report:
+    def __init__(self, benches, errors, program):
+        self.benches, self.errors, self.program = benches, errors, program
+        self.lines = []
+
+    def get(self, program, run):
+        entry = self.benches.get(program, {}).get(run)
+        return ns(entry) if entry else None
+
+    def counter(self, program, run, name):
+        entry = self.benches.get(program, {}).get(run)
+        return entry.get(name) if entry else None
+
+    def why_missing(self, program, run):
+        if program in self.errors and run in self.errors[program]:
+            return self.errors[program][run]
+        if program not in self.benches:
+            return f"{program} did not run"
+        return f"{run} not in {program}'s results"
+
+    def row(self, what, value, floor, floor_name, program=None, run=None, note=""):
+        if value is None:
+            reason = self.why_missing(program, run) if program else "not measured"
+            self.lines.append(f"| {what} | not measured: {reason} | {floor_name} | {fmt_time(floor)} | – | {note} |")
+            return
+        self.lines.append(
+            f"| {what} | {fmt_time(value)} | {floor_name} | {fmt_time(floor)} | {ratio(value, floor)} | {note} |")
+
+
+def machine():
+    cpu = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    mem = ""
+    try:
+        with open("/proc/meminfo") as f:
+            kb = int(f.readline().split()[1])
+            mem = f", {kb / 1048576:.0f} GiB RAM"
+    except (OSError, ValueError, IndexError):
+        pass
+    return f"{os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu}{mem}, {platform.system()} {platform.release()}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--results", required=True)
+    ap.add_argument("--repetitions", type=int, default=5)
+    ap.add_argument("--command", default="./run bench")
+    ap.add_argument("--soak", default="")
+    a = ap.parse_args()
+
+    benches, errors = load_benchmarks(a.results)
+    program = {}
+    try:
+        with open(os.path.join(a.results, "program.json")) as f:
+            program = json.load(f)
+    except (OSError, ValueError):
+        pass
+    r = Report(benches, errors, program)
+    L = r.lines
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    date = subprocess.run(["date", "-u", "+%Y-%m-%d %H:%M UTC"], capture_output=True, text=True).stdout.strip()
+
+    L += ["# Performance", "",
+          "Every figure is measured beside a floor: the least that the same work costs on the same machine",
+          "in the same run, done with bare means (a bare client, a bare socket, a bare widget). The ratio",
+          "column is figure ÷ floor, so it carries over between machines where the raw figures do not.",
+          "", f"- Produced by: `{a.command}` (scripts/bench.sh) at commit {commit}, {date}.",
+          f"- Machine: {machine()}.",
+          f"- Benchmarks: Google Benchmark, `--benchmark_repetitions={a.repetitions}`; each figure is the median",
+          "  of those repetitions (each repetition itself an average over its iterations).",
+          "- Whole-program figures: the real `remote-diagnostic` under Xvfb, in a private network and mount",
+          "  namespace with zt-standin and vci-standin (bench/program/, `rd-measure`); medians of "
+          f"{program.get('repetitions', a.repetitions)} runs where a row says so.", ""]
+
+    L += ["## Network operations against zt-standin (bench_vpn)", "",
+          "| Operation | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
+    floor = r.get("bench_vpn", "BM_Floor_HttplibGet")
+    curl = r.get("bench_vpn", "BM_CurlProcess")
+    for run, what in (("BM_GetNodeStatus", "getNodeStatus"), ("BM_ListNetworks", "listNetworks"),
+                      ("BM_JoinNetwork", "joinNetwork"), ("BM_NetworkStatus", "networkStatus"),
+                      ("BM_LeaveNetwork", "leaveNetwork")):
+        v = r.get("bench_vpn", run)
+        r.row(what, v, floor, "bare cpp-httplib GET, new connection", "bench_vpn", run,
+              f"{ratio(v, curl)} of a curl process per call" if v and curl else "")
+    r.row("curl process per call", curl, floor, "bare cpp-httplib GET, new connection", "bench_vpn", "BM_CurlProcess")
+
+    L += ["", "## Discovery, connect and chat", "",
+          "| Measure | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
+    d = r.get("bench_discovery", "DiscoveryCall")
+    dfloor = r.get("bench_discovery", "BareRoundTrip")
+    r.row("one discovery call, interface answering at once", d, dfloor, "bare request/reply on sockets",
+          "bench_discovery", "DiscoveryCall", "the call ends on the reply, not after the 2 s collection")
+    c = r.get("bench_session", "BM_ConnectToChatStart")
+    cfloor = None
+    if floor is not None and dfloor is not None:
+        cfloor = 5 * floor + dfloor
+    r.row("connect to chat ready, beyond the 1 s poll tick", c, cfloor,
+          "5 bare GETs + 1 bare discovery exchange", "bench_session", "BM_ConnectToChatStart",
+          "service OK at once, interface answering at once")
+    rt = r.get("bench_chat", "BM_TransportRoundTrip")
+    rtf = r.get("bench_chat", "BM_BareUdpPingPong")
+    r.row("chat round trip, vci-standin echoing", rt, rtf, "bare UDP ping-pong with vci-standin", "bench_chat",
+          "BM_TransportRoundTrip")
+    fl = r.get("bench_chat", "BM_FlushSendQueue")
+    flf = r.get("bench_chat", "BM_BareSendtoLoop")
+    r.row("flushing 10,000 queued datagrams", fl, flf, "bare sendto loop, same socket", "bench_chat",
+          "BM_FlushSendQueue")
+
+    L += ["", "## Session log (bench_session_log, shown widgets)", "",
+          "| Measure | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
+    lf = r.get("bench_session_log", "BM_BarePlainTextAppend")
+    for run, what in (("BM_SessionLogAppend/100", "shown session-log append at line 100"),
+                      ("BM_SessionLogAppend/100000", "shown session-log append at line 100,000")):
+        r.row(what, r.get("bench_session_log", run), lf, "bare Qt plain-text append of a coloured line",
+              "bench_session_log", run)
+
+    L += ["", "## The whole program (rd-measure)", ""]
+    rows = program.get("rows", {})
+    if not rows:
+        L.append("Not measured in this run: " + program.get("error", "rd-measure did not run (needs root, Xvfb and the "
+                                                          "namespaces)") + ".")
+    else:
+        L += ["| Measure | Program | Floor | Floor figure | Ratio | Note |", "|---|---|---|---|---|---|"]
+        for row in rows:
+            value, fl_value, unit = row.get("value"), row.get("floor"), row.get("unit", "")
+
+            def show(x):
+                if x is None:
+                    return "–"
+                if unit == "ms":
+                    return f"{x:.1f} ms"
+                if unit == "MiB":
+                    return f"{x:.1f} MiB"
+                if unit == "%":
+                    return f"{x:.2f} % of one CPU"
+                return f"{x:g} {unit}".strip()
+
+            rat = ratio(value, fl_value) if fl_value else "–"
+            L.append(f"| {row['what']} | {show(value)} | {row.get('floor_name', '–')} | {show(fl_value)} | {rat} | "
+                     f"{row.get('note', '')} |")
+    flood = program.get("flood")
+    if flood:
+        L += ["", "### Flood: vci-standin sends "
+              f"{flood.get('rate', '?')} chat datagrams a second for {flood.get('seconds', '?')} s", ""]
+        for line in flood.get("lines", []):
+            L.append(f"- {line}")
+    L += ["", "## Soak (`./run soak N`)", ""]
+    soak = ""
+    if a.soak and os.path.exists(a.soak):
+        with open(a.soak) as f:
+            soak = f.read().strip()
+    L += [soak if soak else "No recorded soak run.", ""]
+    print("\n".join(L))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
