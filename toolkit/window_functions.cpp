@@ -357,7 +357,9 @@ BOOL ShowWindow(HWND hWnd, int command)
             }
         }
         w->show();
-        if (activate && w->isWindow()) {
+        // The offscreen platform has no stacking or activation to ask for.
+        static const bool stacking = QGuiApplication::platformName() != QStringLiteral("offscreen");
+        if (activate && w->isWindow() && stacking) {
             w->raise();
             w->activateWindow();
         } else if (!w->isWindow()) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "toolkit/internal/window_record.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_messages.h"
 
@@ -72,6 +73,18 @@ void Pump(std::chrono::milliseconds duration)
 std::string Narrow(const CDuiString& text)
 {
     return QString::fromStdWString(text.str()).toStdString();
+}
+
+QWidget* WindowWidget(HWND hwnd)
+{
+    auto record = toolkit::registry::Find(hwnd);
+    return record ? record->widget.data() : nullptr;
+}
+
+CControlUI* FindControlIn(HWND hwnd, const wchar_t* name)
+{
+    auto record = toolkit::registry::Find(hwnd);
+    return record && record->manager != nullptr ? record->manager->FindControl(name) : nullptr;
 }
 
 } // namespace toolkit_test

@@ -10,6 +10,10 @@
 #include <string>
 
 #include "toolkit/core/dui_string.h"
+#include "toolkit/window_messages.h"
+
+class QWidget;
+class CControlUI;
 
 namespace toolkit_test {
 
@@ -28,5 +32,10 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 void Pump(std::chrono::milliseconds duration = std::chrono::milliseconds(20));
 
 std::string Narrow(const CDuiString& text);
+
+// The Qt widget of a toolkit window, and a control of the window's paint manager by name, for
+// windows whose paint manager is private to them.
+QWidget* WindowWidget(HWND hwnd);
+CControlUI* FindControlIn(HWND hwnd, const wchar_t* name);
 
 } // namespace toolkit_test
