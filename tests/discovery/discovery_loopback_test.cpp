@@ -288,6 +288,30 @@ TEST(LoopbackRdiag, TwoOwnAddressesGiveEntriesInOwnAddressOrder)
     EXPECT_EQ(rdiag.Stop(), 0) << "exit status 0 when something was found";
 }
 
+TEST(LoopbackRdiag, AtMost64ReceiveSocketsAreWatched)
+{
+    // 65 own addresses, each answered once by unicast: the 65th is sent from but never read.
+    ChildProcess vci;
+    ASSERT_TRUE(StartStandinHere(
+        vci, {"--addr", "127.0.0.20/8", "--label", "{requester}", "--reply", "unicast", "--delay-ms", "500"}));
+    std::vector<std::string> argv = {rd_test::BinDir() + "/rdiag", "discover"};
+    for (int i = 1; i <= 65; ++i)
+        argv.push_back("127.0.1." + std::to_string(i) + "/8");
+    ChildProcess rdiag;
+    ASSERT_TRUE(rdiag.Start(argv, Netns()));
+    ASSERT_TRUE(vci.WaitForLine("addr=127.0.1.65/8", 2000));
+    ASSERT_EQ(kill(rdiag.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(LinesWith(vci, "reply to").empty()) << "held too late; the replies were already out";
+    ASSERT_TRUE(vci.WaitForLine("reply to 127.0.1.65:6154", 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
+    rdiag.DrainLines(3000);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 64; ++i)
+        expected.push_back("127.0.1." + std::to_string(i) + "/8\t127.0.0.20");
+    EXPECT_EQ(rdiag.lines(), expected);
+}
+
 TEST(LoopbackRdiag, ExitStatusOneWhenNothingAnswersAndTwoForBadUsage)
 {
     ChildProcess none;
