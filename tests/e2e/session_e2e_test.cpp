@@ -242,7 +242,10 @@ protected:
         desktop_->Click(window_, kInfoBox.x, kInfoBox.y);
         desktop_->Key("ctrl+a");
         desktop_->Key("ctrl+c");
-        return desktop_->Clipboard();
+        std::string text = desktop_->Clipboard();
+        // A click ends the selection, so that screenshots show the log's own colours.
+        desktop_->Click(window_, kInfoBox.x, kInfoBox.y);
+        return text;
     }
 
     bool LogContains(const std::string& text, int timeoutMs)
@@ -344,7 +347,7 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     ASSERT_NO_FATAL_FAILURE(Connect(kNetworkNumber));
     ASSERT_TRUE(LogContains(Message(16), 20000)) << SessionLogText();
     ASSERT_TRUE(LogContains(Message(17), 20000)) << SessionLogText();
-    ASSERT_TRUE(LogContains(Message(35) + " 10.147.17.20", 20000)) << SessionLogText();
+    ASSERT_TRUE(LogContains(Message(35) + " VAS6154 e2e", 20000)) << SessionLogText();
     std::string log = SessionLogText();
     EXPECT_NE(log.find(Message(19) + " "), std::string::npos) << log;
     EXPECT_EQ(log.find(Message(16)), log.rfind(Message(16))) << "access denied is logged once";
