@@ -48,8 +48,9 @@ if [ -z "$OUT" ]; then
 fi
 mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
-RUN="$OUT/session"
-mkdir -p "$RUN"
+# The session's working folder (the stand-ins' homes, the program's working directory) is private
+# and goes at the end; its records are copied into OUT.
+RUN="$(mktemp -d /tmp/rd-demo-session.XXXXXX)"
 
 # shellcheck source=scripts/x_driver.sh
 . "$SCRIPT_DIR/x_driver.sh"
@@ -67,6 +68,10 @@ finish() {
     fi
     [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
     [ -n "${XDG_RUNTIME_DIR_DEMO:-}" ] && rm -rf "$XDG_RUNTIME_DIR_DEMO"
+    cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
+    cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt" 2>/dev/null
+    cp "$RUN/work/setting.ini" "$OUT/setting.ini" 2>/dev/null
+    rm -rf "$RUN"
     exit "$status"
 }
 trap finish EXIT
@@ -82,13 +87,15 @@ if [ "$HEADLESS" -eq 0 ] && ! display_works; then
     HEADLESS=1
 fi
 if [ "$HEADLESS" -eq 1 ]; then
-    xd_start_xvfb "$OUT/xvfb.log"
+    # Room for the window at 200% scaling too.
+    XD_SCREEN=1800x1400 xd_start_xvfb "$OUT/xvfb.log"
     XVFB_PID="$XD_XVFB_PID"
 fi
 
 echo "Setting up the private network (PC 10.147.17.5 on zt0, vehicle interface 10.147.17.20)..."
 coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$BIN" \
-    --scenario "$SCRIPT_DIR/demo-scenario.json" --vci-arg --label --vci-arg "VAS6154-demo" 2>&1; }
+    --scenario "$SCRIPT_DIR/demo-scenario.json" --vci-arg --label --vci-arg "VAS6154-demo" \
+    --vci-arg --chat-label --vci-arg "VAS6154" --vci-arg --peer --vci-arg 10.147.17.5 2>&1; }
 HOLD_PID=$!
 ready=""
 read -r -t 30 ready <&"${HOLD[0]}" || true
@@ -117,10 +124,11 @@ The program is open on your display.
   1. Click "Connect" and type the network number  $NETWORK_NUMBER  then OK.
      The service stand-in first answers "access denied" twice, then lets this PC in.
   2. The vehicle interface VAS6154-demo at 10.147.17.20 is found and the chat opens.
-  3. Open the chat page and write to it; it prints what it receives into
-     $RUN/vci-standin.log
+  3. Open the chat page and write to it; what the vehicle interface receives is logged in
+     $RUN/vci-standin.log  (try: tail -f on it in another terminal)
   4. Lines you type HERE are sent by the vehicle interface to the program's chat.
-Close the program's window (or press Ctrl+C here) to end the demo.
+Close the program's window (or press Ctrl+C here) to end the demo; the records are then
+copied to $OUT.
 
 EOF
     while kill -0 "$PROGRAM_PID" 2>/dev/null; do
@@ -130,7 +138,7 @@ EOF
     done
     wait "$PROGRAM_PID" 2>/dev/null || true
     PROGRAM_PID=""
-    echo "The program has ended. The stand-ins' records: $RUN"
+    echo "The program has ended. The stand-ins' records are in: $OUT"
     exit 0
 fi
 

@@ -144,13 +144,20 @@ demo_play() {
         ds_say "the program has ended"
     fi
 
+    # The same program at 200% scaling, in the language now saved in setting.ini.
+    echo "Opening it once more at 200% scaling..."
+    QT_SCALE_FACTOR=2 start_program
+    if DS_WINDOW="$(xd_window_of "$PROGRAM_PID" 20)"; then
+        sleep 2
+        ds_shot scaled-200-percent
+    fi
+    xd_stop_pid "$PROGRAM_PID"
+    PROGRAM_PID=""
+
     # The records: what the service stand-in served, what the vehicle interface received.
-    cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt"
-    cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt"
-    [ -f "$RUN/work/setting.ini" ] && cp "$RUN/work/setting.ini" "$OUT/setting.ini"
     echo
     echo "What the service stand-in served:"
-    grep -E '^REQUEST' "$OUT/zt-standin-requests.txt" | awk '{print "  " $2, $3, $6}' | uniq -c | sed 's/^/ /'
+    grep -E '^REQUEST' "$RUN/zt-standin.log" | awk '{print "  " $2, $3, $6}' | uniq -c | sed 's/^/ /'
     echo "What the vehicle interface received and said:"
-    grep -E '^(label|text|sent):? ' "$OUT/vci-standin-record.txt" | sed 's/^/    /'
+    grep -E '^(label|text|sent):? ' "$RUN/vci-standin.log" | sed 's/^/    /'
 }

@@ -23,7 +23,7 @@ xd_start_xvfb() {
     local log="$1" fifo
     fifo="$(mktemp -u)"
     mkfifo "$fifo"
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$fifo" >"$log" 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${XD_SCREEN:-1280x800}x24" -nolisten tcp -noreset 5>"$fifo" >"$log" 2>&1 &
     XD_XVFB_PID=$!
     local number=""
     read -r -t 15 number <"$fifo" || true
