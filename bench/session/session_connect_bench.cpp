@@ -84,7 +84,7 @@ void BM_ConnectToChatStart(benchmark::State& state)
     window->chatChannel = nullptr;
 }
 
-BENCHMARK(BM_ConnectToChatStart)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectToChatStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
