@@ -1,0 +1,380 @@
+// The dialogs as real windows on a private X server (Xvfb, no window manager): round corners
+// cut into the window's shape (pictures kept with RD_SCREENSHOT_DIR=docs/screenshots), dragging
+// by the caption but not by a button, a real click answering the question, and a second program
+// instance refused while the first runs, the first one's shutdown destroying its windows on
+// SIGTERM.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A child process with its own environment and working directory, its output on a pipe.
+class Child
+{
+public:
+    ~Child() { Stop(); }
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+                _exit(120);
+            for (const std::string& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+        return pid_ > 0;
+    }
+    // Waits until the output holds text.
+    bool WaitFor(const std::string& text, int timeoutMs)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (output_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pollfd p {out_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buffer[256];
+                ssize_t n = read(out_, buffer, sizeof buffer);
+                if (n > 0)
+                    output_.append(buffer, static_cast<size_t>(n));
+                else if (n == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return true;
+    }
+    // The exit status once the child has ended within timeoutMs, else -1.
+    int WaitExit(int timeoutMs)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                char buffer[256];
+                ssize_t n;
+                while ((n = read(out_, buffer, sizeof buffer)) > 0)
+                    output_.append(buffer, static_cast<size_t>(n));
+                return status;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Signal(int sig)
+    {
+        if (pid_ > 0)
+            kill(pid_, sig);
+    }
+    void Stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (out_ >= 0) {
+            close(out_);
+            out_ = -1;
+        }
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p) != nullptr)
+            out += buffer;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+struct Geometry
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class X11WindowsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0
+            || access("/usr/bin/import", X_OK) != 0)
+            return;
+        display_ = 47 + getpid() % 50;
+        // A free display number: skip those whose socket exists.
+        for (int i = 0; i < 50 && fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i)
+            display_ = 47 + (display_ - 47 + 1) % 50 + 50;
+        xvfb_ = new Child();
+        const std::string d = ":" + std::to_string(display_);
+        xvfb_->Start({"/usr/bin/Xvfb", d, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+        for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A grey desktop, so that the cut corners show against it.
+        Shell("DISPLAY=" + d + " xsetroot -solid '#2B2F3A' 2>/dev/null");
+    }
+    static void TearDownTestSuite()
+    {
+        if (xvfb_ != nullptr) {
+            xvfb_->Signal(SIGTERM);
+            if (xvfb_->WaitExit(3000) == -1)
+                xvfb_->Stop();
+            delete xvfb_;
+            xvfb_ = nullptr;
+        }
+    }
+
+    void SetUp() override
+    {
+        if (xvfb_ == nullptr || !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)))
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
+        const char* bin = std::getenv("RD_BIN_DIR");
+        probe_ = std::string(bin != nullptr ? bin : "bin") + "/rd_entry_probe";
+        ASSERT_EQ(access(probe_.c_str(), X_OK), 0) << probe_;
+        work_ = fs::temp_directory_path() / ("rd_x11_test_" + std::to_string(getpid()));
+        fs::create_directories(work_ / "run");
+        chmod((work_ / "run").c_str(), 0700);
+        // Pictures go to RD_SCREENSHOT_DIR when set (docs/screenshots keeps the committed ones),
+        // else beside the test's other files.
+        const char* shots = std::getenv("RD_SCREENSHOT_DIR");
+        shots_ = shots != nullptr ? fs::path(shots) : work_ / "screenshots";
+    }
+    void TearDown() override
+    {
+        if (!work_.empty())
+            fs::remove_all(work_);
+    }
+
+    std::vector<std::string> Env() const
+    {
+        return {"DISPLAY=:" + std::to_string(display_), "QT_QPA_PLATFORM=xcb",
+                "XDG_RUNTIME_DIR=" + (work_ / "run").string()};
+    }
+    std::string X(const std::string& args) const
+    {
+        return Shell("DISPLAY=:" + std::to_string(display_) + " " + args + " 2>/dev/null");
+    }
+    void SetLanguage(int index) const
+    {
+        std::ofstream(work_ / "setting.ini") << "[PREFER]\nLanguageIndex=" << index << "\n";
+    }
+    // The visible window with this title, waiting for it to appear.
+    std::string WindowNamed(const std::string& title) const
+    {
+        for (int i = 0; i < 300; ++i) {
+            std::string id = X("xdotool search --onlyvisible --name '^" + title + "$'");
+            if (!id.empty())
+                return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    Geometry GeometryOf(const std::string& id) const
+    {
+        Geometry g;
+        std::istringstream in(X("xdotool getwindowgeometry --shell " + id));
+        std::string line;
+        while (std::getline(in, line)) {
+            auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            int v = std::atoi(line.c_str() + eq + 1);
+            std::string k = line.substr(0, eq);
+            if (k == "X")
+                g.x = v;
+            if (k == "Y")
+                g.y = v;
+            if (k == "WIDTH")
+                g.w = v;
+            if (k == "HEIGHT")
+                g.h = v;
+        }
+        return g;
+    }
+    // Saves the screen around the window (the desktop shows through its cut corners) and returns
+    // the colour of a pixel of that picture, relative to the window's top-left corner.
+    std::string Shoot(const Geometry& g, const std::string& name) const
+    {
+        fs::create_directories(shots_);
+        const std::string file = (shots_ / name).string();
+        X("/usr/bin/import -window root -crop " + std::to_string(g.w + 16) + "x" + std::to_string(g.h + 16) + "+"
+          + std::to_string(g.x - 8) + "+" + std::to_string(g.y - 8) + " +repage -strip " + file);
+        return file;
+    }
+    std::string PixelOf(const std::string& file, int x, int y) const
+    {
+        return Shell("/usr/bin/convert " + file + " -format '%[pixel:p{" + std::to_string(x + 8) + ","
+                     + std::to_string(y + 8) + "}]' info: 2>/dev/null");
+    }
+    void Drag(int fromX, int fromY, int dx, int dy) const
+    {
+        X("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
+        for (int step = 1; step <= 5; ++step)
+            X("xdotool mousemove " + std::to_string(fromX + dx * step / 5) + " "
+              + std::to_string(fromY + dy * step / 5));
+        X("xdotool mouseup 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    static inline int display_ = 0;
+    static inline Child* xvfb_ = nullptr;
+    std::string probe_;
+    fs::path work_;
+    fs::path shots_;
+};
+
+TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShutsDownOnSigterm)
+{
+    SetLanguage(0);
+    Child first;
+    ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
+    ASSERT_TRUE(first.WaitFor("shown", 5000)) << first.output();
+
+    Child second;
+    ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
+    const std::string id = WindowNamed("MessageBoxDlg");
+    ASSERT_FALSE(id.empty()) << "the second instance showed no message dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Geometry g = GeometryOf(id);
+    EXPECT_EQ(g.w, 400);
+    EXPECT_EQ(g.h, 250);
+
+    // Round corners: the desktop shows at the window's corner, the caption band just inside.
+    const std::string shot = Shoot(g, "messageboxdlg.png");
+    EXPECT_EQ(PixelOf(shot, 0, 0), PixelOf(shot, -4, -4)) << "corner not cut";
+    EXPECT_NE(PixelOf(shot, g.w / 2, 4), PixelOf(shot, -4, -4)) << "caption band missing";
+
+    // Dragged by the caption; not by the OK button.
+    Drag(g.x + 60, g.y + 20, 100, 60);
+    Geometry moved = GeometryOf(id);
+    EXPECT_EQ(moved.x, g.x + 100);
+    EXPECT_EQ(moved.y, g.y + 60);
+    Drag(moved.x + g.w / 2, moved.y + g.h - 32, 80, 40);
+    const Geometry still = GeometryOf(id);
+    EXPECT_EQ(still.x, moved.x);
+    EXPECT_EQ(still.y, moved.y);
+    EXPECT_TRUE(second.Running()); // released off the button: no click
+    // A click on OK closes the dialog and the second instance ends with 0.
+    X("xdotool mousemove " + std::to_string(moved.x + g.w / 2) + " " + std::to_string(moved.y + g.h - 32) + " click 1");
+    const int status = second.WaitExit(5000);
+    ASSERT_NE(status, -1) << "the second instance did not end";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_TRUE(first.Running());
+    first.Signal(SIGTERM);
+    const int firstStatus = first.WaitExit(5000);
+    ASSERT_NE(firstStatus, -1);
+    EXPECT_TRUE(WIFEXITED(firstStatus));
+    EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
+    EXPECT_NE(first.output().find("destroyed"), std::string::npos) << "the shutdown did not destroy the frame";
+}
+
+TEST_F(X11WindowsTest, TheRefusalInChinese)
+{
+    SetLanguage(1);
+    Child first;
+    ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
+    ASSERT_TRUE(first.WaitFor("shown", 5000));
+    Child second;
+    ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
+    const std::string id = WindowNamed("MessageBoxDlg");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shoot(GeometryOf(id), "messageboxdlg_chs.png");
+    X("xdotool key --window " + id + " Return");
+    EXPECT_NE(second.WaitExit(5000), -1);
+    first.Signal(SIGTERM);
+    EXPECT_NE(first.WaitExit(5000), -1);
+}
+
+struct QuestionCase
+{
+    int language;
+    const char* shot;
+    bool yes;
+};
+
+class X11QuestionTest : public X11WindowsTest, public ::testing::WithParamInterface<QuestionCase>
+{
+};
+
+TEST_P(X11QuestionTest, AClickOnAButtonAnswersTheQuestion)
+{
+    const QuestionCase c = GetParam();
+    SetLanguage(c.language);
+    Child question;
+    ASSERT_TRUE(question.Start({probe_, "--question"}, Env(), work_.string()));
+    const std::string id = WindowNamed("BusyBoxDlg");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Geometry g = GeometryOf(id);
+    EXPECT_EQ(g.w, 450);
+    EXPECT_EQ(g.h, 350);
+    const std::string shot = Shoot(g, c.shot);
+    EXPECT_EQ(PixelOf(shot, 0, 0), PixelOf(shot, -4, -4)) << "corner not cut";
+    // A click on the text changes nothing; then the answer.
+    X("xdotool mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + g.h / 2) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(question.Running());
+    const int buttonX = g.x + g.w / 2 + (c.yes ? -57 : 57);
+    X("xdotool mousemove " + std::to_string(buttonX) + " " + std::to_string(g.y + g.h - 32) + " click 1");
+    const int status = question.WaitExit(5000);
+    ASSERT_NE(status, -1);
+    EXPECT_EQ(WEXITSTATUS(status), c.yes ? 6 : 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, X11QuestionTest,
+                         ::testing::Values(QuestionCase {0, "yes_no_messageboxdlg.png", true},
+                                           QuestionCase {1, "yes_no_messageboxdlg_chs.png", false}));
+
+} // namespace
