@@ -172,9 +172,9 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
     EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_TIMEOUT) << "a successful pass is the last";
 }
 
-TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLogged)
+TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUtf8LabelsAsWideText)
 {
-    startInterface("10.147.17.20/24", "VCI-one");
+    startInterface("10.147.17.20/24", "VCI-\xe8\xaf\x8a\xe6\x96\xad"); // UTF-8 label
     RecordingSessionWindow window;
     window.ownAddresses = {"10.147.17.5/24"};
     {
@@ -184,7 +184,7 @@ TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLogged)
         for (int pass = 0; pass < 5 && window.log().empty(); ++pass)
             DiscoveryStage(window, "4f2a91c3d7");
     }
-    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M35 VCI-one\n", 0}}));
+    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M35 VCI-\u8bca\u65ad\n", 0}}));
 }
 
 TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
