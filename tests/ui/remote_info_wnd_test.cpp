@@ -164,6 +164,25 @@ TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherTh
     EXPECT_TRUE(disconnect_->IsEnabled());
 }
 
+TEST_F(RemoteInfoWndTest, ButtonChangesShowThePageAgainExceptTheStartUpVariant)
+{
+    createPage(R"({"networks":[]})");
+    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    // The user went to the chat page: the session page is hidden.
+    page_->ShowWindow(false, false);
+    CPaintManagerUI::ProcessPendingMessages();
+    ASSERT_FALSE(IsWindowVisible(hwnd_));
+
+    std::thread([this] { page_->enableButtonWithFocus(L"btn_connect"); }).join();
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_FALSE(IsWindowVisible(hwnd_)) << "the start-up variant does not show the window";
+
+    std::thread([this] { page_->setButtonEnabled(L"btn_connect", false); }).join();
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(IsWindowVisible(hwnd_)) << "a button change shows the session page with activation";
+    EXPECT_FALSE(connect_->IsEnabled());
+}
+
 // Types into the network ID dialog that "btn_connect" opens, then ends it with key.
 void AnswerNetworkDialog(const QString& text, Qt::Key key, bool& found)
 {
