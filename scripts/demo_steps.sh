@@ -24,6 +24,18 @@ ds_shot() {
     xd_shot "$file" "$DS_WINDOW" && ds_say "screenshot $(basename "$file")"
 }
 
+# The same with the main window widened by EXTRA pixels to the right (a menu that pops out of it).
+ds_shot_wide() {
+    DS_STEP=$((DS_STEP + 1))
+    local file extra="$2" X Y WIDTH HEIGHT
+    file="$(printf '%s/%02d-%s.png' "$OUT" "$DS_STEP" "$1")"
+    eval "$(xdotool getwindowgeometry --shell "$DS_WINDOW")"
+    "$XD_IMPORT" -window root "$file.full.png" 2>/dev/null || return 1
+    "$XD_CONVERT" "$file.full.png" -crop "$((WIDTH + extra))x${HEIGHT}+${X}+${Y}" +repage "$file"
+    rm -f "$file.full.png"
+    ds_say "screenshot $(basename "$file")"
+}
+
 ds_click() { # ds_click "X Y"
     # shellcheck disable=SC2086
     xd_click "$DS_WINDOW" $1
@@ -112,7 +124,7 @@ demo_play() {
     windows="$(ds_program_windows)"
     ds_click "$DS_MENU_BUTTON"
     sleep 0.8
-    ds_shot language-menu
+    ds_shot_wide language-menu 120
     local menu
     menu="$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | while read -r w; do
         [ "$w" != "$DS_WINDOW" ] && echo "$w"; done | head -n 1)"
