@@ -4,4 +4,7 @@
 // (as administrator on Windows, as root here); without it the session log says so (message 8).
 #include "app/program_entry.h"
 
-int main() { return ProgramEntry(nullptr); }
+int main()
+{
+    return ProgramEntry(nullptr);
+}

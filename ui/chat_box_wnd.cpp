@@ -24,16 +24,23 @@ std::wstring FromUtf8(const std::string& text)
 } // namespace
 
 CChatBoxWnd::CChatBoxWnd(bool startTransport)
-    : chrome_(*this, m_pm, *this, L"chatbox.xml", [this] { OnCreate(); }), transport_(channel_, *this),
-      startTransport_(startTransport)
+    : chrome_(*this, m_pm, *this, L"chatbox.xml", [this] { OnCreate(); })
+    , transport_(channel_, *this)
+    , startTransport_(startTransport)
 {
 }
 
 CChatBoxWnd::~CChatBoxWnd() = default;
 
-LPCTSTR CChatBoxWnd::GetWindowClassName() const { return L"UIRemoteInfoWnd"; }
+LPCTSTR CChatBoxWnd::GetWindowClassName() const
+{
+    return L"UIRemoteInfoWnd";
+}
 
-UINT CChatBoxWnd::GetClassStyle() const { return CS_DBLCLKS; }
+UINT CChatBoxWnd::GetClassStyle() const
+{
+    return CS_DBLCLKS;
+}
 
 void CChatBoxWnd::OnCreate()
 {

@@ -23,7 +23,8 @@
 #include "toolkit/window_wnd.h"
 #include "ui/window_chrome.h"
 
-class CChatBoxWnd : public CWindowWnd, public INotifyUI, public ChatWindowSide {
+class CChatBoxWnd : public CWindowWnd, public INotifyUI, public ChatWindowSide
+{
 public:
     // Own lines in the program's blue, received lines in a dark teal: both stay readable on the
     // white list (contrast above 4.5:1) and are told apart at a glance.

@@ -19,15 +19,27 @@ bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b)
 
 } // namespace
 
-CMainFrame::CMainFrame() : chrome_(*this, m_pm, *this, L"skin.xml", [this] { CreatePages(); }) {}
+CMainFrame::CMainFrame()
+    : chrome_(*this, m_pm, *this, L"skin.xml", [this] { CreatePages(); })
+{
+}
 
 CMainFrame::~CMainFrame() = default;
 
-LPCTSTR CMainFrame::GetWindowClassName() const { return L"UIMainFrame"; }
+LPCTSTR CMainFrame::GetWindowClassName() const
+{
+    return L"UIMainFrame";
+}
 
-UINT CMainFrame::GetClassStyle() const { return CS_DBLCLKS; }
+UINT CMainFrame::GetClassStyle() const
+{
+    return CS_DBLCLKS;
+}
 
-CWindowWnd* CMainFrame::GetPage(int i) const { return i >= 0 && i < kPageSlots ? pages_[i] : nullptr; }
+CWindowWnd* CMainFrame::GetPage(int i) const
+{
+    return i >= 0 && i < kPageSlots ? pages_[i] : nullptr;
+}
 
 void CMainFrame::CreatePages()
 {

@@ -14,7 +14,8 @@
 #include "ui/menu_notify.h"
 #include "ui/window_chrome.h"
 
-class CMainFrame : public CWindowWnd, public INotifyUI {
+class CMainFrame : public CWindowWnd, public INotifyUI
+{
 public:
     static constexpr int kPageSlots = 10;
     static constexpr int kPageX = 1;

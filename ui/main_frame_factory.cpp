@@ -2,4 +2,7 @@
 
 #include "ui/main_frame.h"
 
-CWindowWnd* CreateMainFrame() { return new CMainFrame(); }
+CWindowWnd* CreateMainFrame()
+{
+    return new CMainFrame();
+}

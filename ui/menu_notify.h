@@ -11,7 +11,8 @@
 
 #include "toolkit/paint_manager_ui.h"
 
-class CMenuNotify : public INotifyUI {
+class CMenuNotify : public INotifyUI
+{
 public:
     void Notify(TNotifyUI& msg) override;
 

@@ -9,7 +9,10 @@
 
 namespace {
 
-bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+bool Executable(const std::string& path)
+{
+    return access(path.c_str(), X_OK) == 0;
+}
 
 bool InPath(const std::string& name)
 {
@@ -31,8 +34,8 @@ int Screenshot::Count(Rgb colour, int tolerance) const
 {
     int count = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        if (std::abs(rgb[i] - colour.r) <= tolerance && std::abs(rgb[i + 1] - colour.g) <= tolerance &&
-            std::abs(rgb[i + 2] - colour.b) <= tolerance)
+        if (std::abs(rgb[i] - colour.r) <= tolerance && std::abs(rgb[i + 1] - colour.g) <= tolerance
+            && std::abs(rgb[i + 2] - colour.b) <= tolerance)
             ++count;
     return count;
 }
@@ -47,14 +50,18 @@ std::string DesktopDriver::UnavailableReason()
     return {};
 }
 
-DesktopDriver::~DesktopDriver() { xvfb_.Stop(3000); }
+DesktopDriver::~DesktopDriver()
+{
+    xvfb_.Stop(3000);
+}
 
 bool DesktopDriver::Start(const std::string& toolDir, std::string* error)
 {
     toolDir_ = toolDir;
     // -displayfd: Xvfb picks a free display number and writes it to standard output.
-    if (!xvfb_.Start({"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null"},
-                     {}, error))
+    if (!xvfb_.Start(
+            {"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null"}, {},
+            error))
         return false;
     std::string line;
     if (!xvfb_.ReadLine(line, 15000) || line.empty()) {
@@ -164,11 +171,11 @@ std::string DesktopDriver::Clipboard()
 bool DesktopDriver::Capture(const ScreenRect& rect, Screenshot& shot)
 {
     std::string out;
-    std::string geometry = std::to_string(rect.width) + "x" + std::to_string(rect.height) + "+" +
-                           std::to_string(rect.x) + "+" + std::to_string(rect.y);
+    std::string geometry = std::to_string(rect.width) + "x" + std::to_string(rect.height) + "+" + std::to_string(rect.x)
+        + "+" + std::to_string(rect.y);
     // Through a shell, so that ImageMagick's warnings on standard error stay out of the pixels.
-    std::string command = std::string("exec ") + kImport + " -window root -crop " + geometry +
-                          " +repage -depth 8 rgb:- 2>/dev/null";
+    std::string command
+        = std::string("exec ") + kImport + " -window root -crop " + geometry + " +repage -depth 8 rgb:- 2>/dev/null";
     if (!Run({"/bin/sh", "-c", command}, 15000, &out))
         return false;
     if (out.size() != static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height) * 3)

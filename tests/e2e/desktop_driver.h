@@ -12,21 +12,24 @@
 
 #include "tests/support/net_namespace.h"
 
-struct ScreenRect {
+struct ScreenRect
+{
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
 };
 
-struct Rgb {
+struct Rgb
+{
     int r = 0;
     int g = 0;
     int b = 0;
 };
 
 // A screenshot region as 8-bit RGB triples, row by row.
-struct Screenshot {
+struct Screenshot
+{
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
@@ -34,7 +37,8 @@ struct Screenshot {
     int Count(Rgb colour, int tolerance = 24) const;
 };
 
-class DesktopDriver {
+class DesktopDriver
+{
 public:
     // Empty when Xvfb, xdotool and ImageMagick are there, else a reason for GTEST_SKIP().
     static std::string UnavailableReason();

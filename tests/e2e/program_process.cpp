@@ -8,7 +8,10 @@
 #include <chrono>
 #include <thread>
 
-ProgramProcess::~ProgramProcess() { Stop(); }
+ProgramProcess::~ProgramProcess()
+{
+    Stop();
+}
 
 bool ProgramProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
 {
@@ -58,7 +61,10 @@ bool ProgramProcess::WaitForExit(int timeoutMs, int* status)
     }
 }
 
-bool ProgramProcess::Signal(int signalNumber) { return pid_ > 0 && kill(pid_, signalNumber) == 0; }
+bool ProgramProcess::Signal(int signalNumber)
+{
+    return pid_ > 0 && kill(pid_, signalNumber) == 0;
+}
 
 void ProgramProcess::Stop(int timeoutMs)
 {

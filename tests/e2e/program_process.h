@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class ProgramProcess {
+class ProgramProcess
+{
 public:
     ProgramProcess() = default;
     ProgramProcess(const ProgramProcess&) = delete;

@@ -43,7 +43,8 @@ constexpr const char* kScenario = R"({
 
 // Where a user clicks, in window coordinates, from the skins: main frame (skin.xml), session
 // page (remote_info.xml, at (1, 100) in the frame), chat page (chatbox.xml, same place).
-struct Point {
+struct Point
+{
     int x;
     int y;
 };
@@ -124,7 +125,8 @@ std::string NetworkIdOf(const std::string& controllerHex, const std::string& num
     return controllerHex + suffix;
 }
 
-class SessionEndToEnd : public ::testing::Test {
+class SessionEndToEnd : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -157,11 +159,17 @@ protected:
             return;
         }
         session_ = new rd_test::ChildProcess();
-        if (!session_->Start({"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "hold", runDir_.string(), "--bin",
-                              binDir_, "--scenario", (runDir_ / "scenario.json").string(), "--parent",
-                              std::to_string(getpid()), "--vci-arg", "--label", "--vci-arg", "VAS6154 e2e",
-                              "--vci-arg", "--chat-label", "--vci-arg", "vci", "--vci-arg", "--peer", "--vci-arg",
-                              "10.147.17.5"},
+        if (!session_->Start({"/bin/bash",  sourceDir_ + "/scripts/netns-session.sh",
+                              "hold",       runDir_.string(),
+                              "--bin",      binDir_,
+                              "--scenario", (runDir_ / "scenario.json").string(),
+                              "--parent",   std::to_string(getpid()),
+                              "--vci-arg",  "--label",
+                              "--vci-arg",  "VAS6154 e2e",
+                              "--vci-arg",  "--chat-label",
+                              "--vci-arg",  "vci",
+                              "--vci-arg",  "--peer",
+                              "--vci-arg",  "10.147.17.5"},
                              {}, &error)) {
             setupError_ = "netns-session: " + error;
             return;
@@ -224,8 +232,8 @@ protected:
     void StartProgram()
     {
         ASSERT_TRUE(program_.Start({"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "pc", runDir_.string(),
-                                    "/usr/bin/env", "DISPLAY=" + desktop_->display(), "XAUTHORITY=",
-                                    "XDG_RUNTIME_DIR=" + runtimeDir_.string(), "QT_QPA_PLATFORM=xcb",
+                                    "/usr/bin/env", "DISPLAY=" + desktop_->display(),
+                                    "XAUTHORITY=", "XDG_RUNTIME_DIR=" + runtimeDir_.string(), "QT_QPA_PLATFORM=xcb",
                                     binDir_ + "/remote-diagnostic"},
                                    (runDir_ / "remote-diagnostic.log").string()));
         window_ = desktop_->WaitForWindow(program_.pid(), 700, 20000);
@@ -298,8 +306,8 @@ protected:
         // The last word on the network is a leave.
         std::string last;
         for (const auto& line : RecordsSinceStart())
-            if (line.find("/network/" + networkId_) != std::string::npos &&
-                (line.rfind("REQUEST POST", 0) == 0 || line.rfind("REQUEST DELETE", 0) == 0))
+            if (line.find("/network/" + networkId_) != std::string::npos
+                && (line.rfind("REQUEST POST", 0) == 0 || line.rfind("REQUEST DELETE", 0) == 0))
                 last = line;
         EXPECT_EQ(last.rfind("REQUEST DELETE", 0), 0u) << last;
     }
@@ -328,7 +336,10 @@ protected:
     size_t recordStart_ = 0;
 };
 
-void SessionEndToEnd::ClickConnect() { desktop_->Click(window_, kConnectButton.x, kConnectButton.y); }
+void SessionEndToEnd::ClickConnect()
+{
+    desktop_->Click(window_, kConnectButton.x, kConnectButton.y);
+}
 
 TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
 {
@@ -364,9 +375,9 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     desktop_->Click(window_, kMessageInput.x, kMessageInput.y);
     desktop_->TypeText("hello from the PC");
     desktop_->Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(runDir_ / "vci-standin.log").find("text: hello from the PC") !=
-                                       std::string::npos; },
-                          10000))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFile(runDir_ / "vci-standin.log").find("text: hello from the PC") != std::string::npos; },
+        10000))
         << ReadFile(runDir_ / "vci-standin.log");
     EXPECT_NE(ReadFile(runDir_ / "vci-standin.log").find(std::string("label: ") + kNodeAddress), std::string::npos);
     {
@@ -395,9 +406,8 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     ASSERT_GT(menu.width, 0);
     desktop_->Run({"xdotool", "mousemove", std::to_string(menu.x + menu.width / 2),
                    std::to_string(menu.y + menu.height * 3 / 4), "click", "1"});
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(runDir_ / "work" / "setting.ini").find("LanguageIndex=1") !=
-                                       std::string::npos; },
-                          5000))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFile(runDir_ / "work" / "setting.ini").find("LanguageIndex=1") != std::string::npos; }, 5000))
         << ReadFile(runDir_ / "work" / "setting.ini");
     desktop_->SaveScreen((runDir_ / "chinese.png").string());
 

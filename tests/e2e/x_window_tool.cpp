@@ -54,7 +54,8 @@ int PrintClipboard(Display* display)
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
             if (XGetWindowProperty(display, own, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
-                                   &after, &data) != Success)
+                                   &after, &data)
+                != Success)
                 return 1;
             if (data != nullptr) {
                 std::fwrite(data, 1, count * static_cast<unsigned long>(format / 8), stdout);

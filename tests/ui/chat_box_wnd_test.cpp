@@ -17,9 +17,13 @@
 
 namespace {
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
 
-class ChatBoxWndTest : public ::testing::Test {
+class ChatBoxWndTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {

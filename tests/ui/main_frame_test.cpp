@@ -80,7 +80,8 @@ bool ChatPortFree(const char* address)
     return bound;
 }
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -186,7 +187,8 @@ TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
 
 TEST_F(MainFrameTest, PageOptionsSwitchTheVisiblePage)
 {
-    struct Case {
+    struct Case
+    {
         const wchar_t* option;
         int page;
         bool sessionVisible;
@@ -274,9 +276,10 @@ TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
 {
     ClickMenuItem(L"menu_setting.xml", 1);
     ASSERT_EQ(GetCurrentLanguageIndex(), 1);
-    const wchar_t* threeItems = L"<Window size=\"150,120\"><Menu><MenuElement text=\"English\" height=\"36\"/>"
-                                L"<MenuElement text=\"Chinese\" height=\"36\"/><MenuElement text=\"Third\" height=\"36\"/>"
-                                L"</Menu></Window>";
+    const wchar_t* threeItems
+        = L"<Window size=\"150,120\"><Menu><MenuElement text=\"English\" height=\"36\"/>"
+          L"<MenuElement text=\"Chinese\" height=\"36\"/><MenuElement text=\"Third\" height=\"36\"/>"
+          L"</Menu></Window>";
     ClickMenuItem(threeItems, 2);
     EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=2"), std::string::npos);
     EXPECT_EQ(GetCurrentLanguageIndex(), 2);
