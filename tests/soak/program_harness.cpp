@@ -1,0 +1,371 @@
+#include "tests/soak/program_harness.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Where a user clicks, in window coordinates, from the skins: the main frame (skin.xml) holds the
+// page options, the settings menu button and the close button; the pages (remote_info.xml,
+// chatbox.xml: 797 x 565, inset 24,18) lie at (1, 100) in the frame.
+struct Point
+{
+    int x;
+    int y;
+};
+constexpr Point kSessionOption {91, 80};
+constexpr Point kChatOption {245, 80};
+constexpr Point kMenuButton {641, 28};
+constexpr Point kCloseButton {769, 28};
+constexpr int kPageX = 1;
+constexpr int kPageY = 100;
+constexpr Point kInfoBox {kPageX + 398, kPageY + 258};
+constexpr Point kConnectButton {kPageX + 713, kPageY + 529};
+constexpr Point kDisconnectButton {kPageX + 581, kPageY + 529};
+constexpr Point kMessageList {kPageX + 398, kPageY + 200};
+constexpr Point kMessageInput {kPageX + 398, kPageY + 463};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 100)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+}
+
+// zt-standin under a wrapper that brings it back after a SIGKILL, once the pause written to
+// zt-standin.comeback has passed; TERM or INT to the wrapper end both.
+std::string ServiceWrapper(const std::string& real, const std::string& runDir)
+{
+    return "#!/bin/bash\n"
+           "# zt-standin that comes back after it is killed (written by the soak harness).\n"
+           "child=0\n"
+           "trap '[ \"$child\" -gt 0 ] && kill -TERM \"$child\" 2>/dev/null; wait \"$child\" 2>/dev/null; exit 0' "
+           "TERM INT HUP\n"
+           "for round in $(seq 1 50); do\n"
+           "    '"
+        + real
+        + "' \"$@\" &\n"
+          "    child=$!\n"
+          "    echo \"$child\" >'"
+        + runDir + "/zt-standin.pid.tmp' && mv '" + runDir + "/zt-standin.pid.tmp' '" + runDir
+        + "/zt-standin.pid'\n"
+          "    wait \"$child\"; status=$?\n"
+          "    [ \"$status\" -eq 137 ] || exit \"$status\"\n"
+          "    sleep \"$(cat '"
+        + runDir
+        + "/zt-standin.comeback' 2>/dev/null || echo 1)\"\n"
+          "done\n";
+}
+
+} // namespace
+
+std::string ProgramHarness::UnavailableReason()
+{
+    if (geteuid() != 0)
+        return "needs root: network and mount namespaces, and the service's token that only root may read";
+    if (std::string why = rd_test::NamespaceUnavailableReason(); !why.empty())
+        return why;
+    return DesktopDriver::UnavailableReason();
+}
+
+ProgramHarness::~ProgramHarness()
+{
+    Stop();
+}
+
+bool ProgramHarness::Setup(const HarnessOptions& options, std::string* error)
+{
+    options_ = options;
+    const fs::path run = options_.runDir;
+    fs::remove_all(run);
+    fs::create_directories(run / "bin");
+    fs::create_directories(run / "home");
+    fs::create_directories(run / "runtime");
+    fs::permissions(run / "runtime", fs::perms::owner_all);
+    std::ofstream(run / "scenario.json") << options_.scenario;
+    {
+        std::ofstream wrapper(run / "bin" / "zt-standin");
+        wrapper << ServiceWrapper(options_.binDir + "/zt-standin", run.string());
+    }
+    fs::permissions(run / "bin" / "zt-standin", fs::perms::owner_all);
+    fs::create_symlink(options_.binDir + "/vci-standin", run / "bin" / "vci-standin");
+
+    desktop_ = std::make_unique<DesktopDriver>();
+    if (!desktop_->Start(".", error))
+        return false;
+    if (!probe_.Open(desktop_->display())) {
+        *error = "cannot open the display " + desktop_->display();
+        return false;
+    }
+    std::vector<std::string> argv = {"/bin/bash",  options_.sourceDir + "/scripts/netns-session.sh",
+                                     "hold",       run.string(),
+                                     "--bin",      (run / "bin").string(),
+                                     "--scenario", (run / "scenario.json").string(),
+                                     "--parent",   std::to_string(getpid())};
+    for (const auto& arg : options_.vciArgs) {
+        argv.push_back("--vci-arg");
+        argv.push_back(arg);
+    }
+    if (!session_.Start(argv, {}, error))
+        return false;
+    std::string line;
+    if (!session_.WaitForLine("ready", 30000, &line)) {
+        *error = "the private network did not come up: " + line + " " + ReadFile(run / "zt-standin.err");
+        return false;
+    }
+    std::ifstream(run / "zt-home" / "authtoken.secret") >> token_;
+    return true;
+}
+
+bool ProgramHarness::StartProgram(std::string* error, int timeoutMs)
+{
+    const fs::path run = options_.runDir;
+    probe_.WatchMaps();
+    auto start = Clock::now();
+    // HOME and the runtime folder are the session's own, so that whatever the program writes shows.
+    if (!program_.Start({"/bin/bash", options_.sourceDir + "/scripts/netns-session.sh", "pc", run.string(),
+                         "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME", "-u", "XDG_DATA_HOME",
+                         "DISPLAY=" + desktop_->display(), "XAUTHORITY=", "HOME=" + (run / "home").string(),
+                         "XDG_RUNTIME_DIR=" + (run / "runtime").string(), "QT_QPA_PLATFORM=xcb",
+                         options_.binDir + "/" + options_.program},
+                        (run / "program.log").string())) {
+        *error = "cannot start the program";
+        return false;
+    }
+    window_ = probe_.WaitForMap(program_.pid(), 700, timeoutMs);
+    startMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (window_ == 0) {
+        *error = "no main window within " + std::to_string(timeoutMs) + " ms";
+        return false;
+    }
+    // The first paint and the worker's first line follow the map; a user's first click comes later too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+}
+
+bool ProgramHarness::Click(int x, int y)
+{
+    return desktop_->Click(window_, x, y);
+}
+
+bool ProgramHarness::ShowSessionPage()
+{
+    return Click(kSessionOption.x, kSessionOption.y);
+}
+bool ProgramHarness::ShowChatPage()
+{
+    return Click(kChatOption.x, kChatOption.y);
+}
+bool ProgramHarness::ClickConnect()
+{
+    return Click(kConnectButton.x, kConnectButton.y);
+}
+bool ProgramHarness::ClickDisconnect()
+{
+    return Click(kDisconnectButton.x, kDisconnectButton.y);
+}
+
+bool ProgramHarness::Connect(const std::string& number)
+{
+    const size_t before = desktop_->WindowsOf(program_.pid()).size();
+    if (!ShowSessionPage() || !ClickConnect())
+        return false;
+    if (!WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 3000, 200))
+        return false; // the button was disabled: no dialog
+    desktop_->TypeText(number);
+    return desktop_->Key("Return");
+}
+
+bool ProgramHarness::SendChat(const std::string& text)
+{
+    if (!ShowChatPage() || !Click(kMessageInput.x, kMessageInput.y))
+        return false;
+    desktop_->TypeText(text);
+    return desktop_->Key("Return");
+}
+
+bool ProgramHarness::SwitchLanguage(int index)
+{
+    const size_t before = desktop_->WindowsOf(program_.pid()).size();
+    if (!Click(kMenuButton.x, kMenuButton.y))
+        return false;
+    if (!WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 3000, 200))
+        return false;
+    for (unsigned long w : desktop_->WindowsOf(program_.pid())) {
+        ScreenRect menu;
+        if (w != window_ && desktop_->Geometry(w, menu) && menu.width < 400) {
+            int y = menu.y + (index == 0 ? menu.height / 4 : menu.height * 3 / 4);
+            return desktop_->Run(
+                {"xdotool", "mousemove", std::to_string(menu.x + menu.width / 2), std::to_string(y), "click", "1"});
+        }
+    }
+    return false;
+}
+
+bool ProgramHarness::ClickCloseButton()
+{
+    return Click(kCloseButton.x, kCloseButton.y);
+}
+bool ProgramHarness::CloseByWindowManager()
+{
+    return probe_.SendClose(window_);
+}
+bool ProgramHarness::Signal(int signalNumber)
+{
+    return program_.Signal(signalNumber);
+}
+
+std::string ProgramHarness::CopyText(int x, int y)
+{
+    Click(x, y);
+    desktop_->Key("ctrl+a");
+    desktop_->Key("ctrl+c");
+    return probe_.Clipboard();
+}
+
+std::string ProgramHarness::SessionLogText()
+{
+    ShowSessionPage();
+    return CopyText(kInfoBox.x, kInfoBox.y);
+}
+
+std::string ProgramHarness::ChatText()
+{
+    ShowChatPage();
+    return CopyText(kMessageList.x, kMessageList.y);
+}
+
+bool ProgramHarness::WaitForExit(int timeoutMs, int* status)
+{
+    return program_.WaitForExit(timeoutMs, status);
+}
+
+bool ProgramHarness::KillService(double comebackSeconds)
+{
+    const fs::path run = options_.runDir;
+    std::ofstream(run / "zt-standin.comeback") << comebackSeconds << "\n";
+    pid_t pid = 0;
+    std::ifstream(run / "zt-standin.pid") >> pid;
+    return pid > 0 && kill(pid, SIGKILL) == 0;
+}
+
+bool ProgramHarness::PauseService(bool paused)
+{
+    pid_t pid = 0;
+    std::ifstream(fs::path(options_.runDir) / "zt-standin.pid") >> pid;
+    return pid > 0 && kill(pid, paused ? SIGSTOP : SIGCONT) == 0;
+}
+
+namespace {
+bool ServiceGet(const std::string& sourceDir, const std::string& runDir, const std::string& token,
+                const std::string& path, std::string* body)
+{
+    return rd_test::RunCommand({"/bin/bash", sourceDir + "/scripts/netns-session.sh", "pc", runDir, "curl", "-sf", "-m",
+                                "3", "-H", "X-ZT1-Auth: " + token, "http://127.0.0.1:9993" + path},
+                               5000, body);
+}
+} // namespace
+
+bool ProgramHarness::ServiceAnswers()
+{
+    std::string body;
+    return ServiceGet(options_.sourceDir, options_.runDir, token_, "/status", &body) && !body.empty();
+}
+
+std::string ProgramHarness::JoinedNetworks()
+{
+    std::string body;
+    if (!ServiceGet(options_.sourceDir, options_.runDir, token_, "/network", &body))
+        return {};
+    return body;
+}
+
+bool ProgramHarness::SayFromInterface(const std::string& line)
+{
+    std::ofstream say(fs::path(options_.runDir) / "vci.in");
+    say << line << std::endl;
+    return static_cast<bool>(say);
+}
+
+std::string ProgramHarness::ServiceLog() const
+{
+    return ReadFile(fs::path(options_.runDir) / "zt-standin.log");
+}
+std::string ProgramHarness::InterfaceLog() const
+{
+    return ReadFile(fs::path(options_.runDir) / "vci-standin.log");
+}
+std::string ProgramHarness::ProgramLog() const
+{
+    return ReadFile(fs::path(options_.runDir) / "program.log");
+}
+
+long ProgramHarness::RssKiB() const
+{
+    std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+double ProgramHarness::CpuSeconds() const
+{
+    std::ifstream stat("/proc/" + std::to_string(program_.pid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::stringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state (3) ... utime (14), stime (15), counted from 1 over the whole line.
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14)
+            utime = std::stol(field);
+        if (index == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void ProgramHarness::Stop()
+{
+    program_.Stop(5000);
+    // The session script cleans up on TERM: stand-ins stopped, namespaces deleted.
+    session_.Stop(15000);
+    probe_.Close();
+    desktop_.reset();
+}

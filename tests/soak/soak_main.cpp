@@ -1,0 +1,84 @@
+// rd-soak: randomised whole sessions of the real program against the stand-ins, one after another.
+//
+//   rd-soak [--sessions N] [--seed S] [--bin DIR] [--source DIR] [--work DIR]
+//
+// Session k draws everything from seed S + k (S defaults to the clock; it is printed, so that a
+// failed session can be played again with --seed and --sessions 1). Each session prints one line,
+// PASS or FAIL with what was drawn and what went wrong; a failed session's folder (program log,
+// the stand-ins' records, screenshots) is kept under --work. The last line is "N passed, M failed".
+// Exit status 0 when every session passed, 1 otherwise, 2 when sessions cannot run here.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/soak/program_harness.h"
+#include "tests/soak/soak_session.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv)
+{
+    long sessions = 3;
+    uint64_t seed
+        = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() / 1000) ^ getpid();
+    std::string bin = std::getenv("RD_BIN_DIR") != nullptr ? std::getenv("RD_BIN_DIR") : "";
+    std::string source = std::getenv("RD_SOURCE_DIR") != nullptr ? std::getenv("RD_SOURCE_DIR") : ".";
+    std::string work = (fs::temp_directory_path() / ("rd-soak-" + std::to_string(getpid()))).string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string name = argv[i];
+        if (name == "--sessions")
+            sessions = std::strtol(argv[i + 1], nullptr, 10);
+        else if (name == "--seed")
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (name == "--bin")
+            bin = argv[i + 1];
+        else if (name == "--source")
+            source = argv[i + 1];
+        else if (name == "--work")
+            work = argv[i + 1];
+        else {
+            std::fprintf(stderr, "rd-soak: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (bin.empty())
+        bin = fs::path(argv[0]).parent_path().string();
+    if (std::string why = ProgramHarness::UnavailableReason(); !why.empty()) {
+        std::printf("rd-soak: cannot run sessions here: %s\n0 passed, 0 failed\n", why.c_str());
+        return 2;
+    }
+    std::printf("rd-soak: %ld sessions from seed %llu, records of failed sessions under %s\n", sessions,
+                static_cast<unsigned long long>(seed), work.c_str());
+    std::fflush(stdout);
+    fs::create_directories(work);
+    long passed = 0;
+    long failed = 0;
+    for (long k = 0; k < sessions; ++k) {
+        SoakSettings settings;
+        settings.binDir = fs::absolute(bin).string();
+        settings.sourceDir = fs::absolute(source).string();
+        settings.runDir = (fs::path(work) / ("session-" + std::to_string(seed + static_cast<uint64_t>(k)))).string();
+        auto started = std::chrono::steady_clock::now();
+        SoakResult result = SoakSession(seed + static_cast<uint64_t>(k), settings).Run();
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("%s %.1fs %s\n", result.passed ? "PASS" : "FAIL", took, result.plan.c_str());
+        for (const auto& failure : result.failures)
+            std::printf("    - %s\n", failure.c_str());
+        std::fflush(stdout);
+        if (result.passed) {
+            ++passed;
+            fs::remove_all(settings.runDir);
+        } else {
+            ++failed;
+            std::printf("    records kept in %s\n", settings.runDir.c_str());
+        }
+    }
+    if (failed == 0)
+        fs::remove_all(work);
+    std::printf("%ld passed, %ld failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

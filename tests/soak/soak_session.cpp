@@ -1,0 +1,343 @@
+#include "tests/soak/soak_session.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/soak/program_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNumber = "12345678";
+constexpr const char* kUnknownNumber = "87654321";
+
+enum class Action { Connect, ConnectUnknown, Disconnect, Chat, Language, SessionPage, ChatPage, Wait };
+enum class ServiceFault { None, Kill, Pause };
+enum class WayOut { CloseButton, WindowManager, Term, Int };
+
+const char* Name(Action a)
+{
+    switch (a) {
+    case Action::Connect:
+        return "connect";
+    case Action::ConnectUnknown:
+        return "connect-unknown";
+    case Action::Disconnect:
+        return "disconnect";
+    case Action::Chat:
+        return "chat";
+    case Action::Language:
+        return "language";
+    case Action::SessionPage:
+        return "session-page";
+    case Action::ChatPage:
+        return "chat-page";
+    case Action::Wait:
+        return "wait";
+    }
+    return "?";
+}
+
+const char* Name(WayOut w)
+{
+    switch (w) {
+    case WayOut::CloseButton:
+        return "close-button";
+    case WayOut::WindowManager:
+        return "wm-close";
+    case WayOut::Term:
+        return "SIGTERM";
+    case WayOut::Int:
+        return "SIGINT";
+    }
+    return "?";
+}
+
+struct Plan
+{
+    nlohmann::json scenario;
+    bool joinedElsewhere = false;
+    ServiceFault serviceFault = ServiceFault::None;
+    int serviceFaultAfter = 0; // index of the action after which it strikes
+    double faultSeconds = 0;
+    std::vector<Action> actions;
+    std::vector<int> waitsMs; // after each action
+    WayOut wayOut = WayOut::CloseButton;
+    std::string summary;
+};
+
+Plan Draw(std::mt19937_64& random)
+{
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Plan plan;
+    std::ostringstream s;
+
+    nlohmann::json network = {{"number", kNumber}, {"name", "diagnosis"}};
+    network["requestingPolls"] = pick(0, 2);
+    network["deniedPolls"] = chance(0.4) ? pick(1, 4) : 0;
+    const int status = pick(0, 9);
+    network["status"] = status < 7 ? "OK" : status < 9 ? "NOT_FOUND" : "PORT_ERROR";
+    const int address = pick(0, 9);
+    if (address < 8)
+        network["assignedAddresses"] = {"10.147.17.5/24"};
+    else if (address == 8)
+        network["assignedAddresses"] = nlohmann::json::array();
+    else
+        network["assignedAddresses"] = {"fd80:56c2:e21c::5/88"};
+    s << "network " << network["status"].get<std::string>() << " denied=" << network["deniedPolls"]
+      << " requesting=" << network["requestingPolls"] << " addr=" << network["assignedAddresses"].dump();
+    nlohmann::json networks = nlohmann::json::array({network});
+    plan.joinedElsewhere = chance(0.3);
+    if (plan.joinedElsewhere) {
+        networks.push_back({{"id", "1122334455667788"}, {"joined", true}});
+        s << " +joined-elsewhere";
+    }
+    nlohmann::json faults = nlohmann::json::array();
+    // Faults of the polls only: listing and leaving stay sound, so that what is joined at the end
+    // is the program's doing. A hang lasts until the client gives up.
+    if (chance(0.3)) {
+        static const char* kinds[] = {"notHttp", "nonJson", "jsonNull", "close"};
+        const char* kind = kinds[pick(0, 3)];
+        faults.push_back(
+            {{"method", "GET"}, {"path", "/network/*"}, {"skip", pick(0, 3)}, {"count", pick(1, 2)}, {kind, true}});
+        s << " garbage=" << kind;
+    }
+    if (chance(0.2)) {
+        faults.push_back(
+            {{"method", "GET"}, {"path", "/network/*"}, {"skip", pick(0, 3)}, {"count", 1}, {"hang", true}});
+        s << " hang-poll";
+    }
+    if (chance(0.15)) {
+        faults.push_back({{"method", "GET"},
+                          {"path", "/network/*"},
+                          {"skip", pick(0, 2)},
+                          {"count", 1},
+                          {"status", 500},
+                          {"body", "{}"}});
+        s << " poll-500";
+    }
+    if (!plan.joinedElsewhere && chance(0.05)) {
+        faults.push_back({{"path", "/status"}, {"count", 1}, {"hang", true}});
+        s << " hang-at-start";
+    }
+    plan.scenario = {{"node", {{"address", "4f2a91c3d7"}, {"online", true}}}, {"networks", networks}};
+    if (!faults.empty())
+        plan.scenario["faults"] = faults;
+
+    const int count = pick(1, 6);
+    for (int i = 0; i < count; ++i) {
+        const int r = pick(0, 99);
+        Action a = r < 35 ? Action::Connect
+            : r < 42      ? Action::ConnectUnknown
+            : r < 57      ? Action::Disconnect
+            : r < 72      ? Action::Chat
+            : r < 80      ? Action::Language
+            : r < 86      ? Action::SessionPage
+            : r < 92      ? Action::ChatPage
+                          : Action::Wait;
+        plan.actions.push_back(a);
+        plan.waitsMs.push_back(pick(0, 5000));
+    }
+    const int f = pick(0, 9);
+    plan.serviceFault = f < 2 ? ServiceFault::Kill : f < 4 ? ServiceFault::Pause : ServiceFault::None;
+    plan.serviceFaultAfter = pick(0, count - 1);
+    plan.faultSeconds = pick(5, 30) / 10.0;
+    plan.wayOut = static_cast<WayOut>(pick(0, 3));
+    s << " | actions:";
+    for (size_t i = 0; i < plan.actions.size(); ++i)
+        s << " " << Name(plan.actions[i]) << "+" << plan.waitsMs[i] << "ms";
+    if (plan.serviceFault != ServiceFault::None)
+        s << " | service " << (plan.serviceFault == ServiceFault::Kill ? "killed" : "frozen") << " after action "
+          << plan.serviceFaultAfter << " for " << plan.faultSeconds << "s";
+    s << " | out: " << Name(plan.wayOut);
+    plan.summary = s.str();
+    return plan;
+}
+
+// Files below dir, as paths relative to it.
+std::vector<std::string> FilesBelow(const fs::path& dir)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (!it->is_directory())
+            files.push_back(fs::relative(it->path(), dir).string());
+    return files;
+}
+
+} // namespace
+
+SoakSession::SoakSession(uint64_t seed, SoakSettings settings)
+    : seed_(seed)
+    , settings_(std::move(settings))
+{
+}
+
+SoakResult SoakSession::Run()
+{
+    SoakResult result;
+    std::mt19937_64 random(seed_);
+    Plan plan = Draw(random);
+    result.plan = "seed " + std::to_string(seed_) + ": " + plan.summary;
+    auto fail = [&](const std::string& what) { result.failures.push_back(what); };
+
+    ProgramHarness harness;
+    HarnessOptions options;
+    options.binDir = settings_.binDir;
+    options.sourceDir = settings_.sourceDir;
+    options.runDir = settings_.runDir;
+    options.scenario = plan.scenario.dump(2);
+    options.vciArgs = {"--label", "VAS6154 soak", "--chat-label", "vci", "--echo"};
+    std::string error;
+    if (!harness.Setup(options, &error)) {
+        fail("set-up: " + error);
+        return result;
+    }
+    if (!harness.StartProgram(&error)) {
+        fail("start: " + error);
+        harness.Stop();
+        return result;
+    }
+    bool languageSwitched = false;
+    bool serviceDown = false;
+    auto responsive = [&](const std::string& after) {
+        double ms = harness.probe().PingMs(harness.window(), settings_.responseBoundMs);
+        if (ms < 0)
+            fail("the window did not answer within " + std::to_string(settings_.responseBoundMs) + " ms after "
+                 + after);
+    };
+    responsive("start");
+    int chats = 0;
+    for (size_t i = 0; i < plan.actions.size() && result.failures.empty(); ++i) {
+        switch (plan.actions[i]) {
+        case Action::Connect:
+            harness.Connect(kNumber);
+            break;
+        case Action::ConnectUnknown:
+            harness.Connect(kUnknownNumber);
+            break;
+        case Action::Disconnect:
+            harness.ShowSessionPage();
+            harness.ClickDisconnect();
+            break;
+        case Action::Chat:
+            harness.SendChat("soak message " + std::to_string(++chats));
+            break;
+        case Action::Language:
+            if (harness.SwitchLanguage(static_cast<int>(random() % 2)))
+                languageSwitched = true;
+            break;
+        case Action::SessionPage:
+            harness.ShowSessionPage();
+            break;
+        case Action::ChatPage:
+            harness.ShowChatPage();
+            break;
+        case Action::Wait:
+            break;
+        }
+        if (plan.serviceFault != ServiceFault::None && static_cast<int>(i) == plan.serviceFaultAfter) {
+            if (plan.serviceFault == ServiceFault::Kill)
+                serviceDown = harness.KillService(plan.faultSeconds);
+            else
+                serviceDown = harness.PauseService(true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(plan.waitsMs[i]));
+        responsive(Name(plan.actions[i]));
+        if (serviceDown && plan.serviceFault == ServiceFault::Pause) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(plan.faultSeconds * 1000)));
+            harness.PauseService(false);
+            serviceDown = false;
+        }
+    }
+    // The service is back before the way out, so that the program can leave what it joined.
+    harness.PauseService(false);
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!harness.ServiceAnswers() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    switch (plan.wayOut) {
+    case WayOut::CloseButton:
+        harness.ClickCloseButton();
+        break;
+    case WayOut::WindowManager:
+        harness.CloseByWindowManager();
+        break;
+    case WayOut::Term:
+        harness.Signal(SIGTERM);
+        break;
+    case WayOut::Int:
+        harness.Signal(SIGINT);
+        break;
+    }
+    int status = 0;
+    if (!harness.WaitForExit(settings_.exitBoundMs, &status)) {
+        fail("no end within " + std::to_string(settings_.exitBoundMs) + " ms after " + Name(plan.wayOut));
+        harness.desktop().SaveScreen(settings_.runDir + "/hang.png");
+    } else if (WIFSIGNALED(status)) {
+        fail("ended by signal " + std::to_string(WTERMSIG(status)));
+    } else if (WEXITSTATUS(status) != 0) {
+        fail("exit status " + std::to_string(WEXITSTATUS(status)));
+    }
+    const std::string log = harness.ProgramLog();
+    for (const char* report : {"AddressSanitizer", "runtime error:", "ThreadSanitizer", "LeakSanitizer"})
+        if (log.find(report) != std::string::npos)
+            fail(std::string("sanitizer report (") + report + ") in program.log");
+
+    // What the service holds as joined once the program has gone.
+    std::string joined = harness.JoinedNetworks();
+    if (joined.empty()) {
+        fail("the service did not answer after the session");
+    } else {
+        auto parsed = nlohmann::json::parse(joined, nullptr, false);
+        if (!parsed.is_array() || !parsed.empty()) {
+            std::string ids;
+            if (parsed.is_array())
+                for (const auto& n : parsed)
+                    ids += " " + n.value("id", std::string("?"));
+            fail("networks left joined:" + (ids.empty() ? " " + joined : ids));
+        }
+    }
+    // Files: the settings only after a language switch; the runtime folder only the instance lock.
+    const fs::path run = settings_.runDir;
+    for (const auto& file : FilesBelow(run / "work"))
+        if (!(file == "setting.ini" && languageSwitched))
+            fail("file written in the working directory: " + file);
+    for (const auto& file : FilesBelow(run / "home"))
+        fail("file written in HOME: " + file);
+    for (const auto& file : FilesBelow(run / "runtime"))
+        if (file.size() < 5 || file.substr(file.size() - 5) != ".lock")
+            fail("file written in the runtime folder: " + file);
+    for (const auto& file : FilesBelow(run / "zt-home"))
+        if (file != "authtoken.secret" && file != "planet")
+            fail("file written in the service's home: " + file);
+    // What happened, for the record: the service's joins and leaves, the chat lines the peer got.
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string service = harness.ServiceLog();
+    result.plan += " | seen: joins=" + std::to_string(count(service, "REQUEST POST /network/"))
+        + " leaves=" + std::to_string(count(service, "REQUEST DELETE /network/"))
+        + " chat-at-peer=" + std::to_string(count(harness.InterfaceLog(), "text: soak message"));
+    if (!result.failures.empty())
+        harness.desktop().SaveScreen(settings_.runDir + "/end.png");
+    harness.Stop();
+    result.passed = result.failures.empty();
+    return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One randomised session of the real program against the stand-ins: a scenario of the service
+// (access denied for a while, NOT_FOUND, no address, a network joined elsewhere), faults of the
+// service (hangs, garbage answers, killed mid-poll and back, frozen for a while), user actions
+// (connect, disconnect, chat, language switch, page switches) and a way out (close button, the
+// window manager's close, SIGTERM, SIGINT), all drawn from one seed. Then the checks: the program
+// ended by itself within a bound, without a crash or a sanitizer report, answered its window
+// system throughout, left no network joined at the service, and wrote no file but "setting.ini"
+// (and only after a language switch) and its single-instance lock.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SoakSettings
+{
+    std::string binDir;
+    std::string sourceDir;
+    std::string runDir; // this session's folder; kept when the session fails
+    int exitBoundMs = 30000; // from the way out to the program's end
+    int responseBoundMs = 3000; // for the window to answer a ping after an action
+};
+
+struct SoakResult
+{
+    bool passed = false;
+    std::string plan; // what was drawn, one line
+    std::vector<std::string> failures; // what went wrong
+};
+
+class SoakSession
+{
+public:
+    SoakSession(uint64_t seed, SoakSettings settings);
+    SoakResult Run();
+
+private:
+    uint64_t seed_;
+    SoakSettings settings_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// A second X client beside a program under test, on Xlib: when the program's first window is
+// mapped, how long its UI thread takes to answer (a _NET_WM_PING round trip, which Qt answers on
+// its UI thread from its event loop), the window manager's close, and the CLIPBOARD's text.
+// Test and measurement code; one thread uses an object; every wait is bounded.
+
+#include <sys/types.h>
+
+#include <string>
+
+class XProbe
+{
+public:
+    XProbe() = default;
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+    ~XProbe();
+
+    bool Open(const std::string& display);
+    // Closes the connection; call before the X server stops (Xlib ends a process that loses it).
+    void Close();
+    // Starts watching for windows being mapped; call before starting the program.
+    void WatchMaps();
+    // The first window of process pid (by _NET_WM_PID) mapped at least minWidth wide since
+    // WatchMaps(), waiting up to timeoutMs; 0 when none.
+    unsigned long WaitForMap(pid_t pid, int minWidth, int timeoutMs);
+
+    // Milliseconds from sending _NET_WM_PING to window until its answer reaches the root window;
+    // a negative value when no answer came within timeoutMs.
+    double PingMs(unsigned long window, int timeoutMs);
+    // WM_DELETE_WINDOW, as a window manager's close button sends it.
+    bool SendClose(unsigned long window);
+    // The CLIPBOARD as UTF-8; empty when its owner does not answer within timeoutMs.
+    std::string Clipboard(int timeoutMs = 5000);
+
+private:
+    struct State;
+    State* state_ = nullptr;
+};
