@@ -31,7 +31,7 @@ void BM_ConnectToChatStart(benchmark::State& state)
         return;
     }
     auto& vci = net.Start(net.remote(), {rd_test::BinDir() + "/vci-standin", "--addr", "10.147.17.20/24"});
-    if (vci.pid() <= 0 || !vci.WaitForLine("listening", 3000)) {
+    if (vci.pid() <= 0 || !vci.WaitForLine("listening on 239.255.1.1:6154", 3000)) {
         state.SkipWithError("vci-standin did not start");
         return;
     }
