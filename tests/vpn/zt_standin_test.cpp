@@ -98,8 +98,9 @@ TEST(ZtStandin, StopsPromptlyWhileARequestHangs)
 {
     ZtStandinProcess standin;
     ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/status", "hang": true}]})"));
-    std::thread caller([&] {
-        httplib::Client client("127.0.0.1", standin.port());
+    const int port = standin.port(); // stop() clears it while the caller may still start
+    std::thread caller([port] {
+        httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(std::chrono::seconds(10));
         (void)client.Get("/status");
     });
