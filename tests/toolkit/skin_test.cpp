@@ -151,6 +151,32 @@ TEST_F(SkinTest, UnreadableSkinsGiveNoTree)
     delete inline_;
 }
 
+TEST_F(SkinTest, TextAlignmentFollowsTheSkin)
+{
+    WriteFile(dir / "align.xml", R"(<Window><VerticalLayout>
+        <Label name="a" align="center,vcenter"/><Label name="b" align="right"/><Text name="c" align="left|bottom"/>
+        <Label name="d"/></VerticalLayout></Window>)");
+    SkinWnd aligned(L"align.xml");
+    ASSERT_NE(aligned.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 200, 200), nullptr);
+    struct Case
+    {
+        const wchar_t* name;
+        Qt::Alignment expected;
+    } cases[] = {
+        {L"a", Qt::AlignHCenter | Qt::AlignVCenter},
+        {L"b", Qt::AlignRight | Qt::AlignVCenter},
+        {L"c", Qt::AlignLeft | Qt::AlignBottom},
+        {L"d", Qt::AlignLeft | Qt::AlignVCenter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(CDuiString(c.name)));
+        auto* label = qobject_cast<QLabel*>(aligned.Find(c.name)->GetWidget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->alignment(), c.expected);
+    }
+    DestroyWindow(aligned);
+}
+
 TEST_F(SkinTest, WindowInitComesOnceFromTheRootAfterLayout)
 {
     auto inits = Of("windowinit");

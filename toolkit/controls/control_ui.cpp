@@ -92,22 +92,32 @@ bool ParseColor(const std::wstring& value, QString& css)
 
 Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback)
 {
-    if (value.empty())
-        return fallback;
     Qt::Alignment h = fallback & Qt::AlignHorizontal_Mask;
     Qt::Alignment v = fallback & Qt::AlignVertical_Mask;
-    if (value.find(L"left") != std::wstring::npos)
-        h = Qt::AlignLeft;
-    if (value.find(L"right") != std::wstring::npos)
-        h = Qt::AlignRight;
-    if (value.find(L"center") != std::wstring::npos && value.find(L"vcenter") == std::wstring::npos)
-        h = Qt::AlignHCenter;
-    if (value.find(L"top") != std::wstring::npos)
-        v = Qt::AlignTop;
-    if (value.find(L"bottom") != std::wstring::npos)
-        v = Qt::AlignBottom;
-    if (value.find(L"vcenter") != std::wstring::npos)
-        v = Qt::AlignVCenter;
+    // Words separated by commas, blanks or '|': left, center, right, top, vcenter, bottom.
+    std::wstring word;
+    auto take = [&] {
+        if (word == L"left")
+            h = Qt::AlignLeft;
+        else if (word == L"center" || word == L"hcenter")
+            h = Qt::AlignHCenter;
+        else if (word == L"right")
+            h = Qt::AlignRight;
+        else if (word == L"top")
+            v = Qt::AlignTop;
+        else if (word == L"vcenter")
+            v = Qt::AlignVCenter;
+        else if (word == L"bottom")
+            v = Qt::AlignBottom;
+        word.clear();
+    };
+    for (wchar_t c : value) {
+        if (c == L',' || c == L' ' || c == L'|')
+            take();
+        else
+            word.push_back(c);
+    }
+    take();
     return h | v;
 }
 
@@ -160,10 +170,10 @@ QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool sele
             += QStringLiteral("padding:%1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
     }
     if (button) {
-        const std::wstring align = attr(L"align");
-        if (align.find(L"left") != std::wstring::npos)
+        const Qt::Alignment align = ParseAlign(attr(L"align"), Qt::AlignHCenter);
+        if (align & Qt::AlignLeft)
             base += QStringLiteral("text-align:left;");
-        else if (align.find(L"right") != std::wstring::npos)
+        else if (align & Qt::AlignRight)
             base += QStringLiteral("text-align:right;");
     }
     QString sheet = QStringLiteral("%1{%2}").arg(id, base);
