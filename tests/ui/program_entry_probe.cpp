@@ -1,10 +1,13 @@
 // A stand-in program for the window tests under a real X server: the program entry with a small
 // frame in place of the main frame, or (with --question) the yes/no question on its own. It
 // reports on standard output what a test waits for: "shown" when its frame is laid out,
-// "destroyed" when the shutdown destroyed it, "result N" for the question's answer.
+// "destroyed" when the shutdown destroyed it, "result N" for the question's answer. With
+// "--then sysclose" the frame sends itself the system close command once shown, with
+// "--then closebutton" it does what the main frame's close button does.
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/language_index.h"
 #include "app/message_table.h"
@@ -16,6 +19,8 @@
 #include "ui/yes_no_message_box_dlg.h"
 
 namespace {
+
+std::string g_then;
 
 class ProbeFrame : public CWindowWnd, public INotifyUI
 {
@@ -39,6 +44,12 @@ public:
         if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
             std::printf("shown\n");
             std::fflush(stdout);
+            if (g_then == "sysclose") {
+                SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else if (g_then == "closebutton") {
+                Close(1);
+                PostQuitMessage(0);
+            }
         }
     }
 
@@ -77,5 +88,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--question") == 0)
         return AskQuestion();
+    if (argc > 2 && std::strcmp(argv[1], "--then") == 0)
+        g_then = argv[2];
     return ProgramEntry(nullptr);
 }
