@@ -245,8 +245,10 @@ constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 
 // Posting and sending. PostMessage returns FALSE when hWnd is not a window; hWnd null posts a
-// thread message, which only WM_QUIT uses (it ends the innermost message loop and, passed on,
-// every loop around it). SendMessage calls the window's HandleMessage at once on the UI thread;
+// thread message, which only WM_QUIT uses. WM_QUIT (PostQuitMessage, or posted to any window) is
+// never handed to a window, as on the real platform: when it comes up in the queue it ends the
+// innermost message loop and, passed on, every loop around it (a modal show returns 0 and leaves
+// its window alone). SendMessage calls the window's HandleMessage at once on the UI thread;
 // called from another thread it posts instead and returns 0 (work threads never wait for the UI).
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);

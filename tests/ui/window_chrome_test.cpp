@@ -185,6 +185,19 @@ TEST_F(ChromeTest, MaximisingFillsTheWorkAreaAndRestoringGivesTheSizeBack)
     EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
+TEST_F(ChromeTest, MinimiseGoesToTheDefaultHandlingAndRestoreBringsTheWindowBack)
+{
+    ChromeWnd* wnd = Open(L"chrome.xml", 0x10CF0000);
+    SendMessage(*wnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump(std::chrono::milliseconds(5));
+    EXPECT_TRUE(IsIconic(*wnd));
+    // Minimised, the region is left as it was and WM_NCACTIVATE goes on to the default handling.
+    EXPECT_EQ(SendMessage(*wnd, WM_NCACTIVATE, 0, 0), TRUE);
+    SendMessage(*wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump(std::chrono::milliseconds(5));
+    EXPECT_FALSE(IsIconic(*wnd));
+}
+
 TEST_F(ChromeTest, ADoubleClickOnTheCaptionMaximisesWhereTheStyleAllows)
 {
     ChromeWnd* frame = Open(L"chrome.xml", 0x10CF0000); // WS_OVERLAPPEDWINDOW: maximise box
