@@ -324,9 +324,9 @@ std::string ProgramHarness::ProgramLog() const
     return ReadFile(fs::path(options_.runDir) / "program.log");
 }
 
-long ProgramHarness::RssKiB() const
+long ProgramHarness::RssKiBOf(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     while (status >> key) {
         if (key == "VmRSS:") {
@@ -339,9 +339,9 @@ long ProgramHarness::RssKiB() const
     return -1;
 }
 
-double ProgramHarness::CpuSeconds() const
+double ProgramHarness::CpuSecondsOf(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(program_.pid()) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     auto close = text.rfind(')');
     if (close == std::string::npos)

@@ -86,8 +86,13 @@ public:
     std::string ProgramLog() const;
 
     // Of the program's process: resident memory in KiB, CPU time (user + system) in seconds.
-    long RssKiB() const;
-    double CpuSeconds() const;
+    long RssKiB() const { return RssKiBOf(program_.pid()); }
+    double CpuSeconds() const { return CpuSecondsOf(program_.pid()); }
+    static long RssKiBOf(pid_t pid);
+    static double CpuSecondsOf(pid_t pid);
+
+    // The program StartProgram starts next: a file name in the bin folder.
+    void UseProgram(const std::string& name) { options_.program = name; }
 
     // Stops the program (TERM, then KILL), the session (stand-ins, namespaces) and Xvfb.
     void Stop();
