@@ -228,14 +228,18 @@ protected:
 
     static std::string CurrentTestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-    // Starts the program on the PC side and waits for its main window.
-    void StartProgram()
+    // Starts the program on the PC side and waits for its main window. With asUser, as that
+    // user (setpriv) with a runtime folder of its own.
+    void StartProgram(const std::vector<std::string>& asUser = {}, const fs::path& runtimeDir = {})
     {
-        ASSERT_TRUE(program_.Start({"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "pc", runDir_.string(),
-                                    "/usr/bin/env", "DISPLAY=" + desktop_->display(),
-                                    "XAUTHORITY=", "XDG_RUNTIME_DIR=" + runtimeDir_.string(), "QT_QPA_PLATFORM=xcb",
-                                    binDir_ + "/remote-diagnostic"},
-                                   (runDir_ / "remote-diagnostic.log").string()));
+        std::vector<std::string> argv = {"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "pc", runDir_.string()};
+        argv.insert(argv.end(), asUser.begin(), asUser.end());
+        std::vector<std::string> program
+            = {"/usr/bin/env",        "DISPLAY=" + desktop_->display(),
+               "XAUTHORITY=",         "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? runtimeDir_ : runtimeDir).string(),
+               "QT_QPA_PLATFORM=xcb", binDir_ + "/remote-diagnostic"};
+        argv.insert(argv.end(), program.begin(), program.end());
+        ASSERT_TRUE(program_.Start(argv, (runDir_ / "remote-diagnostic.log").string()));
         window_ = desktop_->WaitForWindow(program_.pid(), 700, 20000);
         ASSERT_NE(window_, 0ul) << "no main window";
         ASSERT_TRUE(desktop_->Geometry(window_, frame_));
@@ -429,6 +433,37 @@ TEST_F(SessionEndToEnd, SigtermLeavesEveryNetwork)
     ASSERT_NO_FATAL_FAILURE(ConnectAndWaitUntilUp());
     ASSERT_TRUE(program_.Signal(SIGTERM));
     ExpectEndedAndLeftEveryNetwork(20000);
+}
+
+// Without the right to read the service's token (here: not root), the service refuses the
+// program, and the session log says what to do.
+TEST_F(SessionEndToEnd, WithoutTheRightToReadTheTokenTheLogSaysSo)
+{
+    const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::vector<std::string> probe = nobody;
+    probe.insert(probe.end(),
+                 {"/bin/sh", "-c", "test -x \"$0\" && test -r \"$1\"", binDir_ + "/remote-diagnostic",
+                  binDir_ + "/resource/messages.xml"});
+    if (!rd_test::RunCommand(probe, 5000))
+        GTEST_SKIP() << "an unprivileged user cannot run " << binDir_ << "/remote-diagnostic from this tree";
+    fs::path runtime = runDir_ / "runtime-nobody";
+    fs::create_directories(runtime);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    fs::permissions(runtime, fs::perms::owner_all);
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram(nobody, runtime));
+    ASSERT_TRUE(LogContains(Message(8), 20000)) << SessionLogText();
+    EXPECT_EQ(SessionLogText().find(kNodeAddress), std::string::npos);
+    bool refused = false;
+    for (const auto& line : RecordsSinceStart())
+        if (line.rfind("REQUEST GET /status", 0) == 0 && line.find("result=401") != std::string::npos)
+            refused = true;
+    EXPECT_TRUE(refused) << "the service stand-in did not refuse a request without the token";
+
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    int status = 0;
+    ASSERT_TRUE(program_.WaitForExit(20000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace
