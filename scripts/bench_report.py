@@ -8,6 +8,7 @@ import platform
 import subprocess
 import sys
 
+used = set()
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -25,7 +26,7 @@ def load_benchmarks(results):
             continue
         runs = {}
         for b in data.get("benchmarks", []):
-            run = b.get("run_name", b["name"])
+            run = normal_name(b.get("run_name", b["name"]))
             if b.get("error_occurred"):
                 errors.setdefault(program, {})[run] = b.get("error_message", "error")
                 continue
@@ -35,6 +36,12 @@ def load_benchmarks(results):
                 runs[run] = b
         out[program] = runs
     return out, errors
+
+
+def normal_name(name):
+    """BM_X/100/min_time:1.000/real_time -> BM_X/100: the options Google Benchmark adds are dropped."""
+    parts = [p for p in name.split("/") if ":" not in p and p not in ("real_time", "manual_time", "process_time")]
+    return "/".join(parts)
 
 
 def ns(entry):
@@ -62,6 +69,7 @@ class Report:
         self.lines = []
 
     def get(self, program, run):
+        used.add(run)
         entry = self.benches.get(program, {}).get(run)
         return ns(entry) if entry else None
 
@@ -171,13 +179,22 @@ def main():
     r.row("flushing 10,000 queued datagrams", fl, flf, "bare sendto loop, same socket", "bench_chat",
           "BM_FlushSendQueue")
 
-    L += ["", "## Session log (bench_session_log, shown widgets)", "",
+    L += ["", "## Session log (shown widgets: bench_toolkit beside bench_program_floor)", "",
           "| Measure | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
-    lf = r.get("bench_session_log", "BM_BarePlainTextAppend")
-    for run, what in (("BM_SessionLogAppend/100", "shown session-log append at line 100"),
-                      ("BM_SessionLogAppend/100000", "shown session-log append at line 100,000")):
-        r.row(what, r.get("bench_session_log", run), lf, "bare Qt plain-text append of a coloured line",
-              "bench_session_log", run)
+    for line, what in (("100", "shown session-log append at line 100"),
+                       ("100000", "shown session-log append at line 100,000")):
+        run = "BM_RichEditAppendAtLine/" + line
+        r.row(what, r.get("bench_toolkit", run), r.get("bench_program_floor", "BM_BarePlainTextAppend/" + line),
+              "bare Qt QPlainTextEdit appendHtml of a coloured line", "bench_toolkit", run,
+              "the program's append: text, colour, paragraph format, scroll, selection reset")
+    grow = r.counter("bench_program_floor", "BM_LogMemory_ProgramLogBox", "rss_growth_mib")
+    grow_floor = r.counter("bench_program_floor", "BM_LogMemory_BarePlainText", "rss_growth_mib")
+    if grow is not None:
+        L.append(f"| memory that 100,000 log lines add to the log box | {grow:.1f} MiB | bare QPlainTextEdit, "
+                 f"100,000 coloured lines | {grow_floor if grow_floor is not None else float('nan'):.1f} MiB | "
+                 f"{ratio(grow, grow_floor)} | RSS growth in the benchmark process |")
+    else:
+        L.append("| memory that 100,000 log lines add to the log box | not measured | – | – | – | |")
 
     L += ["", "## The whole program (rd-measure)", ""]
     rows = program.get("rows", {})
@@ -203,12 +220,35 @@ def main():
             rat = ratio(value, fl_value) if fl_value else "–"
             L.append(f"| {row['what']} | {show(value)} | {row.get('floor_name', '–')} | {show(fl_value)} | {rat} | "
                      f"{row.get('note', '')} |")
+    idle = next((row for row in rows if row.get("what", "").startswith("memory (RSS) at idle")), None)
+    if idle and grow is not None:
+        L += ["", f"Memory after 100,000 session-log lines: the program cannot be driven to write 100,000 lines "
+              f"through its window in a measurement (each line is a step of a connect), so the figure is composed: "
+              f"{idle['value']:.1f} MiB at idle + {grow:.1f} MiB that 100,000 lines add to the same log box "
+              f"(bench_program_floor) = **{idle['value'] + grow:.1f} MiB**; the floor composed the same way from "
+              f"bare-qt-window and a bare QPlainTextEdit is {idle['floor'] + (grow_floor or 0):.1f} MiB."]
     flood = program.get("flood")
     if flood:
         L += ["", "### Flood: vci-standin sends "
               f"{flood.get('rate', '?')} chat datagrams a second for {flood.get('seconds', '?')} s", ""]
         for line in flood.get("lines", []):
             L.append(f"- {line}")
+    others = []
+    shown_programs = {"bench_vpn", "bench_discovery", "bench_session", "bench_chat", "bench_toolkit",
+                      "bench_program_floor"}
+    for prog in sorted(benches):
+        for run, entry in sorted(benches[prog].items()):
+            if prog in shown_programs and run in used:
+                continue
+            others.append(f"| {prog} | {run} | {fmt_time(ns(entry))} |")
+    if others:
+        L += ["", "## Every other benchmark of the run (medians)", "", "| Program | Benchmark | Median |",
+              "|---|---|---|"] + others
+    if errors:
+        L += ["", "Benchmarks that reported an error or skipped:", ""]
+        for prog, runs in sorted(errors.items()):
+            for run, message in sorted(runs.items()):
+                L.append(f"- {prog} {run}: {message}")
     L += ["", "## Soak (`./run soak N`)", ""]
     soak = ""
     if a.soak and os.path.exists(a.soak):
