@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -217,6 +219,12 @@ QApplication* EnsureApplication()
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_app = existing;
     } else {
+        // Without a display Qt would abort the process; say why and end instead.
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr
+            && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+            std::fprintf(stderr, "remote-diagnostic: no display to show windows on (DISPLAY is not set)\n");
+            std::exit(1);
+        }
         // QApplication keeps references to argc and argv for its whole life.
         static int argc = 1;
         static char name[] = "remote-diagnostic";
