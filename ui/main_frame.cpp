@@ -43,19 +43,28 @@ CWindowWnd* CMainFrame::GetPage(int i) const
 
 void CMainFrame::CreatePages()
 {
+    // A page whose window cannot be created has destroyed itself (its final message deletes it):
+    // its slot stays empty and nothing touches it again.
     auto* session = new CRemoteInfoWnd();
-    pages_[0] = session;
-    session->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight);
-    pageHandles_[0] = session->GetHWND();
-    session->ShowWindow(true);
+    if (session->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight) != nullptr) {
+        pages_[0] = session;
+        pageHandles_[0] = session->GetHWND();
+        session->ShowWindow(true);
+    } else {
+        session = nullptr;
+    }
 
     auto* chat = new CChatBoxWnd();
-    pages_[1] = chat;
-    chat->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight);
-    pageHandles_[1] = chat->GetHWND();
-    chat->ShowWindow(false);
+    if (chat->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight) != nullptr) {
+        pages_[1] = chat;
+        pageHandles_[1] = chat->GetHWND();
+        chat->ShowWindow(false);
+    } else {
+        chat = nullptr;
+    }
 
-    session->chatWnd = chat;
+    if (session != nullptr)
+        session->chatWnd = chat;
 
     if (CControlUI* version = m_pm.FindControl(L"soft_ver"))
         version->SetText(L"1.0");
