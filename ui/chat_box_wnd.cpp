@@ -8,6 +8,9 @@
 
 namespace {
 
+// Posted to the window when received lines wait in the queue.
+constexpr UINT kAppendPendingLines = WM_USER + 20;
+
 std::wstring FromUtf8(const std::string& text)
 {
     if (text.empty())
@@ -61,6 +64,11 @@ LRESULT CChatBoxWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         SetEvent(channel_.quitEvent);
         transport_.Stop();
         break;
+    case kAppendPendingLines: {
+        std::lock_guard<std::mutex> lock(chatViewMutex);
+        AppendPendingLocked();
+        return 0;
+    }
     case WM_LANGUAGE_CHANGED:
         if (CControlUI* root = m_pm.GetRoot())
             root->NeedUpdate();
@@ -122,6 +130,27 @@ void CChatBoxWnd::ClearInput()
 void CChatBoxWnd::AppendChatText(const std::wstring& text, bool own)
 {
     std::lock_guard<std::mutex> lock(chatViewMutex);
+    if (IsUIThread()) {
+        AppendPendingLocked();
+        AppendLocked(text, own);
+        return;
+    }
+    pending_.push_back({text, own});
+    if (!appendPosted_)
+        appendPosted_ = PostMessage(kAppendPendingLines, 0, 0) != 0;
+}
+
+void CChatBoxWnd::AppendPendingLocked()
+{
+    std::vector<PendingLine> lines;
+    lines.swap(pending_);
+    appendPosted_ = false;
+    for (const PendingLine& line : lines)
+        AppendLocked(line.text, line.own);
+}
+
+void CChatBoxWnd::AppendLocked(const std::wstring& text, bool own)
+{
     auto* list = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"msg_wnd"));
     if (list == nullptr)
         return;

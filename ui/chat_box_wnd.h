@@ -6,8 +6,9 @@
 //
 // Threads: the window, its notifications and the send path run on the UI thread. The transport
 // calls AppendChatText and SetSendButtonEnabled on its own thread; both return without waiting
-// for the UI thread (the rich edit and the button keep their state under their own locks and
-// hand the drawing to the UI thread), because the UI thread waits for the transport on WM_DESTROY.
+// for the UI thread, because the UI thread waits for the transport on WM_DESTROY: a received line
+// is queued under chatViewMutex and one message is posted to the window, whose UI thread appends
+// the queued lines in order; the button keeps its state under its own lock.
 // The session worker reaches the chat only through channel(): it writes the addresses, then
 // signals startEvent, and signals stopEvent on disconnect.
 //
@@ -15,6 +16,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "chat/chat_channel.h"
 #include "chat/chat_transport_thread.h"
@@ -44,7 +46,8 @@ public:
     void Notify(TNotifyUI& msg) override;
 
     // Appends text to "msg_wnd" in the own or the peer colour, never underlined, never a link,
-    // start indent 0, scrolled to the end. Any thread; serialised by chatViewMutex.
+    // start indent 0, scrolled to the end: at once on the UI thread, posted from any other. Lines
+    // appear in call order either way.
     void AppendChatText(const std::wstring& text, bool own) override;
     // Any thread.
     void SetSendButtonEnabled(bool enabled) override;
@@ -53,7 +56,16 @@ public:
     CPaintManagerUI& GetPaintManager() { return m_pm; }
 
 private:
+    struct PendingLine
+    {
+        std::wstring text;
+        bool own = false;
+    };
+
     void OnCreate();
+    // UI thread, chatViewMutex held: the queued lines, then nothing else.
+    void AppendPendingLocked();
+    void AppendLocked(const std::wstring& text, bool own);
     void SendTypedText();
     void ClearInput();
 
@@ -62,5 +74,7 @@ private:
     ChatChannel channel_;
     ChatTransportThread transport_;
     bool startTransport_;
-    std::mutex chatViewMutex;
+    std::mutex chatViewMutex; // serialises appends; guards pending_ and appendPosted_
+    std::vector<PendingLine> pending_;
+    bool appendPosted_ = false;
 };

@@ -162,6 +162,19 @@ TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
     EXPECT_EQ(ColourAt(list_->GetTextLength() - 2), CChatBoxWnd::kOwnColour);
 }
 
+TEST_F(ChatBoxWndTest, ReceivedLinesArePostedToTheUiThread)
+{
+    std::thread transport([this] {
+        chat_->AppendChatText(L"vci:\n", false);
+        chat_->AppendChatText(L"engine off\n", false);
+    });
+    transport.join();
+    EXPECT_EQ(list_->GetTextLength(), 0) << "appended on the transport thread itself";
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(list_->GetText().str(), L"vci:\nengine off\n");
+    EXPECT_EQ(ColourAt(0), CChatBoxWnd::kPeerColour);
+}
+
 TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
 {
     chat_->channel().nodeAddress = "4f2a91c3d7";
