@@ -175,6 +175,15 @@ TEST_F(ChatBoxWndTest, ReceivedLinesArePostedToTheUiThread)
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kPeerColour);
 }
 
+TEST_F(ChatBoxWndTest, LinesStillQueuedWhenTheWindowGoesAreDropped)
+{
+    std::thread transport([this] { chat_->AppendChatText(L"late line\n", false); });
+    transport.join();
+    DestroyWindow(hwnd_); // the window deletes itself; its posted message finds no window
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_FALSE(IsWindow(hwnd_));
+}
+
 TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
 {
     chat_->channel().nodeAddress = "4f2a91c3d7";
