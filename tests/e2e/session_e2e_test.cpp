@@ -383,7 +383,11 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
         [&] { return ReadFile(runDir_ / "vci-standin.log").find("text: hello from the PC") != std::string::npos; },
         10000))
         << ReadFile(runDir_ / "vci-standin.log");
-    EXPECT_NE(ReadFile(runDir_ / "vci-standin.log").find(std::string("label: ") + kNodeAddress), std::string::npos);
+    std::string peerRecord = ReadFile(runDir_ / "vci-standin.log");
+    EXPECT_NE(peerRecord.find(std::string("label: ") + kNodeAddress), std::string::npos) << peerRecord;
+    // One datagram: two record headers and the label's and the text's UTF-16 units,
+    // 6 + 2 x (10 + 17) bytes, from the PC's address in the network.
+    EXPECT_NE(peerRecord.find("received 60 bytes from 10.147.17.5:"), std::string::npos) << peerRecord;
     {
         std::ofstream say(runDir_ / "vci.in");
         say << "hello from the vehicle" << std::endl;
