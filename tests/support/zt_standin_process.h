@@ -13,6 +13,7 @@
 // destruction) unless start() is given an existing home. It is found through RD_BIN_DIR.
 // Thread: one test thread drives the object; a reader thread collects stdout under a lock.
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -166,9 +167,13 @@ public:
         return word;
     }
 
+    // Every request recorded so far. The stand-in writes a request's line before it answers, so
+    // once a call has returned its line is in the pipe: catch up with the reader before copying.
     std::vector<ZtStandinRequest> requests()
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        for (int i = 0; i < 100 && !ended_ && (readerBusy_ || pipeHasData()); ++i)
+            changed_.wait_for(lock, std::chrono::milliseconds(10));
         return requests_;
     }
     std::vector<std::string> outputLines()
@@ -236,6 +241,15 @@ private:
         std::string pending;
         char buffer[4096];
         for (;;) {
+            // Marked busy before the bytes leave the pipe, so requests() never sees an empty pipe
+            // while lines are still being parsed.
+            pollfd ready{readFd_, POLLIN, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                break;
+            {
+                std::lock_guard lock(mutex_);
+                readerBusy_ = true;
+            }
             ssize_t n = read(readFd_, buffer, sizeof buffer);
             if (n <= 0)
                 break;
@@ -245,10 +259,20 @@ private:
                 handleLine(pending.substr(0, nl));
                 pending.erase(0, nl + 1);
             }
+            std::lock_guard lock(mutex_);
+            readerBusy_ = false;
+            changed_.notify_all();
         }
         std::lock_guard lock(mutex_);
         ended_ = true;
+        readerBusy_ = false;
         changed_.notify_all();
+    }
+
+    bool pipeHasData() const
+    {
+        pollfd p{readFd_, POLLIN, 0};
+        return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
     }
 
     std::string home_;
@@ -262,6 +286,7 @@ private:
     std::condition_variable changed_;
     int port_ = 0;
     bool ended_ = false;
+    bool readerBusy_ = false;
     std::vector<std::string> lines_;
     std::vector<ZtStandinRequest> requests_;
 };
