@@ -64,6 +64,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramEntryTest,
                          ::testing::Values(Way {"closebutton", "closebutton", 0}, Way {"sysclose", "sysclose", 0},
                                            Way {"sigterm", "", SIGTERM}, Way {"sigint", "", SIGINT},
                                            Way {"sighup", "", SIGHUP}),
-                         [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Way>& way) { return std::string(way.param.name); });
 
 } // namespace
