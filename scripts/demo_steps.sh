@@ -89,6 +89,7 @@ demo_play() {
     windows="$(ds_program_windows)"
     ds_click "$DS_CONNECT_BUTTON"
     for _ in $(seq 1 25); do [ "$(ds_program_windows)" -gt "$windows" ] && break; sleep 0.2; done
+    sleep 0.4
     ds_shot network-id-dialog
     xd_type "$NETWORK_NUMBER"
     ds_shot network-number-typed

@@ -291,6 +291,8 @@ protected:
         ClickConnect();
         ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 5000))
             << "the network ID dialog did not open";
+        // Let the dialog take the keyboard focus before typing, as a user would wait to see it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         desktop_->TypeText(number);
         desktop_->Key("Return");
     }
