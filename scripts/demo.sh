@@ -83,7 +83,20 @@ display_works() {
     [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
+if [ "$HEADLESS" -eq 0 ] && [ -n "${DISPLAY:-}" ]; then
+    case "$DISPLAY" in
+        :* | unix:*) ;;
+        *)
+            # The program runs in a private network namespace, which reaches an X server through
+            # its socket file only, not over TCP (as with ssh -X).
+            echo "demo: the display $DISPLAY is reached over TCP, which the private network cannot use;"
+            echo "      playing the session on a private X server instead."
+            HEADLESS=1 ;;
+    esac
+fi
 if [ "$HEADLESS" -eq 0 ] && ! display_works; then
+    [ -n "${DISPLAY:-}" ] && echo "demo: the display $DISPLAY does not answer (with sudo, keep DISPLAY and XAUTHORITY:" \
+        "sudo --preserve-env=DISPLAY,XAUTHORITY ./run demo); playing the session on a private X server."
     HEADLESS=1
 fi
 if [ "$HEADLESS" -eq 1 ]; then
