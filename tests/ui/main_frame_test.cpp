@@ -218,6 +218,13 @@ TEST_F(MainFrameTest, PageOptionsSwitchTheVisiblePage)
     EXPECT_FALSE(IsWindowVisible(sessionHwnd_));
 }
 
+TEST_F(MainFrameTest, MinimiseButtonMinimisesTheFrame)
+{
+    Activate(L"minbtn");
+    EXPECT_TRUE(PumpUntil([&] { return IsIconic(hwnd_) != FALSE; }, 2000));
+    EXPECT_TRUE(IsWindow(hwnd_));
+}
+
 TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
 {
     // A connected chat holds the chat port on its own address.
