@@ -2,6 +2,8 @@
 // caller's record stays as it was, and a hanging service costs at most the timeout.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 
 #include "tests/support/zt_standin_process.h"
@@ -155,6 +157,9 @@ TEST_P(BadNetworkId, LeaveRefusesAndSendsNothing)
     }
     NodeStatusDto node;
     EXPECT_EQ(manager->getNodeStatus(node), 200);
+    // The stand-in's record of a request may follow its answer; a wrong request would show too.
+    standin.waitForRequests(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto requests = standin.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/status");
