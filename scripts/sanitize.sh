@@ -4,8 +4,9 @@
 # them with ctest. The GUI subsystems are left out by default: their windows need Qt, which is not
 # built with the sanitizer, and they cost most of the build time.
 #
-#   scripts/sanitize.sh [--preset asan|tsan] [--labels REGEX] [--jobs N] [ctest args...]
+#   scripts/sanitize.sh [--preset asan|tsan] [--labels REGEX] [--jobs N] [--dir DIR] [ctest args...]
 #
+# --dir: the build folder (default build-PRESET), configured with the preset's settings.
 # Default: --preset asan --labels 'platform|app|vpn|discovery|chat|session' --jobs $(nproc).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,16 +15,24 @@ cd "$ROOT"
 preset=asan
 labels='platform|app|vpn|discovery|chat|session'
 jobs="$(nproc)"
+dir=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --preset) preset="$2"; shift 2 ;;
         --labels) labels="$2"; shift 2 ;;
         --jobs) jobs="$2"; shift 2 ;;
+        --dir) dir="$2"; shift 2 ;;
         *) break ;;
     esac
 done
-dir="$ROOT/build-$preset"
-[ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
+if [ -z "$dir" ]; then
+    dir="$ROOT/build-$preset"
+    [ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
+else
+    mkdir -p "$dir"
+    dir="$(cd "$dir" && pwd)"
+    [ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" -B "$dir" >/dev/null
+fi
 
 # The test names of those labels; each is its program's target name or that name plus a suffix
 # (_shardN, _corpus), so the longest target name that begins a test name is its program.

@@ -10,7 +10,7 @@
 //   page shows afterwards, checked against the chat rules.
 //
 //   rd-measure --bin DIR --source DIR [--repetitions N] [--idle-seconds S] [--flood-rate R]
-//              [--flood-seconds T] --out FILE
+//              [--flood-seconds T] [--part start|idle|flood] --out FILE
 //
 // Writes a JSON record to --out; needs root (namespaces, the service's token).
 #include <signal.h>
@@ -52,6 +52,7 @@ struct Options
     int idleSeconds = 60;
     int floodRate = 10000;
     int floodSeconds = 10;
+    std::string part; // empty: all; else start, idle or flood
 };
 
 double Median(std::vector<double> v)
@@ -268,6 +269,8 @@ void Measurement::Flood()
 
     // What the chat page shows: every message as "vci:" and "flood N" in rising order.
     std::string text = harness.ChatText();
+    harness.desktop().SaveScreen(harness.runDir() + "/flood-end.png");
+    Log("the chat page's text: " + std::to_string(text.size()) + " bytes");
     std::stringstream lines(text);
     std::string line;
     long labels = 0, shown = 0, last = 0, maxNumber = 0;
@@ -355,9 +358,12 @@ int Measurement::Run()
         Log(why);
         return 2;
     }
-    StartAndMemory();
-    ConnectedIdleAndChat();
-    Flood();
+    if (options_.part.empty() || options_.part == "start")
+        StartAndMemory();
+    if (options_.part.empty() || options_.part == "idle")
+        ConnectedIdleAndChat();
+    if (options_.part.empty() || options_.part == "flood")
+        Flood();
     json record = {{"repetitions", options_.repetitions}, {"rows", rows_}, {"flood", flood_}, {"errors", errors_}};
     if (!errors_.empty())
         record["error"] = errors_.front();
@@ -387,6 +393,8 @@ int main(int argc, char** argv)
             options.idleSeconds = std::max(1, std::atoi(value.c_str()));
         else if (name == "--flood-rate")
             options.floodRate = std::max(1, std::atoi(value.c_str()));
+        else if (name == "--part")
+            options.part = value;
         else if (name == "--flood-seconds")
             options.floodSeconds = std::max(1, std::atoi(value.c_str()));
         else {

@@ -241,6 +241,7 @@ bool ProgramHarness::Signal(int signalNumber)
 
 std::string ProgramHarness::CopyText(int x, int y)
 {
+    probe_.ClaimClipboard();
     Click(x, y);
     desktop_->Key("ctrl+a");
     desktop_->Key("ctrl+c");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 struct XProbe::State
@@ -170,40 +171,95 @@ bool XProbe::SendClose(unsigned long window)
     return sent;
 }
 
+namespace {
+// One read of the whole property (and its deletion, which asks an INCR sender for the next piece).
+std::string TakeProperty(Display* d, Window w, Atom property, Atom* type)
+{
+    std::string text;
+    long offset = 0;
+    for (;;) {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, property, offset, 1 << 20, False, AnyPropertyType, type, &format, &count, &after,
+                               &data)
+            != Success)
+            break;
+        const size_t bytes = count * static_cast<unsigned long>(format / 8);
+        if (data != nullptr) {
+            text.append(reinterpret_cast<char*>(data), bytes);
+            XFree(data);
+        }
+        offset += static_cast<long>(bytes / 4);
+        if (after == 0 || count == 0)
+            break;
+    }
+    XDeleteProperty(d, w, property);
+    XFlush(d);
+    return text;
+}
+} // namespace
+
+void XProbe::ClaimClipboard()
+{
+    XSetSelectionOwner(state_->display, state_->clipboard, state_->own, CurrentTime);
+    XSync(state_->display, False);
+}
+
 std::string XProbe::Clipboard(int timeoutMs)
 {
     Display* d = state_->display;
+    const Atom incr = XInternAtom(d, "INCR", False);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A large copy takes the program a while: it owns the selection only once its text is ready.
+    for (;;) {
+        Window owner = XGetSelectionOwner(d, state_->clipboard);
+        if (owner != None && owner != state_->own)
+            break;
+        if (Clock::now() >= deadline)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XSelectInput(d, state_->own, PropertyChangeMask);
     XDeleteProperty(d, state_->own, state_->property);
     XConvertSelection(d, state_->clipboard, state_->utf8, state_->property, state_->own, CurrentTime);
     XFlush(d);
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     XEvent event;
     while (NextEvent(d, event, deadline)) {
+        if (event.type == SelectionRequest) {
+            // Asked for what we hold while claiming: nothing.
+            XEvent reply;
+            std::memset(&reply, 0, sizeof reply);
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = event.xselectionrequest.requestor;
+            reply.xselection.selection = event.xselectionrequest.selection;
+            reply.xselection.target = event.xselectionrequest.target;
+            reply.xselection.property = None;
+            reply.xselection.time = event.xselectionrequest.time;
+            XSendEvent(d, event.xselectionrequest.requestor, False, NoEventMask, &reply);
+            continue;
+        }
         if (event.type != SelectionNotify || event.xselection.requestor != state_->own)
             continue;
         if (event.xselection.property == None)
             return {};
-        std::string text;
-        long offset = 0;
-        for (;;) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(d, state_->own, state_->property, offset, 1 << 20, False, AnyPropertyType, &type,
-                                   &format, &count, &after, &data)
-                != Success)
+        Atom type = None;
+        std::string text = TakeProperty(d, state_->own, state_->property, &type);
+        if (type != incr)
+            return text;
+        // A large selection comes in pieces: each new value of the property is the next one, an
+        // empty one ends it.
+        text.clear();
+        while (NextEvent(d, event, deadline)) {
+            if (event.type != PropertyNotify || event.xproperty.window != state_->own
+                || event.xproperty.atom != state_->property || event.xproperty.state != PropertyNewValue)
+                continue;
+            std::string piece = TakeProperty(d, state_->own, state_->property, &type);
+            if (piece.empty())
                 return text;
-            if (data != nullptr) {
-                text.append(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
-                XFree(data);
-            }
-            offset += static_cast<long>(count * static_cast<unsigned long>(format / 8) / 4);
-            if (after == 0 || count == 0)
-                break;
+            text += piece;
         }
-        XDeleteProperty(d, state_->own, state_->property);
-        return text;
+        return {};
     }
     return {};
 }

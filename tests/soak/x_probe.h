@@ -30,8 +30,11 @@ public:
     double PingMs(unsigned long window, int timeoutMs);
     // WM_DELETE_WINDOW, as a window manager's close button sends it.
     bool SendClose(unsigned long window);
-    // The CLIPBOARD as UTF-8; empty when its owner does not answer within timeoutMs.
-    std::string Clipboard(int timeoutMs = 5000);
+    // Takes the CLIPBOARD, so that Clipboard() waits for the next copy rather than reading an old one.
+    void ClaimClipboard();
+    // The CLIPBOARD as UTF-8, once another client owns it; empty when no copy came or its owner did
+    // not answer within timeoutMs.
+    std::string Clipboard(int timeoutMs = 20000);
 
 private:
     struct State;
