@@ -52,6 +52,8 @@ public:
         return chrome_.PassOn(uMsg, wParam, lParam);
     }
     void Notify(TNotifyUI&) override { }
+    // As every window of the program that is created with new: gone with its native window.
+    void OnFinalMessage(HWND) override { delete this; }
 
     QWidget* Widget() { return pm.GetRoot()->GetWidget()->window(); }
     POINT ScreenPointOf(const wchar_t* name, int dx = 0)
@@ -87,7 +89,7 @@ protected:
     }
     ChromeWnd* Open(const wchar_t* skin = L"chrome.xml", DWORD style = 0x96C80000)
     {
-        auto* wnd = new ChromeWnd(skin); // destroyed windows of this test class are leaked on purpose
+        auto* wnd = new ChromeWnd(skin); // deletes itself when its window is destroyed
         EXPECT_NE(wnd->Create(nullptr, L"chrome", style, 0, 100, 80, 500, 300), nullptr);
         EXPECT_TRUE(PumpUntil([wnd] { return wnd->pm.GetRoot() != nullptr; }));
         Pump(std::chrono::milliseconds(5));
