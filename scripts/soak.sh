@@ -45,6 +45,9 @@ fi
 [ "$jobs" -gt "$sessions" ] && jobs="$sessions"
 [ "$jobs" -lt 1 ] && jobs=1
 
+# A sanitizer build of the program reports into its log, which the soak reads; system libraries'
+# own allocations are not its findings.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan-suppressions.txt}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 out="$(mktemp -d)"
