@@ -79,6 +79,6 @@ command="./run bench"
 [ "$idle_seconds" != 60 ] && command+=" --idle-seconds $idle_seconds"
 [ -n "$only" ] && command+=" --only $only"
 python3 "$ROOT/scripts/bench_report.py" --results "$results" --repetitions "$repetitions" \
-    --command "$command" --soak "$ROOT/docs/soak-result.txt" >"$out.tmp"
+    --command "$command" --soak "$ROOT/docs/soak-result.txt" --notes "$ROOT/docs/performance-notes.md" >"$out.tmp"
 mv "$out.tmp" "$out"
 echo "Wrote $out"

@@ -119,6 +119,7 @@ def main():
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--command", default="./run bench")
     ap.add_argument("--soak", default="")
+    ap.add_argument("--notes", default="")
     a = ap.parse_args()
 
     benches, errors = load_benchmarks(a.results)
@@ -255,6 +256,9 @@ def main():
         with open(a.soak) as f:
             soak = f.read().strip()
     L += [soak if soak else "No recorded soak run.", ""]
+    if a.notes and os.path.exists(a.notes):
+        with open(a.notes) as f:
+            L += [f.read().rstrip(), ""]
     print("\n".join(L))
 
 
