@@ -29,6 +29,11 @@ namespace {
     // One event type for posted window messages and the quit message, so both keep posting order.
     const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x2A1);
 
+    // A posted message reaches the UI thread through Qt's event queue, whose lock lives inside Qt
+    // where ThreadSanitizer does not see it; this counter states the same hand-off in the memory
+    // model (released by the poster after building the event, acquired before the event is read).
+    std::atomic<unsigned long> g_posts {0};
+
     struct PostedMessage : QEvent
     {
         PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -70,6 +75,7 @@ namespace {
     public:
         bool event(QEvent* e) override
         {
+            g_posts.load(std::memory_order_acquire);
             if (e->type() != kPostedMessage)
                 return QObject::event(e);
             auto* m = static_cast<PostedMessage*>(e);
@@ -129,6 +135,7 @@ namespace {
     public:
         bool eventFilter(QObject* watched, QEvent* e) override
         {
+            g_posts.load(std::memory_order_acquire); // a posted message may be what comes here first
             const QEvent::Type type = e->type();
             if (!watched->isWidgetType() || !(IsInputEvent(type) || type == QEvent::MouseMove))
                 return false;
@@ -255,7 +262,9 @@ bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return false;
     if (hwnd != nullptr && !registry::Exists(hwnd))
         return false;
-    QCoreApplication::postEvent(g_dispatcher, new PostedMessage(hwnd, msg, wParam, lParam));
+    auto* message = new PostedMessage(hwnd, msg, wParam, lParam);
+    g_posts.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(g_dispatcher, message);
     return true;
 }
 
