@@ -196,6 +196,8 @@ bool ProgramHarness::Connect(const std::string& number)
         return false;
     if (!WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 3000, 200))
         return false; // the button was disabled: no dialog
+    // The dialog takes the keyboard focus once shown, as a user waits to see it before typing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     desktop_->TypeText(number);
     return desktop_->Key("Return");
 }
