@@ -115,7 +115,9 @@ read -r -t 30 ready <&"${HOLD[0]}" || true
 case "$ready" in
     ready*) ;;
     *) echo "demo: the session could not be set up: $ready" >&2
-       cat <&"${HOLD[0]}" >&2 || true
+       # The holder may still be running: show what it printed for a moment, then let the exit
+       # trap stop it.
+       timeout 2 cat <&"${HOLD[0]}" >&2 || true
        exit 1 ;;
 esac
 
