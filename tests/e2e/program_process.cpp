@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ bool ProgramProcess::Start(const std::vector<std::string>& argv, const std::stri
     if (pid < 0)
         return false;
     if (pid == 0) {
+        // A test that dies (a crash, a ctest time-out) takes its children with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         int null = open("/dev/null", O_RDONLY);
         if (null >= 0)

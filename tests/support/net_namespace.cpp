@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,8 @@ bool RunCommand(const std::vector<std::string>& argvIn, int timeoutMs, std::stri
         return false;
     }
     if (pid == 0) {
+        // A test that dies (a crash, a ctest time-out) takes its children with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
         execvp(args[0], args.data());
@@ -141,6 +144,8 @@ bool ChildProcess::Start(const std::vector<std::string>& argvIn, const std::stri
         return false;
     }
     if (pid == 0) {
+        // A test that dies (a crash, a ctest time-out) takes its children with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         // Only async-signal-safe calls from here to exec.
         if (!nsPath.empty()) {
             int fd = open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
