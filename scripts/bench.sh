@@ -75,6 +75,7 @@ if [ -x "$measure" ] && { [ -z "$only" ] || [[ "rd-measure" == *"$only"* ]]; }; 
 fi
 
 command="./run bench"
+[ "$build" != "$ROOT/build" ] && command+=" --build-dir ${build#"$ROOT"/}"
 [ "$repetitions" != 5 ] && command+=" --repetitions $repetitions"
 [ "$idle_seconds" != 60 ] && command+=" --idle-seconds $idle_seconds"
 [ -n "$only" ] && command+=" --only $only"
