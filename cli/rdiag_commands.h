@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-struct RdiagGlobalOptions {
+struct RdiagGlobalOptions
+{
     std::string home = "/var/lib/zerotier-one"; // --home DIR: the service's token and planet folder
-    int port = 9993;                            // --port N
-    bool json = false;                          // -j
+    int port = 9993; // --port N
+    bool json = false; // -j
 };
 
 // status | networks | join | status-of | wait | leave | leave-all | expand

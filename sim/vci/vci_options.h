@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class VciOptions {
+class VciOptions
+{
 public:
     // Parses argv; false with a message in error for a name no half declares or a missing value.
     bool parse(int argc, char** argv, const std::vector<std::string>& valueNames,

@@ -12,9 +12,12 @@
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
+std::atomic<bool> stopRequested {false};
 
-void OnSignal(int) { stopRequested.store(true); }
+void OnSignal(int)
+{
+    stopRequested.store(true);
+}
 
 std::vector<std::string> Joined(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {

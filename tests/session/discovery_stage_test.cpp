@@ -128,7 +128,8 @@ protected:
                               {rd_test::BinDir() + "/vci-standin", "--addr", address, "--label", label, "--delay-ms",
                                std::to_string(delayMs), "--reply", reply});
         ASSERT_GT(vci.pid(), 0);
-        ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000)) << "vci-standin " << label << " did not start";
+        ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000))
+            << "vci-standin " << label << " did not start";
     }
 
     rd_test::NetNamespacePair net;

@@ -101,8 +101,8 @@ public:
             return false;
         }
         if (pid == 0) {
-        // A test that dies (a crash, a ctest time-out) takes its children with it.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // A test that dies (a crash, a ctest time-out) takes its children with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
@@ -246,7 +246,7 @@ private:
         for (;;) {
             // Marked busy before the bytes leave the pipe, so requests() never sees an empty pipe
             // while lines are still being parsed.
-            pollfd ready{readFd_, POLLIN, 0};
+            pollfd ready {readFd_, POLLIN, 0};
             if (poll(&ready, 1, -1) < 0 && errno != EINTR)
                 break;
             {
@@ -274,7 +274,7 @@ private:
 
     bool pipeHasData() const
     {
-        pollfd p{readFd_, POLLIN, 0};
+        pollfd p {readFd_, POLLIN, 0};
         return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
     }
 

@@ -4,11 +4,18 @@
 
 #include <string>
 
-class CDuiString {
+class CDuiString
+{
 public:
     CDuiString() = default;
-    CDuiString(const wchar_t* text) : text_(text != nullptr ? text : L"") {}
-    CDuiString(std::wstring text) : text_(std::move(text)) {}
+    CDuiString(const wchar_t* text)
+        : text_(text != nullptr ? text : L"")
+    {
+    }
+    CDuiString(std::wstring text)
+        : text_(std::move(text))
+    {
+    }
 
     // printf-style format on wide text ("%s" takes a wide string, "%d" an int); replaces the
     // contents and returns the new length. A format error leaves the string empty.

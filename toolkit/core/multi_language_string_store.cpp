@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Store {
+struct Store
+{
     std::shared_mutex mutex;
     std::unordered_map<int, std::wstring> texts;
 };
