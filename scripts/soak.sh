@@ -45,9 +45,10 @@ fi
 [ "$jobs" -gt "$sessions" ] && jobs="$sessions"
 [ "$jobs" -lt 1 ] && jobs=1
 
-# A sanitizer build of the program reports into its log, which the soak reads; system libraries'
-# own allocations are not its findings.
+# A sanitizer build of the program reports into its log, which the soak reads; what happens inside
+# uninstrumented system libraries is not its finding (see the suppression files).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan-suppressions.txt}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$ROOT/scripts/tsan-suppressions.txt}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 out="$(mktemp -d)"
