@@ -60,7 +60,7 @@ ZTApiResponse ZTApiClient::send(const char* method, const std::string& target, c
         client.set_connection_timeout(connectTimeout_);
         client.set_read_timeout(readTimeout_);
         client.set_write_timeout(readTimeout_);
-        const httplib::Headers headers = {{"X-ZT1-Auth", ztAuthToken}};
+        const httplib::Headers headers = {{"X-ZT1-Auth", GetZtAuthToken()}};
         httplib::Result result = std::string(method) == "GET" ? client.Get(target, headers)
             : std::string(method) == "POST" ? client.Post(target, headers, *jsonBody, "application/json")
                                             : client.Delete(target, headers);

@@ -19,7 +19,7 @@ ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath
             tokenFile >> authToken; // first whitespace-delimited word; stays empty for a blank file
     }
     apiClient = std::make_shared<ZTApiClient>(port, connectTimeout, readTimeout);
-    ztAuthToken = authToken;
+    SetZtAuthToken(authToken);
 }
 
 ZTNetworkManager::~ZTNetworkManager()

@@ -226,9 +226,9 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
         std::ofstream(path) << c.content;
     RawHttpCapture capture;
     ASSERT_NE(capture.port(), 0);
-    ztAuthToken = "left-over";
+    SetZtAuthToken("left-over");
     ZTNetworkManager manager(path, (dir / "planet").string(), capture.port());
-    EXPECT_EQ(ztAuthToken, c.token);
+    EXPECT_EQ(GetZtAuthToken(), c.token);
     NodeStatusDto node;
     EXPECT_EQ(manager.getNodeStatus(node), 401);
     std::string head = capture.request();
@@ -247,7 +247,7 @@ TEST_F(NetworkOperations, TokenOutlivesTheManager)
 {
     const std::string token = standin.token();
     manager.reset();
-    EXPECT_EQ(ztAuthToken, token);
+    EXPECT_EQ(GetZtAuthToken(), token);
 }
 
 } // namespace
