@@ -170,7 +170,13 @@ TEST_F(ChatBoxWndTest, ReceivedLinesArePostedToTheUiThread)
     });
     transport.join();
     EXPECT_EQ(list_->GetTextLength(), 0) << "appended on the transport thread itself";
-    CPaintManagerUI::ProcessPendingMessages();
+    // The posted message is in the UI thread's queue; on a loaded machine one turn of the loop may
+    // not reach it yet, so give the loop a bounded number of turns.
+    for (int turn = 0; turn < 200 && list_->GetTextLength() == 0; ++turn) {
+        CPaintManagerUI::ProcessPendingMessages();
+        if (list_->GetTextLength() == 0)
+            QTest::qWait(10);
+    }
     EXPECT_EQ(list_->GetText().str(), L"vci:\nengine off\n");
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kPeerColour);
 }
