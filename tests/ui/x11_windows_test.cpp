@@ -67,6 +67,10 @@ protected:
         xvfb_->Start({"/usr/bin/Xvfb", d, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
         for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The socket appears before the server takes clients; on a loaded machine a client started
+        // at once can fail to connect (Qt then finds no usable platform), so wait for an answer.
+        for (int i = 0; i < 100 && Shell("DISPLAY=" + d + " xdotool getdisplaygeometry 2>/dev/null").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // A grey desktop, so that the cut corners show against it.
         Shell("DISPLAY=" + d + " xsetroot -solid '#2B2F3A' 2>/dev/null");
     }
