@@ -39,7 +39,7 @@ const char* const kSkin = R"(<?xml version="1.0" encoding="UTF-8"?>
       <Option name="solo" text="s"/>
     </HorizontalLayout>
     <Edit name="edit" height="30" padding="4,2,4,2"/>
-    <Edit name="chat_input" height="60" multiline="true" wantreturn="false"/>
+    <Edit name="chat_input" height="60" multiline="true" wantreturn="false" promptid="9101" prompttext="Type"/>
     <HorizontalLayout height="30">
       <Button name="ok" text="OK"/>
       <Button name="cancel" text="Cancel"/>
@@ -279,6 +279,15 @@ TEST_F(SkinTest, SkinTextsComeFromTheStringStoreAndAreRedrawnAfterAReload)
     Pump(std::chrono::milliseconds(1));
     EXPECT_EQ(title->text(), QString::fromUtf8("连接"));
     EXPECT_EQ(Narrow(wnd->Find(L"title")->GetText()), "连接");
+
+    // An edit's hint follows the language too.
+    auto* input = qobject_cast<QPlainTextEdit*>(wnd->Find(L"chat_input")->GetWidget());
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->placeholderText().toStdString(), "Type");
+    MultiLanguageStringStore::Add(9101, L"输入消息");
+    wnd->pm.NeedUpdate();
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_EQ(input->placeholderText(), QString::fromUtf8("输入消息"));
 
     // SetText replaces the message for good.
     wnd->Find(L"title")->SetText(L"own text");

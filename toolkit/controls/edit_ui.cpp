@@ -37,6 +37,20 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
         CLabelUI::SetAttribute(pstrName, pstrValue);
 }
 
+namespace {
+
+// The grey hint shown while the edit is empty: a message number (promptid) from the string store,
+// else the literal prompttext. Read again on every update, so a language switch redraws it.
+QString PromptText(const ControlPrivate& d)
+{
+    auto it = d.attributes.find(L"promptid");
+    auto pt = d.attributes.find(L"prompttext");
+    return QString::fromStdWString(TextFromStore(it == d.attributes.end() ? 0 : ParseInt(it->second),
+                                                 pt == d.attributes.end() ? std::wstring() : pt->second));
+}
+
+} // namespace
+
 QWidget* CEditUI::CreateWidget(QWidget* parent)
 {
     ControlPrivate& d = *GetPrivate();
@@ -50,12 +64,7 @@ QWidget* CEditUI::CreateWidget(QWidget* parent)
         if (GetManager() != nullptr)
             GetManager()->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
     };
-    auto prompt = [&d]() {
-        auto it = d.attributes.find(L"promptid");
-        auto pt = d.attributes.find(L"prompttext");
-        return QString::fromStdWString(TextFromStore(it == d.attributes.end() ? 0 : ParseInt(it->second),
-                                                     pt == d.attributes.end() ? std::wstring() : pt->second));
-    };
+    auto prompt = [&d]() { return PromptText(d); };
     if (multiLine_) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setPlaceholderText(prompt());
@@ -165,6 +174,8 @@ void CEditUI::ApplyToWidget()
         if (line->styleSheet() != sheet)
             line->setStyleSheet(sheet);
         line->setReadOnly(readOnly_);
+        if (const QString prompt = PromptText(*GetPrivate()); line->placeholderText() != prompt)
+            line->setPlaceholderText(prompt);
         line->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
         line->setMaxLength(maxChar_ > 0 ? maxChar_ : 32767);
         if (line->text() != text)
@@ -174,6 +185,8 @@ void CEditUI::ApplyToWidget()
         if (edit->styleSheet() != sheet)
             edit->setStyleSheet(sheet);
         edit->setReadOnly(readOnly_);
+        if (const QString prompt = PromptText(*GetPrivate()); edit->placeholderText() != prompt)
+            edit->setPlaceholderText(prompt);
         if (edit->toPlainText() != text) {
             const bool blocked = edit->blockSignals(true);
             edit->setPlainText(text);
