@@ -24,6 +24,7 @@
 #include "tests/e2e/desktop_driver.h"
 #include "tests/e2e/program_process.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/program_layout.h"
 
 namespace {
 
@@ -41,22 +42,7 @@ constexpr const char* kScenario = R"({
                 "status": "OK", "assignedAddresses": ["10.147.17.5/24"]}]
 })";
 
-// Where a user clicks, in window coordinates, from the skins: main frame (skin.xml), session
-// page (remote_info.xml, at (1, 100) in the frame), chat page (chatbox.xml, same place).
-struct Point
-{
-    int x;
-    int y;
-};
-constexpr Point kSessionOption {91, 80};
-constexpr Point kChatOption {245, 80};
-constexpr Point kMenuButton {641, 28};
-constexpr Point kCloseButton {769, 28};
-constexpr int kPageX = 1;
-constexpr int kPageY = 100;
-constexpr Point kInfoBox {kPageX + 398, kPageY + 258};
-constexpr Point kConnectButton {kPageX + 713, kPageY + 529};
-constexpr Point kMessageInput {kPageX + 398, kPageY + 463};
+using namespace rd_test::layout;
 
 // Colours the program draws with (the session log's information and error colours, the chat's
 // own and peer colours) as RGB.

@@ -1,4 +1,5 @@
 #include "tests/soak/program_harness.h"
+#include "tests/support/program_layout.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -16,25 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Where a user clicks, in window coordinates, from the skins: the main frame (skin.xml) holds the
-// page options, the settings menu button and the close button; the pages (remote_info.xml,
-// chatbox.xml: 797 x 565, inset 24,18) lie at (1, 100) in the frame.
-struct Point
-{
-    int x;
-    int y;
-};
-constexpr Point kSessionOption {91, 80};
-constexpr Point kChatOption {245, 80};
-constexpr Point kMenuButton {641, 28};
-constexpr Point kCloseButton {769, 28};
-constexpr int kPageX = 1;
-constexpr int kPageY = 100;
-constexpr Point kInfoBox {kPageX + 398, kPageY + 258};
-constexpr Point kConnectButton {kPageX + 713, kPageY + 529};
-constexpr Point kDisconnectButton {kPageX + 581, kPageY + 529};
-constexpr Point kMessageList {kPageX + 398, kPageY + 200};
-constexpr Point kMessageInput {kPageX + 398, kPageY + 463};
+using namespace rd_test::layout;
 
 std::string ReadFile(const fs::path& path)
 {
