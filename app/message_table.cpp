@@ -8,40 +8,13 @@
 #include <string>
 
 #include "app/language_index.h"
-#include "platform/codepage.h"
+#include "platform/text_conversion.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
 
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
-std::wstring FromUtf8(const char* text)
-{
-    size_t size = std::strlen(text);
-    if (size == 0 || size > 0x3FFFFFFF)
-        return {};
-    int length = static_cast<int>(size);
-    int needed = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
-    if (needed <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, length, wide.data(), needed);
-    return wide;
-}
-
-std::string ToUtf8(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    int length = static_cast<int>(wide.size());
-    int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0)
-        return {};
-    std::string bytes(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, bytes.data(), needed, nullptr, nullptr);
-    return bytes;
-}
 
 // "%d" on text: leading blanks, an optional sign, then decimal digits up to the first other
 // character, wrapping modulo 2^32. False, number untouched, when no digit follows.
@@ -69,7 +42,7 @@ std::wstring OwnText(const pugi::xml_node& entry)
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             text += child.value();
     }
-    return FromUtf8(text.c_str());
+    return WideFromUtf8(text.c_str());
 }
 
 bool LoadDocument(const pugi::xml_document& document, int languageIndex)
@@ -77,7 +50,7 @@ bool LoadDocument(const pugi::xml_document& document, int languageIndex)
     pugi::xml_node root = document.document_element();
     if (!root || std::strcmp(root.name(), "Messages") != 0)
         return false;
-    pugi::xml_node section = root.child(ToUtf8(MessageSectionName(languageIndex)).c_str());
+    pugi::xml_node section = root.child(Utf8FromWide(MessageSectionName(languageIndex)).c_str());
     if (!section)
         return false;
     int number = 0; // the running number: once per load, not per entry
@@ -111,7 +84,7 @@ bool LoadMessageTableFromFile(const std::wstring& path, int languageIndex)
 {
     try {
         pugi::xml_document document;
-        if (!document.load_file(ToUtf8(path).c_str(), kParseOptions, pugi::encoding_utf8))
+        if (!document.load_file(Utf8FromWide(path).c_str(), kParseOptions, pugi::encoding_utf8))
             return false;
         return LoadDocument(document, languageIndex);
     } catch (const std::bad_alloc&) {

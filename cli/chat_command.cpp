@@ -14,8 +14,8 @@
 #include "chat/chat_send_queue.h"
 #include "chat/chat_transport_thread.h"
 #include "cli/rdiag_commands.h"
-#include "platform/codepage.h"
 #include "platform/synch.h"
+#include "platform/text_conversion.h"
 #include "platform/thread.h"
 
 namespace {
@@ -30,30 +30,6 @@ std::atomic<bool> interrupted {false};
 void OnInterrupt(int)
 {
     interrupted.store(true);
-}
-
-std::string ToUtf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring out(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-    return out;
 }
 
 // What the peer sends reaches a terminal: control characters other than the line feed are shown
@@ -90,7 +66,7 @@ public:
         if (own)
             return; // the terminal already shows what was typed
         std::lock_guard<std::mutex> lock(outputMutex_);
-        std::fputs(ToUtf8(Printable(text)).c_str(), stdout);
+        std::fputs(Utf8FromWide(Printable(text)).c_str(), stdout);
         std::fflush(stdout);
     }
 
@@ -179,7 +155,7 @@ int RunChatCommand(const std::vector<std::string>& args, const RdiagGlobalOption
     }
     if (!IsIpv4(local) || !IsIpv4(peer))
         return Usage("--local and --peer take IPv4 addresses");
-    const std::wstring wideLabel = FromUtf8(label);
+    const std::wstring wideLabel = WideFromUtf8(label);
     if (EncodeChatMessage(wideLabel, L"x").empty())
         return Usage("the label is too long");
 
@@ -203,7 +179,7 @@ int RunChatCommand(const std::vector<std::string>& args, const RdiagGlobalOption
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (!line.empty())
-                QueueChatMessage(channel, wideLabel, FromUtf8(line));
+                QueueChatMessage(channel, wideLabel, WideFromUtf8(line));
         }
         inputEnded.store(true);
     });

@@ -6,20 +6,9 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text_conversion.h"
 
 namespace {
-
-std::wstring FromUtf8(const char* path)
-{
-    int needed = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-    if (needed <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), needed);
-    wide.pop_back(); // the terminator
-    return wide;
-}
 
 } // namespace
 
@@ -30,7 +19,7 @@ DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    std::wstring wide = FromUtf8(path);
+    std::wstring wide = WideFromUtf8(path);
     if (wide.empty())
         return 0;
     if (buffer == nullptr || bufferLength < wide.size() + 1)
@@ -53,7 +42,7 @@ DWORD GetModuleFileNameW(HINSTANCE module, LPWSTR buffer, DWORD size)
         return 0;
     }
     path[n] = '\0';
-    std::wstring wide = FromUtf8(path);
+    std::wstring wide = WideFromUtf8(path);
     // As on Windows: too small a buffer gets the path cut to size - 1 characters and its
     // terminator, the result is size and the error ERROR_INSUFFICIENT_BUFFER.
     if (wide.size() + 1 > size) {

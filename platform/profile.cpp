@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/profile_document.h"
+#include "platform/text_conversion.h"
 
 // Profile files are UTF-8 text. A relative file name is taken relative to the current directory
 // (Windows would look in its own folder; the program always passes a full path). Writes replace
@@ -42,13 +43,7 @@ std::mutex& WriteMutex()
 
 std::string PathToUtf8(LPCWSTR path)
 {
-    int needed = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 1)
-        return {};
-    std::string out(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path, -1, out.data(), needed, nullptr, nullptr);
-    out.pop_back();
-    return out;
+    return path != nullptr ? Utf8FromWide(path) : std::string();
 }
 
 DWORD ErrorFromErrno(int error)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
+#include "platform/text_conversion.h"
 
 namespace platform_detail {
 
@@ -34,33 +34,6 @@ namespace {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
                    return FoldAscii(x) == FoldAscii(y);
                });
-    }
-
-    // Invalid UTF-8 decodes to U+FFFD, so a damaged line never hides the lines after it.
-    std::wstring FromUtf8(const std::string& bytes)
-    {
-        if (bytes.empty())
-            return {};
-        int length = static_cast<int>(std::min<size_t>(bytes.size(), 0x3FFFFFFF));
-        int needed = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-        if (needed <= 0)
-            return {};
-        std::wstring wide(static_cast<size_t>(needed), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, wide.data(), needed);
-        return wide;
-    }
-
-    std::string ToUtf8(const std::wstring& wide)
-    {
-        if (wide.empty())
-            return {};
-        int length = static_cast<int>(std::min<size_t>(wide.size(), 0x0FFFFFFF));
-        int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-        if (needed <= 0)
-            return {};
-        std::string bytes(static_cast<size_t>(needed), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, bytes.data(), needed, nullptr, nullptr);
-        return bytes;
     }
 
     bool HasLineBreakOrNul(const std::wstring& text)
@@ -111,7 +84,7 @@ ProfileDocument::ProfileDocument(const std::string& bytes)
 ProfileDocument::Line ProfileDocument::ParseLine(std::string text, std::string lineBreak)
 {
     Line line;
-    std::wstring trimmed = Trim(FromUtf8(text));
+    std::wstring trimmed = Trim(WideFromUtf8(text));
     line.text = std::move(text);
     line.lineBreak = std::move(lineBreak);
     if (trimmed.empty() || trimmed.front() == L';')
@@ -230,24 +203,24 @@ void ProfileDocument::SetValue(const std::wstring& section, const std::wstring& 
     size_t s = FindSection(section);
     if (s == lines_.size()) {
         // Sections are set apart by one blank line, as Windows writes them.
-        if (!lines_.empty() && !Trim(FromUtf8(lines_.back().text)).empty())
+        if (!lines_.empty() && !Trim(WideFromUtf8(lines_.back().text)).empty())
             InsertLine(lines_.size(), "");
-        InsertLine(lines_.size(), "[" + ToUtf8(section) + "]");
-        InsertLine(lines_.size(), ToUtf8(key) + "=" + ToUtf8(value));
+        InsertLine(lines_.size(), "[" + Utf8FromWide(section) + "]");
+        InsertLine(lines_.size(), Utf8FromWide(key) + "=" + Utf8FromWide(value));
         return;
     }
     size_t k = FindKey(s, key);
     if (k != lines_.size()) {
         std::string lineBreak = lines_[k].lineBreak;
-        Line replaced = ParseLine(ToUtf8(lines_[k].name) + "=" + ToUtf8(value), lineBreak);
+        Line replaced = ParseLine(Utf8FromWide(lines_[k].name) + "=" + Utf8FromWide(value), lineBreak);
         lines_[k] = std::move(replaced);
         return;
     }
     // After the section's last non-blank line, so the blank line before the next section stays.
     size_t at = SectionEnd(s);
-    while (at > s + 1 && lines_[at - 1].kind == Kind::Other && Trim(FromUtf8(lines_[at - 1].text)).empty())
+    while (at > s + 1 && lines_[at - 1].kind == Kind::Other && Trim(WideFromUtf8(lines_[at - 1].text)).empty())
         --at;
-    InsertLine(at, ToUtf8(key) + "=" + ToUtf8(value));
+    InsertLine(at, Utf8FromWide(key) + "=" + Utf8FromWide(value));
 }
 
 bool ProfileDocument::RemoveKey(const std::wstring& section, const std::wstring& key)

@@ -2,8 +2,8 @@
 
 #include "chat/chat_channel.h"
 #include "discovery/interface_discovery.h"
-#include "platform/codepage.h"
 #include "platform/synch.h"
+#include "platform/text_conversion.h"
 #include "platform/thread.h"
 #include "platform/winsock.h"
 #include "session/message_text.h"
@@ -19,20 +19,6 @@ bool IsIPv4(const std::string& address)
 {
     in_addr parsed {};
     return inet_pton(AF_INET, address.c_str(), &parsed) == 1;
-}
-
-std::wstring WideFromUtf8(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    int length = static_cast<int>(text.size());
-    int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (needed <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(needed), L'\0');
-    int written = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
-    wide.resize(written > 0 ? static_cast<size_t>(written) : 0);
-    return wide;
 }
 
 // Waits out the rest of the minimum period on the worker's other events. An auto-reset event that

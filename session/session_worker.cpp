@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat/chat_channel.h"
-#include "platform/codepage.h"
 #include "platform/synch.h"
+#include "platform/text_conversion.h"
 #include "session/discovery_stage.h"
 #include "session/message_text.h"
 #include "session/session_window_side.h"
@@ -19,31 +20,6 @@ constexpr DWORD kPollIntervalMs = 1000;
 constexpr int kNodeAddressMaxChars = 50;
 constexpr const wchar_t* kConnectButton = L"btn_connect";
 constexpr const wchar_t* kDisconnectButton = L"btn_disconnect";
-
-std::wstring WideFromOem(const std::string& text)
-{
-    // The OEM page is one byte per character, so the first 50 bytes are the first 50 characters.
-    int length = static_cast<int>(std::min<size_t>(text.size(), kNodeAddressMaxChars));
-    if (length == 0)
-        return {};
-    wchar_t buffer[kNodeAddressMaxChars];
-    int written = MultiByteToWideChar(CP_OEMCP, 0, text.data(), length, buffer, kNodeAddressMaxChars);
-    return std::wstring(buffer, written > 0 ? static_cast<size_t>(written) : 0);
-}
-
-std::string Utf8FromWide(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    int length = static_cast<int>(text.size());
-    int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0)
-        return {};
-    std::string narrow(static_cast<size_t>(needed), '\0');
-    int written = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), needed, nullptr, nullptr);
-    narrow.resize(written > 0 ? static_cast<size_t>(written) : 0);
-    return narrow;
-}
 
 // The worker's state for the life of the thread. Runs on the worker thread only.
 class SessionWorkerLoop
@@ -119,7 +95,9 @@ private:
         if (nodeStatus.address)
             nodeAddress = *nodeStatus.address;
         CDuiString line;
-        line.Format(L"%ls %ls\n", MessageText(SessionMessage::kNodeAddress).c_str(), WideFromOem(nodeAddress).c_str());
+        // The address is shown from a buffer of 50 characters; the OEM page has one byte per character.
+        const std::wstring shown = WideFromOem(std::string_view(nodeAddress).substr(0, kNodeAddressMaxChars));
+        line.Format(L"%ls %ls\n", MessageText(SessionMessage::kNodeAddress).c_str(), shown.c_str());
         log(line, SessionWindowSide::kSeverityInformation);
         side.enableButtonWithFocus(kConnectButton);
         return true;

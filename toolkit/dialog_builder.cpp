@@ -1,13 +1,12 @@
 #include "toolkit/dialog_builder.h"
 
-#include <QString>
-
 #include <pugixml.hpp>
 
 #include <cwchar>
 
 #include <string>
 
+#include "platform/text_conversion.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/control_ui.h"
@@ -50,16 +49,6 @@ CControlUI* CreateKnownControl(const std::wstring& name)
     return nullptr;
 }
 
-std::wstring Wide(const char* utf8)
-{
-    return QString::fromUtf8(utf8 != nullptr ? utf8 : "").toStdWString();
-}
-
-std::string Utf8(const wchar_t* wide)
-{
-    return QString::fromWCharArray(wide).toStdString();
-}
-
 bool ParsePair(const std::wstring& value, int& a, int& b)
 {
     return std::swscanf(value.c_str(), L"%d,%d", &a, &b) == 2;
@@ -69,14 +58,14 @@ CControlUI* BuildControl(const pugi::xml_node& node, IDialogBuilderCallback* cal
 {
     if (depth > 64)
         return nullptr; // a skin nested this deep is not a layout
-    const std::wstring name = Wide(node.name());
+    const std::wstring name = WideFromUtf8(node.name());
     CControlUI* control = CreateKnownControl(name);
     if (control == nullptr && callback != nullptr)
         control = callback->CreateControl(name.c_str());
     if (control == nullptr)
         return nullptr;
     for (const pugi::xml_attribute& attribute : node.attributes())
-        control->SetAttribute(Wide(attribute.name()).c_str(), Wide(attribute.value()).c_str());
+        control->SetAttribute(WideFromUtf8(attribute.name()).c_str(), WideFromUtf8(attribute.value()).c_str());
     if (auto* container = dynamic_cast<CContainerUI*>(control)) {
         for (const pugi::xml_node& child : node.children()) {
             if (child.type() != pugi::node_element)
@@ -92,7 +81,7 @@ void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* manage
 {
     for (const pugi::xml_attribute& attribute : window.attributes()) {
         const std::string name = attribute.name();
-        const std::wstring value = Wide(attribute.value());
+        const std::wstring value = WideFromUtf8(attribute.value());
         int a = 0;
         int b = 0;
         if (name == "size" && ParsePair(value, a, b)) {
@@ -133,13 +122,13 @@ CControlUI* CDialogBuilder::Create(LPCTSTR xml, LPCTSTR type, IDialogBuilderCall
     pugi::xml_document doc;
     pugi::xml_parse_result result;
     if (xml[0] == L'<') {
-        result = doc.load_string(Utf8(xml).c_str());
+        result = doc.load_string(Utf8FromWide(xml).c_str());
     } else {
         const std::wstring path = CPaintManagerUI::GetResourcePath().str() + xml;
         result = doc.load_file(path.c_str());
     }
     if (!result) {
-        lastError_ = CDuiString(Wide(result.description()));
+        lastError_ = CDuiString(WideFromUtf8(result.description()));
         return nullptr;
     }
     pugi::xml_node root = doc.document_element();

@@ -1,8 +1,8 @@
 #include "ui/chat_box_wnd.h"
 
 #include "chat/chat_send_queue.h"
-#include "platform/codepage.h"
 #include "platform/synch.h"
+#include "platform/text_conversion.h"
 #include "toolkit/ui_lib.h"
 #include "ui/ui_messages.h"
 
@@ -10,19 +10,6 @@ namespace {
 
 // Posted to the window when received lines wait in the queue.
 constexpr UINT kAppendPendingLines = WM_USER + 20;
-
-std::wstring FromUtf8(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    int length = static_cast<int>(text.size());
-    int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (needed <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
-    return wide;
-}
 
 } // namespace
 
@@ -109,7 +96,7 @@ void CChatBoxWnd::SendTypedText()
     if (input == nullptr)
         return;
     std::wstring text = input->GetText().str();
-    std::wstring label = FromUtf8(channel_.nodeAddress);
+    std::wstring label = WideFromUtf8(channel_.nodeAddress);
     input->SetText(L"");
     if (text.empty())
         return;
