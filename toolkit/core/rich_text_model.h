@@ -1,0 +1,175 @@
+#pragma once
+// The text of a rich-edit control with its formatted runs, kept apart from any widget so that
+// every backend's CRichEditUI shares it: the control's operations change the model under its
+// lock from any thread and record what the widget still has to show (pending operations, or a
+// full reset); the backend renders that on the UI thread.
+
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "toolkit/controls/rich_edit_formats.h"
+
+namespace toolkit {
+
+struct RichFormat
+{
+    COLORREF color = 0;
+    bool autoColor = true;
+    bool underline = false;
+    bool link = false;
+    bool bold = false;
+    bool operator==(const RichFormat&) const = default;
+};
+
+struct RichRun
+{
+    long start;
+    long length;
+    RichFormat format;
+};
+
+enum class OpKind { Append, Para };
+
+struct RenderOp
+{
+    OpKind kind;
+    long start;
+    long end;
+    std::wstring text;
+    RichFormat format;
+    long indent = 0;
+};
+
+// The text with every carriage return (alone or before a line feed) made one line feed.
+std::wstring Normalise(const wchar_t* text);
+// f with the parts of cf that its mask names.
+RichFormat Apply(RichFormat f, const CHARFORMAT2W& cf);
+
+} // namespace toolkit
+
+struct RichEditModel
+{
+    std::mutex mutex;
+    std::wstring text;
+    std::vector<toolkit::RichRun> runs; // in order, contiguous, covering the whole text
+    long selStart = 0;
+    long selEnd = 0;
+    std::vector<toolkit::RenderOp> pending;
+    bool resetWidget = false;
+    bool scrollToEnd = false;
+    bool flushScheduled = false;
+    bool readOnly = true;
+    bool wantReturn = true;
+    bool vscroll = true;
+    bool rendering = false; // UI thread: the widget is changed by a flush, not by the user
+
+    long Length() const { return static_cast<long>(text.size()); }
+
+    // Index of the run holding position pos (pos < Length()).
+    size_t RunAt(long pos) const
+    {
+        auto it = std::upper_bound(runs.begin(), runs.end(), pos,
+                                   [](long p, const toolkit::RichRun& r) { return p < r.start; });
+        return static_cast<size_t>(std::max<std::ptrdiff_t>(0, (it - runs.begin()) - 1));
+    }
+
+    toolkit::RichFormat FormatBefore(long pos) const
+    {
+        if (runs.empty())
+            return toolkit::RichFormat();
+        if (pos <= 0)
+            return runs.front().format;
+        return runs[RunAt(pos - 1)].format;
+    }
+
+    // Splits so that a run starts at pos (0 < pos < Length()).
+    void SplitAt(long pos)
+    {
+        if (pos <= 0 || pos >= Length())
+            return;
+        size_t i = RunAt(pos);
+        toolkit::RichRun& r = runs[i];
+        if (r.start == pos)
+            return;
+        toolkit::RichRun tail {pos, r.start + r.length - pos, r.format};
+        r.length = pos - r.start;
+        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+    }
+
+    void MergeAround(size_t i)
+    {
+        if (i + 1 < runs.size() && runs[i].format == runs[i + 1].format) {
+            runs[i].length += runs[i + 1].length;
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+        if (i > 0 && i < runs.size() && runs[i - 1].format == runs[i].format) {
+            runs[i - 1].length += runs[i].length;
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    void Replace(long a, long b, const std::wstring& t, const toolkit::RichFormat& format)
+    {
+        const long removed = b - a;
+        const long added = static_cast<long>(t.size());
+        if (a == Length() && removed == 0) {
+            text += t;
+            if (added > 0) {
+                if (!runs.empty() && runs.back().format == format)
+                    runs.back().length += added;
+                else
+                    runs.push_back({a, added, format});
+            }
+            return;
+        }
+        text.replace(static_cast<size_t>(a), static_cast<size_t>(removed), t);
+        // Rebuild the runs around the change; edits inside the text are rare (user editing).
+        std::vector<toolkit::RichRun> out;
+        for (const toolkit::RichRun& r : runs) {
+            const long rs = r.start;
+            const long re = r.start + r.length;
+            if (re <= a) {
+                out.push_back(r);
+            } else if (rs >= b) {
+                out.push_back({rs - removed + added, r.length, r.format});
+            } else {
+                if (rs < a)
+                    out.push_back({rs, a - rs, r.format});
+                if (re > b)
+                    out.push_back({b - removed + added, re - b, r.format});
+            }
+        }
+        if (added > 0)
+            out.push_back({a, added, format});
+        std::sort(out.begin(), out.end(),
+                  [](const toolkit::RichRun& x, const toolkit::RichRun& y) { return x.start < y.start; });
+        runs.clear();
+        for (const toolkit::RichRun& r : out) {
+            if (r.length <= 0)
+                continue;
+            if (!runs.empty() && runs.back().format == r.format)
+                runs.back().length += r.length;
+            else
+                runs.push_back(r);
+        }
+    }
+
+    void FormatRange(long a, long b, const CHARFORMAT2W& cf)
+    {
+        if (a >= b)
+            return;
+        SplitAt(a);
+        SplitAt(b);
+        size_t i = RunAt(a);
+        size_t first = i;
+        for (; i < runs.size() && runs[i].start < b; ++i)
+            runs[i].format = toolkit::Apply(runs[i].format, cf);
+        // Merge neighbours with equal formats, back to front.
+        size_t last = std::min(i, runs.size() - 1);
+        for (size_t j = last + 1; j-- > first;)
+            MergeAround(j);
+    }
+};
