@@ -1,9 +1,6 @@
 #include "vpn/zt_api_client.h"
 
-#include <httplib.h>
-
 #include "vpn/dto_json.h"
-#include "vpn/zt_auth_token.h"
 #include "vpn/zt_status_codes.h"
 
 namespace {
@@ -29,133 +26,131 @@ std::string Fill(std::string path, const std::string& name, const std::string& v
     return path;
 }
 
-ZTApiResponse Failure(int code)
+ZTApiResponse Failure(int code, std::string reason)
 {
-    return ZTApiResponse {code, {}};
+    return ZTApiResponse {code, {}, std::move(reason)};
+}
+
+int CodeOf(HttpFailure failure)
+{
+    switch (failure) {
+    case HttpFailure::kNone:
+        return 0;
+    case HttpFailure::kConnectionRefused:
+        return kZtStatusNoService;
+    case HttpFailure::kConnectTimeout:
+        return kZtStatusConnectTimeout;
+    case HttpFailure::kDeadline:
+        return kZtStatusReadTimeout;
+    case HttpFailure::kConnectionLost:
+        return kZtStatusConnectionLost;
+    case HttpFailure::kBodyTooLarge:
+        return kZtStatusBodyTooLarge;
+    case HttpFailure::kOther:
+        return kZtStatusRequestFailed;
+    }
+    return kZtStatusRequestFailed;
 }
 
 } // namespace
 
-ZTApiClient::ZTApiClient(int port, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout)
-    : port_(port)
-    , connectTimeout_(connectTimeout)
-    , readTimeout_(readTimeout)
+ZTApiClient::ZTApiClient(std::shared_ptr<HttpRequestExecutor> executor, std::string authToken,
+                         std::chrono::milliseconds deadline)
+    : executor_(std::move(executor))
+    , authToken_(std::move(authToken))
+    , deadline_(deadline)
 {
 }
 
 ZTApiClient::~ZTApiClient() = default;
+
+void ZTApiClient::LimitCallsUntil(std::optional<std::chrono::steady_clock::time_point> end)
+{
+    limit_ = end;
+}
 
 bool ZTApiClient::IsNetworkId(const std::string& text)
 {
     return IsHexText(text, 16);
 }
 
-ZTApiResponse ZTApiClient::send(const char* method, const std::string& target, const std::string* jsonBody)
+ZTApiResponse ZTApiClient::send(HttpMethod method, const std::string& target, const std::string* jsonBody)
 {
-    const auto started = std::chrono::steady_clock::now();
-    try {
-        // A new client per call: no connection outlives the call.
-        httplib::Client client("127.0.0.1", port_);
-        client.set_keep_alive(false);
-        client.set_connection_timeout(connectTimeout_);
-        client.set_read_timeout(readTimeout_);
-        client.set_write_timeout(readTimeout_);
-        const httplib::Headers headers = {{"X-ZT1-Auth", GetZtAuthToken()}};
-        httplib::Result result = std::string(method) == "GET" ? client.Get(target, headers)
-            : std::string(method) == "POST" ? client.Post(target, headers, *jsonBody, "application/json")
-                                            : client.Delete(target, headers);
-        if (result)
-            return ZTApiResponse {result->status, result->body};
-        switch (result.error()) {
-        case httplib::Error::Connection:
-            return Failure(kZtStatusNoService);
-        case httplib::Error::ConnectionTimeout:
-            return Failure(kZtStatusConnectTimeout);
-        case httplib::Error::Read: {
-            // The library reports a read that timed out like any other failed read; tell them apart by time.
-            auto elapsed = std::chrono::steady_clock::now() - started;
-            return Failure(elapsed >= readTimeout_ * 9 / 10 ? kZtStatusReadTimeout : kZtStatusConnectionLost);
-        }
-        case httplib::Error::Write:
-            return Failure(kZtStatusConnectionLost);
-        default:
-            return Failure(kZtStatusRequestFailed);
-        }
-    } catch (...) {
-        return Failure(kZtStatusRequestFailed);
+    HttpRequest request;
+    request.method = method;
+    request.path = target;
+    request.headers.push_back({"X-ZT1-Auth", authToken_});
+    if (jsonBody != nullptr) {
+        request.body = *jsonBody;
+        request.contentType = "application/json";
     }
+    request.deadline = deadline_;
+    if (limit_) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(*limit_ - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return Failure(kZtStatusReadTimeout, "the time for these calls has run out; nothing was sent");
+        request.deadline = std::min(request.deadline, left);
+    }
+    HttpResponse response = executor_->Execute(request);
+    if (response.failure != HttpFailure::kNone)
+        return Failure(CodeOf(response.failure), std::move(response.reason));
+    return ZTApiResponse {response.status, std::move(response.body), {}};
 }
 
 ZTApiResponse ZTApiClient::getNodeStatus()
 {
-    return send("GET", getNodeStatusPath_, nullptr);
+    return send(HttpMethod::kGet, getNodeStatusPath_, nullptr);
 }
 
 ZTApiResponse ZTApiClient::getControllerStatus()
 {
-    return send("GET", getControllerStatusPath_, nullptr);
+    return send(HttpMethod::kGet, getControllerStatusPath_, nullptr);
 }
 
 ZTApiResponse ZTApiClient::joinNetwork(const std::string& networkId, const JoinNetworkRequestDto& body)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId);
+        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
     const std::string json = EncodeJoinNetworkRequest(body);
-    return send("POST", Fill(joinNetworkPath_, "network_id", networkId), &json);
+    return send(HttpMethod::kPost, Fill(joinNetworkPath_, "network_id", networkId), &json);
 }
 
 ZTApiResponse ZTApiClient::networkStatus(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId);
-    return send("GET", Fill(networkStatusPath_, "network_id", networkId), nullptr);
+        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+    return send(HttpMethod::kGet, Fill(networkStatusPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::listNetworks()
 {
-    return send("GET", listNetworksPath_, nullptr);
+    return send(HttpMethod::kGet, listNetworksPath_, nullptr);
 }
 
 ZTApiResponse ZTApiClient::leaveNetwork(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId);
-    return send("DELETE", Fill(leaveNetworkPath_, "network_id", networkId), nullptr);
-}
-
-ZTApiResponse ZTApiClient::generateNetwork()
-{
-    (void)generateNetworkPath_;
-    return Failure(kZtStatusNotImplemented);
+        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+    return send(HttpMethod::kDelete, Fill(leaveNetworkPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::listNetworkMemberIDs(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId);
-    return send("GET", Fill(listNetworkMemberIDsPath_, "network_id", networkId), nullptr);
-}
-
-ZTApiResponse ZTApiClient::createUpdateNetworkMember(const std::string&, const std::string&)
-{
-    (void)createUpdateNetworkMemberPath_;
-    return Failure(kZtStatusNotImplemented);
+        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+    return send(HttpMethod::kGet, Fill(listNetworkMemberIDsPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::getNetworkMemberByID(const std::string& networkId, const std::string& nodeId)
 {
     if (!IsNetworkId(networkId) || !IsHexText(nodeId, 10))
-        return Failure(kZtStatusBadNetworkId);
-    return send("GET", Fill(Fill(getNetworkMemberByIDPath_, "network_id", networkId), "node_id", nodeId), nullptr);
-}
-
-ZTApiResponse ZTApiClient::deleteNetwork(const std::string&)
-{
-    (void)deleteNetworkPath_;
-    return Failure(kZtStatusNotImplemented);
+        return Failure(kZtStatusBadNetworkId, "not 16 (network) or 10 (node) hexadecimal digits");
+    return send(HttpMethod::kGet, Fill(Fill(getNetworkMemberByIDPath_, "network_id", networkId), "node_id", nodeId),
+                nullptr);
 }
 
 ZTApiResponse ZTApiClient::listPeers()
 {
-    return send("GET", listPeersPath_, nullptr);
+    return send(HttpMethod::kGet, listPeersPath_, nullptr);
 }

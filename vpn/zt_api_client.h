@@ -1,28 +1,38 @@
 #pragma once
-// Typed client of the local service's HTTP/JSON API: one call per endpoint, each over a new
-// connection to 127.0.0.1:port, each carrying "X-ZT1-Auth" with the current ztAuthToken (sent even
-// when empty). The calls compose requests only; they neither check the status nor read the body.
-// Failures below HTTP come back as the negative codes of vpn/zt_status_codes.h in `status`.
+// Typed client of the local service's HTTP/JSON API: one call per endpoint, each a request through
+// the request executor (a new connection, bounded by the deadline and the body cap), each carrying
+// "X-ZT1-Auth" with the token the client was given (sent even when empty). The calls compose
+// requests only; they neither check the status nor read the body.
 // Thread: used by one thread at a time (the session worker); holds no connection between calls.
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "vpn/http_request_executor.h"
 #include "vpn/network_status_dto.h"
 
 struct ZTApiResponse
 {
-    int status = 0; // HTTP status, or a negative code when no usable answer arrived
+    int status = 0; // HTTP status, or a negative code of vpn/zt_status_codes.h when no usable answer arrived
     std::string body; // raw body of the answer, unread
+    std::string reason; // for a negative status: what went wrong, in the layer's words
 };
 
 class ZTApiClient
 {
 public:
-    ZTApiClient(int port, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout);
+    ZTApiClient(std::shared_ptr<HttpRequestExecutor> executor, std::string authToken,
+                std::chrono::milliseconds deadline = HttpRequest::kDefaultDeadline);
     ~ZTApiClient();
     ZTApiClient(const ZTApiClient&) = delete;
     ZTApiClient& operator=(const ZTApiClient&) = delete;
+
+    // Calls made from now on end by `end` at the latest, even when that is sooner than their own
+    // deadline; a call that would start at or after it fails at once (kZtStatusReadTimeout) and
+    // sends nothing. Nullopt lifts the limit.
+    void LimitCallsUntil(std::optional<std::chrono::steady_clock::time_point> end);
 
     // Path variables must be 16 hexadecimal digits (network_id) or 10 (node_id); any other text is
     // refused with kZtStatusBadNetworkId before a request is composed.
@@ -32,18 +42,16 @@ public:
     ZTApiResponse networkStatus(const std::string& networkId);
     ZTApiResponse listNetworks();
     ZTApiResponse leaveNetwork(const std::string& networkId);
-    // Controller calls that change state: declared, not implemented (kZtStatusNotImplemented, nothing sent).
-    ZTApiResponse generateNetwork();
+    // Reads of the controller and the peers: declared for diagnosis of the service, not used by the
+    // program's operations.
     ZTApiResponse listNetworkMemberIDs(const std::string& networkId);
-    ZTApiResponse createUpdateNetworkMember(const std::string& networkId, const std::string& nodeId);
     ZTApiResponse getNetworkMemberByID(const std::string& networkId, const std::string& nodeId);
-    ZTApiResponse deleteNetwork(const std::string& networkId);
     ZTApiResponse listPeers();
 
     static bool IsNetworkId(const std::string& text);
 
 private:
-    ZTApiResponse send(const char* method, const std::string& target, const std::string* jsonBody);
+    ZTApiResponse send(HttpMethod method, const std::string& target, const std::string* jsonBody);
 
     // The path templates, one per endpoint, in the order of the calls above.
     const std::string getNodeStatusPath_ = "/status";
@@ -52,14 +60,12 @@ private:
     const std::string networkStatusPath_ = "/network/{network_id}";
     const std::string listNetworksPath_ = "/network";
     const std::string leaveNetworkPath_ = "/network/{network_id}";
-    const std::string generateNetworkPath_ = "/controller/network";
     const std::string listNetworkMemberIDsPath_ = "/controller/network/{network_id}/member";
-    const std::string createUpdateNetworkMemberPath_ = "/controller/network/{network_id}/member/{node_id}";
     const std::string getNetworkMemberByIDPath_ = "/controller/network/{network_id}/member/{node_id}";
-    const std::string deleteNetworkPath_ = "/controller/network/{network_id}";
     const std::string listPeersPath_ = "/peer";
 
-    int port_;
-    std::chrono::milliseconds connectTimeout_;
-    std::chrono::milliseconds readTimeout_;
+    std::shared_ptr<HttpRequestExecutor> executor_;
+    std::string authToken_;
+    std::chrono::milliseconds deadline_;
+    std::optional<std::chrono::steady_clock::time_point> limit_;
 };

@@ -5,21 +5,36 @@
 #include <fstream>
 
 #include "vpn/dto_json.h"
+#include "vpn/http_request_executor.h"
 #include "vpn/zt_api_client.h"
-#include "vpn/zt_auth_token.h"
 #include "vpn/zt_status_codes.h"
 
-ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath, int port,
-                                   std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout)
-    : planetPath_(std::move(planetPath))
+namespace {
+
+std::string ReadToken(const std::string& tokenPath)
 {
-    {
-        std::ifstream tokenFile(tokenPath);
-        if (tokenFile)
-            tokenFile >> authToken; // first whitespace-delimited word; stays empty for a blank file
-    }
-    apiClient = std::make_shared<ZTApiClient>(port, connectTimeout, readTimeout);
-    SetZtAuthToken(authToken);
+    std::string token;
+    std::ifstream tokenFile(tokenPath);
+    if (tokenFile)
+        tokenFile >> token; // first whitespace-delimited word; stays empty for a blank file
+    return token;
+}
+
+} // namespace
+
+ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath, int port,
+                                   std::chrono::milliseconds deadline)
+    : ZTNetworkManager(std::shared_ptr<HttpRequestExecutor>(CreateHttpRequestExecutor("127.0.0.1", port)),
+                       std::move(tokenPath), std::move(planetPath), deadline)
+{
+}
+
+ZTNetworkManager::ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath,
+                                   std::string planetPath, std::chrono::milliseconds deadline)
+    : authToken(ReadToken(tokenPath))
+    , planetPath_(std::move(planetPath))
+{
+    apiClient = std::make_shared<ZTApiClient>(std::move(executor), authToken, deadline);
 }
 
 ZTNetworkManager::~ZTNetworkManager()
@@ -28,14 +43,26 @@ ZTNetworkManager::~ZTNetworkManager()
     authToken.clear();
 }
 
+int ZTNetworkManager::took(const ZTApiResponse& response)
+{
+    lastFailureReason_ = response.reason;
+    return response.status;
+}
+
+int ZTNetworkManager::refused(int code, std::string reason)
+{
+    lastFailureReason_ = std::move(reason);
+    return code;
+}
+
 int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 {
     ZTApiResponse response = apiClient->getNodeStatus();
-    if (response.status != 200)
+    if (took(response) != 200)
         return response.status;
     NodeStatusDto decoded;
     if (!DecodeNodeStatus(response.body, decoded))
-        return kZtStatusBadAnswer;
+        return refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
     record.address = decoded.address;
     record.online = decoded.online;
     return 200;
@@ -44,11 +71,11 @@ int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 int ZTNetworkManager::listNetworks(std::vector<NetworkStatusDto>& networks)
 {
     ZTApiResponse response = apiClient->listNetworks();
-    if (response.status != 200)
+    if (took(response) != 200)
         return response.status;
     std::vector<NetworkStatusDto> decoded;
     if (!DecodeNetworkList(response.body, decoded))
-        return kZtStatusBadAnswer;
+        return refused(kZtStatusBadAnswer, "the list of networks is not the expected JSON array");
     networks.insert(networks.end(), decoded.begin(), decoded.end());
     return 200;
 }
@@ -62,28 +89,28 @@ int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
     request.allowGlobal = false;
     const std::string networkId = expandNetworkId(networkIdOrNumber, planetPath_);
     if (networkId.empty())
-        return 404;
-    return apiClient->joinNetwork(networkId, request).status;
+        return refused(404, "no usable planet file at " + planetPath_);
+    return took(apiClient->joinNetwork(networkId, request));
 }
 
 int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record)
 {
     const std::string networkId = expandNetworkId(networkIdOrNumber, planetPath_);
     if (networkId.empty())
-        return 404;
+        return refused(404, "no usable planet file at " + planetPath_);
     ZTApiResponse response = apiClient->networkStatus(networkId);
-    if (response.status != 200)
+    if (took(response) != 200)
         return response.status;
     NetworkStatusDto decoded;
     if (!DecodeNetworkStatus(response.body, decoded))
-        return kZtStatusBadAnswer;
+        return refused(kZtStatusBadAnswer, "the network status is not the expected JSON object");
     record = std::move(decoded);
     return 200;
 }
 
 int ZTNetworkManager::leaveNetwork(const std::string& networkId)
 {
-    return apiClient->leaveNetwork(networkId).status;
+    return took(apiClient->leaveNetwork(networkId));
 }
 
 std::string ZTNetworkManager::expandNetworkId(const std::string& networkNumber, const std::string& planetPath)

@@ -10,7 +10,9 @@
 
 #include "vpn/network_status_dto.h"
 
+class HttpRequestExecutor;
 class ZTApiClient;
+struct ZTApiResponse;
 
 class ZTNetworkManager
 {
@@ -18,14 +20,15 @@ public:
     static constexpr const char* kDefaultTokenPath = "/var/lib/zerotier-one/authtoken.secret";
     static constexpr const char* kDefaultPlanetPath = "/var/lib/zerotier-one/planet";
     static constexpr int kDefaultPort = 9993;
-    static constexpr std::chrono::milliseconds kDefaultTimeout {2000};
+    static constexpr std::chrono::milliseconds kDefaultDeadline {2000};
 
-    // Reads the token (first whitespace-delimited word; empty when unreadable), creates the client
-    // and sets ztAuthToken. Never fails. Each call waits at most connectTimeout to connect and
-    // readTimeout for each read of the answer.
+    // Reads the token (first whitespace-delimited word; empty when unreadable) and creates the
+    // client with it. Never fails. Each call ends within the deadline, whatever the service does.
     explicit ZTNetworkManager(std::string tokenPath = kDefaultTokenPath, std::string planetPath = kDefaultPlanetPath,
-                              int port = kDefaultPort, std::chrono::milliseconds connectTimeout = kDefaultTimeout,
-                              std::chrono::milliseconds readTimeout = kDefaultTimeout);
+                              int port = kDefaultPort, std::chrono::milliseconds deadline = kDefaultDeadline);
+    // The same over a given request executor (tests).
+    ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath, std::string planetPath,
+                     std::chrono::milliseconds deadline = kDefaultDeadline);
     ~ZTNetworkManager();
     ZTNetworkManager(const ZTNetworkManager&) = delete;
     ZTNetworkManager& operator=(const ZTNetworkManager&) = delete;
@@ -47,8 +50,17 @@ public:
     static std::string expandNetworkId(const std::string& networkNumber,
                                        const std::string& planetPath = kDefaultPlanetPath);
 
+    // Why the last operation failed, in the words of the layer that failed (empty after a success
+    // or when the status code says it all). Goes with the code to DescribeStatus.
+    const std::string& lastFailureReason() const { return lastFailureReason_; }
+
 private:
+    // Takes the status of a call and remembers its reason.
+    int took(const ZTApiResponse& response);
+    int refused(int code, std::string reason);
+
     std::string authToken;
     std::string planetPath_;
     std::shared_ptr<ZTApiClient> apiClient;
+    std::string lastFailureReason_;
 };

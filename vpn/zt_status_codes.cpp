@@ -18,17 +18,17 @@ const char* DescribeStatus(int code)
     case kZtStatusNoService:
         return "no service is listening on the API port";
     case kZtStatusConnectTimeout:
-        return "the connection to the service timed out";
+        return "no connection to the service within the deadline";
     case kZtStatusReadTimeout:
-        return "the service did not answer within the timeout";
+        return "the service did not answer within the deadline";
     case kZtStatusConnectionLost:
         return "the connection was closed or reset, or the answer was not HTTP";
     case kZtStatusBadAnswer:
         return "the service's answer could not be decoded";
     case kZtStatusBadNetworkId:
         return "the network ID is not 16 hexadecimal digits; nothing was sent";
-    case kZtStatusNotImplemented:
-        return "the call is not implemented";
+    case kZtStatusBodyTooLarge:
+        return "the service's answer is larger than any real answer; it was cut off";
     case kZtStatusRequestFailed:
         return "the request failed below HTTP";
     default:

@@ -6,9 +6,9 @@
 
 // Nothing accepts connections on the service's port (connection refused).
 constexpr int kZtStatusNoService = -1;
-// The connection was not established within the connect timeout.
+// The connection was not established within the call's deadline.
 constexpr int kZtStatusConnectTimeout = -2;
-// The service accepted the connection but gave no answer within the read timeout.
+// The service accepted the connection but gave no whole answer within the call's deadline.
 constexpr int kZtStatusReadTimeout = -3;
 // The connection was closed or reset before a whole answer arrived, or the answer is not HTTP.
 constexpr int kZtStatusConnectionLost = -4;
@@ -16,10 +16,10 @@ constexpr int kZtStatusConnectionLost = -4;
 constexpr int kZtStatusBadAnswer = -5;
 // The network ID is not 16 hexadecimal digits; nothing was sent.
 constexpr int kZtStatusBadNetworkId = -6;
-// The call is declared but not implemented; nothing was sent.
-constexpr int kZtStatusNotImplemented = -7;
 // Any other failure of the HTTP layer.
 constexpr int kZtStatusRequestFailed = -8;
+// The answer's body is larger than the cap (4 MiB); it was not read further.
+constexpr int kZtStatusBodyTooLarge = -9;
 
 // A short English description of a status code, for logs and rdiag. Never null.
 const char* DescribeStatus(int code);

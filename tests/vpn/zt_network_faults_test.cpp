@@ -44,7 +44,7 @@ protected:
             + std::string(GetParam().fault) + "}]}";
         ASSERT_TRUE(standin.start(scenario, {"--controller", "0123456789"}));
         manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port(),
-                                                     kShortTimeout, kShortTimeout);
+                                                     kShortTimeout);
     }
     ZtStandinProcess standin;
     std::unique_ptr<ZTNetworkManager> manager;
@@ -92,7 +92,7 @@ TEST(BelowHttpNoService, NothingListening)
     ASSERT_TRUE(standin.start());
     const int port = standin.port();
     standin.stop(); // the port is free again
-    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), port, kShortTimeout, kShortTimeout);
+    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), port, kShortTimeout);
     NodeStatusDto node;
     node.address = "kept";
     EXPECT_EQ(manager.getNodeStatus(node), kZtStatusNoService);
@@ -105,7 +105,7 @@ TEST(BelowHttpRecovery, OneFaultThenNormalService)
 {
     ZtStandinProcess standin;
     ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/status", "count": 1, "close": true}]})"));
-    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port(), kShortTimeout, kShortTimeout);
+    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port(), kShortTimeout);
     NodeStatusDto node;
     EXPECT_EQ(manager.getNodeStatus(node), kZtStatusConnectionLost);
     EXPECT_EQ(manager.getNodeStatus(node), 200);

@@ -7,7 +7,6 @@
 
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
-#include "vpn/zt_auth_token.h"
 #include "vpn/zt_network_manager.h"
 #include "vpn/zt_status_codes.h"
 
@@ -226,9 +225,7 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
         std::ofstream(path) << c.content;
     RawHttpCapture capture;
     ASSERT_NE(capture.port(), 0);
-    SetZtAuthToken("left-over");
     ZTNetworkManager manager(path, (dir / "planet").string(), capture.port());
-    EXPECT_EQ(GetZtAuthToken(), c.token);
     NodeStatusDto node;
     EXPECT_EQ(manager.getNodeStatus(node), 401);
     std::string head = capture.request();
@@ -243,11 +240,19 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
 INSTANTIATE_TEST_SUITE_P(Cases, TokenFile, ::testing::ValuesIn(kTokenCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(NetworkOperations, TokenOutlivesTheManager)
+// Each manager sends the token it read itself: a second manager with another token file changes
+// nothing for the first (there is no token shared by the process).
+TEST_F(NetworkOperations, EachManagerKeepsItsOwnToken)
 {
-    const std::string token = standin.token();
-    manager.reset();
-    EXPECT_EQ(GetZtAuthToken(), token);
+    const std::filesystem::path otherToken = standin.home() + "/other.secret";
+    std::ofstream(otherToken) << "not-the-token\n";
+    ZTNetworkManager other(otherToken.string(), standin.planetPath(), standin.port());
+    NodeStatusDto node;
+    EXPECT_EQ(manager->getNodeStatus(node), 200);
+    EXPECT_EQ(other.getNodeStatus(node), 401);
+    ZTNetworkManager third(standin.tokenPath(), standin.planetPath(), standin.port());
+    EXPECT_EQ(other.getNodeStatus(node), 401);
+    EXPECT_EQ(third.getNodeStatus(node), 200);
 }
 
 } // namespace
