@@ -103,6 +103,19 @@ cleanup() {
     return 0
 }
 
+# Waits until process PID has written a line containing TEXT (fixed string) to LOG, at most
+# SECONDS; a process that ends first ends the wait at once, with its error output.
+wait_for_line() { # wait_for_line SECONDS PID LOG TEXT ERRFILE
+    local seconds="$1" pid="$2" log="$3" text="$4" err="$5"
+    local tries=$((seconds * 20))
+    for _ in $(seq 1 "$tries"); do
+        grep -qF -- "$text" "$log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || die "$(basename "$log" .log) ended at start: $(cat "$err" 2>/dev/null)"
+        sleep 0.05
+    done
+    die "timed out after ${seconds}s waiting for \"$text\" from $(basename "$log" .log)"
+}
+
 wait_for() { # wait_for SECONDS DESCRIPTION CMD...
     local seconds="$1" what="$2"
     shift 2
@@ -188,8 +201,8 @@ hold() {
     nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$bin/zt-standin" --home /var/lib/zerotier-one \
         --scenario "$scenario" "${zt_args[@]}" >"$RUN_DIR/zt-standin.log" 2>"$RUN_DIR/zt-standin.err" &
     ZT_PID=$!
-    wait_for 10 "zt-standin's token" in_pc test -s /var/lib/zerotier-one/authtoken.secret
-    wait_for 10 "zt-standin on 127.0.0.1:9993" in_pc bash -c 'exec 9<>/dev/tcp/127.0.0.1/9993'
+    # It prints its ready line once its token is written and its port is bound.
+    wait_for_line 10 "$ZT_PID" "$RUN_DIR/zt-standin.log" "zt-standin listening on 127.0.0.1:" "$RUN_DIR/zt-standin.err"
 
     # The chat peer reads the lines it says from a FIFO that this script keeps open, so it never
     # sees the end of its input while the session lasts.
@@ -200,8 +213,9 @@ hold() {
     ip netns exec "$NS_REMOTE" "$bin/vci-standin" --addr "$REMOTE_ADDR" "${vci_args[@]}" <&3 \
         >"$RUN_DIR/vci-standin.log" 2>"$RUN_DIR/vci-standin.err" &
     VCI_PID=$!
-    sleep 0.3
-    kill -0 "$VCI_PID" 2>/dev/null || die "vci-standin ended at start: $(cat "$RUN_DIR/vci-standin.err")"
+    # One ready line for each of its two parts: the discovery responder and the chat peer.
+    wait_for_line 10 "$VCI_PID" "$RUN_DIR/vci-standin.log" "listening on 239.255.1.1:6154" "$RUN_DIR/vci-standin.err"
+    wait_for_line 10 "$VCI_PID" "$RUN_DIR/vci-standin.log" "chat listening on " "$RUN_DIR/vci-standin.err"
 
     cat >"$RUN_DIR/session.env" <<EOF
 NS_PC=$NS_PC
@@ -234,7 +248,9 @@ EOF
 }
 
 cmd="${1:-}"
-[ $# -ge 2 ] || { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+# The usage is the comment at the top of this file.
+usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }
+[ $# -ge 2 ] || { usage >&2; exit 2; }
 RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
 shift 2
 case "$cmd" in
