@@ -62,8 +62,9 @@ load_env() {
 # Ends processes this script started: TERM to all, a bounded wait, then KILL to what is left.
 stop_pids() {
     local pid alive
+    # "|| true": a process that has ended already must not end the clean-up (set -e).
     for pid in "$@"; do
-        [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
+        [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
     done
     for _ in $(seq 1 60); do
         alive=0
@@ -74,7 +75,7 @@ stop_pids() {
         sleep 0.05
     done
     for pid in "$@"; do
-        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+        [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
     done
     return 0
 }

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# scripts/netns-session.sh: "ready" only once both stand-ins have said they listen; a stand-in that
+# ends at start ends the session with its own error, and every namespace and process is gone
+# afterwards. Needs root (namespaces); skips without it (ctest: exit code 77).
+#   netns_session_test.sh SOURCE_DIR BIN_DIR
+set -uo pipefail
+SOURCE="$1"
+BIN="$2"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: needs root for network namespaces"
+    exit 77
+fi
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Runs hold in the background with its standard input on a FIFO that we keep open; prints the PID.
+start_hold() { # start_hold RUN_DIR OUT_FILE ARGS...
+    local run="$1" out="$2"
+    shift 2
+    rm -f "$WORK/stdin.$$"
+    mkfifo "$WORK/stdin.$$"
+    bash "$SOURCE/scripts/netns-session.sh" hold "$run" --bin "$BIN" "$@" <"$WORK/stdin.$$" >"$out" 2>&1 &
+    HOLD_PID=$!
+    exec 7>"$WORK/stdin.$$"
+}
+
+# Waits (bounded) for process PID to end; kills it when it does not. Sets HOLD_STATUS.
+end_hold() { # end_hold PID SECONDS
+    local pid="$1" seconds="$2"
+    exec 7>&-
+    for _ in $(seq 1 $((seconds * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "hold (PID $pid) did not end within ${seconds}s"
+        kill -TERM "$pid" 2>/dev/null
+    fi
+    wait "$pid"
+    HOLD_STATUS=$?
+}
+
+no_namespaces_of() { # no_namespaces_of PID
+    ! ip netns list | grep -qE "^rd(pc|vci)$1( |$)"
+}
+
+# 1. A whole session: ready after both stand-ins' ready lines; clean end when the input closes.
+start_hold "$WORK/run1" "$WORK/out1"
+for _ in $(seq 1 200); do
+    grep -q '^ready ' "$WORK/out1" && break
+    kill -0 "$HOLD_PID" 2>/dev/null || break
+    sleep 0.1
+done
+if grep -q '^ready ' "$WORK/out1"; then
+    grep -qF "zt-standin listening on 127.0.0.1:" "$WORK/run1/zt-standin.log" || fail "ready before zt-standin listened"
+    grep -qF "listening on 239.255.1.1:6154" "$WORK/run1/vci-standin.log" || fail "ready before discovery listened"
+    grep -qF "chat listening on " "$WORK/run1/vci-standin.log" || fail "ready before the chat peer listened"
+else
+    fail "no ready line: $(cat "$WORK/out1")"
+fi
+pid1=$HOLD_PID
+end_hold "$pid1" 20
+[ "$HOLD_STATUS" -eq 0 ] || fail "a whole session ended with $HOLD_STATUS: $(cat "$WORK/out1")"
+no_namespaces_of "$pid1" || fail "the namespaces of a whole session are left behind"
+
+# 2. A stand-in that cannot start: its own error, exit 1, nothing left behind.
+start_hold "$WORK/run2" "$WORK/out2" --vci-arg --no-such-option
+pid2=$HOLD_PID
+end_hold "$pid2" 20
+[ "$HOLD_STATUS" -eq 1 ] || fail "a stand-in that cannot start: exit $HOLD_STATUS, want 1"
+grep -qF "vci-standin ended at start" "$WORK/out2" || fail "no reason given: $(cat "$WORK/out2")"
+grep -q '^ready ' "$WORK/out2" && fail "ready although vci-standin never listened"
+no_namespaces_of "$pid2" || fail "the namespaces of a session that failed at start are left behind"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "netns-session: all checks passed"
