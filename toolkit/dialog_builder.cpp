@@ -1,12 +1,10 @@
 #include "toolkit/dialog_builder.h"
 
-#include <pugixml.hpp>
-
 #include <cwchar>
 
 #include <string>
+#include <vector>
 
-#include "platform/text_conversion.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/control_ui.h"
@@ -18,6 +16,7 @@
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/controls/text_ui.h"
 #include "toolkit/controls/vertical_layout_ui.h"
+#include "toolkit/core/skin_element.h"
 #include "toolkit/paint_manager_ui.h"
 
 namespace {
@@ -54,52 +53,43 @@ bool ParsePair(const std::wstring& value, int& a, int& b)
     return std::swscanf(value.c_str(), L"%d,%d", &a, &b) == 2;
 }
 
-CControlUI* BuildControl(const pugi::xml_node& node, IDialogBuilderCallback* callback, int depth)
+CControlUI* BuildControl(const toolkit::SkinElement& element, IDialogBuilderCallback* callback)
 {
-    if (depth > 64)
-        return nullptr; // a skin nested this deep is not a layout
-    const std::wstring name = WideFromUtf8(node.name());
-    CControlUI* control = CreateKnownControl(name);
+    CControlUI* control = CreateKnownControl(element.name);
     if (control == nullptr && callback != nullptr)
-        control = callback->CreateControl(name.c_str());
+        control = callback->CreateControl(element.name.c_str());
     if (control == nullptr)
         return nullptr;
-    for (const pugi::xml_attribute& attribute : node.attributes())
-        control->SetAttribute(WideFromUtf8(attribute.name()).c_str(), WideFromUtf8(attribute.value()).c_str());
+    for (const auto& [name, value] : element.attributes)
+        control->SetAttribute(name.c_str(), value.c_str());
     if (auto* container = dynamic_cast<CContainerUI*>(control)) {
-        for (const pugi::xml_node& child : node.children()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            if (CControlUI* item = BuildControl(child, callback, depth + 1))
+        for (const toolkit::SkinElement& child : element.children)
+            if (CControlUI* item = BuildControl(child, callback))
                 container->Add(item);
-        }
     }
     return control;
 }
 
-void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* manager)
+void ApplyWindowAttributes(const toolkit::SkinElement& window, CPaintManagerUI* manager)
 {
-    for (const pugi::xml_attribute& attribute : window.attributes()) {
-        const std::string name = attribute.name();
-        const std::wstring value = WideFromUtf8(attribute.value());
+    for (const auto& [name, value] : window.attributes) {
         int a = 0;
         int b = 0;
-        if (name == "size" && ParsePair(value, a, b)) {
+        if (name == L"size" && ParsePair(value, a, b)) {
             manager->SetInitSize(a, b);
-        } else if (name == "roundcorner" && ParsePair(value, a, b)) {
+        } else if (name == L"roundcorner" && ParsePair(value, a, b)) {
             manager->SetRoundCorner(a, b);
-        } else if (name == "mininfo" && ParsePair(value, a, b)) {
+        } else if (name == L"mininfo" && ParsePair(value, a, b)) {
             manager->SetMinInfo(a, b);
-        } else if (name == "caption") {
-            RECT rc;
+        } else if (name == L"caption") {
             int l = 0, t = 0, r = 0, bt = 0;
             if (std::swscanf(value.c_str(), L"%d,%d,%d,%d", &l, &t, &r, &bt) == 4) {
-                rc = {l, t, r, bt};
+                RECT rc {l, t, r, bt};
                 manager->SetCaptionRect(rc);
             }
-        } else if (name == "defaultbutton") {
+        } else if (name == L"defaultbutton") {
             manager->SetDefaultButton(value.c_str());
-        } else if (name == "cancelbutton") {
+        } else if (name == L"cancelbutton") {
             manager->SetCancelButton(value.c_str());
         }
     }
@@ -119,32 +109,29 @@ CControlUI* CDialogBuilder::Create(LPCTSTR xml, LPCTSTR type, IDialogBuilderCall
         lastError_ = CDuiString(L"unknown skin type");
         return nullptr;
     }
-    pugi::xml_document doc;
-    pugi::xml_parse_result result;
-    if (xml[0] == L'<') {
-        result = doc.load_string(Utf8FromWide(xml).c_str());
-    } else {
-        const std::wstring path = CPaintManagerUI::GetResourcePath().str() + xml;
-        result = doc.load_file(path.c_str());
-    }
-    if (!result) {
-        lastError_ = CDuiString(WideFromUtf8(result.description()));
+    toolkit::SkinElement doc;
+    std::wstring error;
+    const bool read = xml[0] == L'<'
+        ? toolkit::ReadSkinText(xml, doc, error)
+        : toolkit::ReadSkinFile(CPaintManagerUI::GetResourcePath().str() + xml, doc, error);
+    if (!read) {
+        lastError_ = CDuiString(error);
         return nullptr;
     }
-    pugi::xml_node root = doc.document_element();
-    pugi::xml_node first;
-    if (std::string(root.name()) == "Window") {
+    // The root <Window> carries the window attributes; elsewhere the root is the control itself.
+    std::vector<toolkit::SkinElement> single;
+    const std::vector<toolkit::SkinElement>* candidates = &doc.children;
+    if (doc.name == L"Window") {
         if (pManager != nullptr)
-            ApplyWindowAttributes(root, pManager);
-        first = root.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; });
+            ApplyWindowAttributes(doc, pManager);
     } else {
-        first = root;
+        single.push_back(std::move(doc));
+        candidates = &single;
     }
     CControlUI* control = nullptr;
     // Elements the toolkit does not build (fonts, defaults) are skipped until a control is found.
-    for (pugi::xml_node node = first; node && control == nullptr; node = node.next_sibling())
-        if (node.type() == pugi::node_element)
-            control = BuildControl(node, pCallback, 0);
+    for (size_t i = 0; i < candidates->size() && control == nullptr; ++i)
+        control = BuildControl((*candidates)[i], pCallback);
     if (control == nullptr) {
         lastError_ = CDuiString(L"the skin has no control");
         return nullptr;

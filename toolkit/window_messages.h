@@ -7,6 +7,17 @@
 // function here is for the UI thread only. A handle is never reused, so a stale handle is simply
 // not a window any more (IsWindow false, posts to it return FALSE).
 
+#ifdef _WIN32
+// On Windows the names are the system's own; the toolkit adds only IsUIThread.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <tchar.h>
+
+BOOL IsUIThread(); // true on the thread that runs the toolkit's message loop
+
+#else
+
 #include <cstdint>
 
 #include "platform/win_types.h"
@@ -291,3 +302,5 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 int SetWindowRgn(HWND hWnd, HRGN region, BOOL redraw);
 BOOL DeleteObject(HGDIOBJ object); // deletes a region not handed to a window
+
+#endif // _WIN32

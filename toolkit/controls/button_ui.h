@@ -7,12 +7,16 @@ class CButtonUI : public CLabelUI
 {
 public:
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
     // Raises "click" as a user's click does (enabled buttons only); UI thread.
     virtual bool Activate();
 
 protected:
-    void ApplyToWidget() override;
+#ifndef _WIN32
+    void ApplyToWidget() override; // Qt backend
+#endif
 };

@@ -25,7 +25,9 @@ public:
     CControlUI* FindSubControl(LPCTSTR pstrName) const;
 
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
 
 protected:
     // Box direction of the container's own layout: 0 stacked (items on top of each other, each

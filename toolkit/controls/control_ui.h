@@ -5,6 +5,9 @@
 // SetText, SetEnabled, IsEnabled, SetVisible and NeedUpdate may be called from any thread while
 // the window lives; they never wait for the UI thread (the state is kept in the control under its
 // own lock, the widget follows on the UI thread). Everything else is for the UI thread.
+//
+// Backends: the Qt backend gives every control a widget (CreateWidget); the Win32 backend paints
+// the controls itself and gives only edits and rich edits a native child window.
 
 #include <functional>
 #include <memory>
@@ -63,18 +66,25 @@ public:
     // Skin attributes (see docs/toolkit-skin-format.md); unknown names are ignored.
     virtual void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
 
-    // Toolkit internal: the widget, its creation inside parent, the tree links.
+    // Toolkit internal: the widget and its creation inside parent (Qt backend), the tree links.
+#ifndef _WIN32
     QWidget* GetWidget() const;
     virtual QWidget* CreateWidget(QWidget* parent);
+#endif
     void SetOwner(CPaintManagerUI* manager, CControlUI* parent);
-    ControlPrivate* GetPrivate() const { return d_.get(); }
+    ControlPrivate* GetPrivate() const
+    {
+        return d_.get();
+    }
 
 protected:
+#ifndef _WIN32
     // Applies the stored state (text, enabled, colours...) to the widget; UI thread.
     virtual void ApplyToWidget();
     // Runs fn on the UI thread: now when called there, else posted (dropped when the control is
     // gone first).
     void RunOnUiThread(std::function<void()> fn);
+#endif
 
 private:
     std::unique_ptr<ControlPrivate> d_;

@@ -15,7 +15,9 @@ public:
     ~CEditUI() override;
 
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     CDuiString GetText() const override;
 
@@ -30,7 +32,9 @@ public:
     bool IsWantReturn() const;
 
 protected:
-    void ApplyToWidget() override;
+#ifndef _WIN32
+    void ApplyToWidget() override; // Qt backend
+#endif
 
 private:
     // Set while the tree is built or on the UI thread.

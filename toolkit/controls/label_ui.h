@@ -7,9 +7,13 @@ class CLabelUI : public CControlUI
 {
 public:
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
 protected:
-    void ApplyToWidget() override;
+#ifndef _WIN32
+    void ApplyToWidget() override; // Qt backend
+#endif
 };

@@ -8,7 +8,9 @@ class CMenuElementUI : public CButtonUI
 {
 public:
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
     bool Activate() override;
 
     // Position of the item among the menu's items, 0 for the first; -1 outside a menu.

@@ -13,7 +13,9 @@ public:
     ~COptionUI() override;
 
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     bool Activate() override;
 
@@ -24,7 +26,9 @@ public:
     void SetGroup(LPCTSTR pStrGroupName);
 
 protected:
-    void ApplyToWidget() override;
+#ifndef _WIN32
+    void ApplyToWidget() override; // Qt backend
+#endif
 
 private:
     bool selected_ = false;

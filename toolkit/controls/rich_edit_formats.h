@@ -1,8 +1,12 @@
 #pragma once
 // Character and paragraph formats of the rich-edit control, with the mask and effect bits it
-// honours. Other bits are accepted and ignored.
+// honours. Other bits are accepted and ignored. On Windows they are the system's (richedit.h).
 
 #include "toolkit/window_messages.h"
+
+#ifdef _WIN32
+#include <richedit.h>
+#else
 
 constexpr DWORD CFM_BOLD = 0x00000001;
 constexpr DWORD CFM_ITALIC = 0x00000002;
@@ -75,3 +79,5 @@ struct PARAFORMAT2
     WORD wBorderWidth = 0;
     WORD wBorders = 0;
 };
+
+#endif // _WIN32

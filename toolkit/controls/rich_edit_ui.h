@@ -20,7 +20,9 @@ public:
     ~CRichEditUI() override;
 
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     CDuiString GetText() const override;
     void SetText(LPCTSTR pstrText) override;
@@ -49,7 +51,9 @@ public:
     void FlushToWidget();
 
 protected:
-    void ApplyToWidget() override;
+#ifndef _WIN32
+    void ApplyToWidget() override; // Qt backend
+#endif
 
 private:
     std::unique_ptr<RichEditModel> model_;

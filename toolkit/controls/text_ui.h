@@ -8,5 +8,7 @@ class CTextUI : public CLabelUI
 {
 public:
     LPCTSTR GetClass() const override;
-    QWidget* CreateWidget(QWidget* parent) override;
+#ifndef _WIN32
+    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
+#endif
 };
