@@ -13,6 +13,7 @@
 
 #include "chat/chat_send_queue.h"
 #include "chat/chat_transport_thread.h"
+#include "cli/display_text.h"
 #include "cli/rdiag_commands.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
@@ -32,24 +33,6 @@ void OnInterrupt(int)
     interrupted.store(true);
 }
 
-// What the peer sends reaches a terminal: control characters other than the line feed are shown
-// as \xNN so that they cannot drive it.
-std::wstring Printable(const std::wstring& text)
-{
-    std::wstring out;
-    for (wchar_t ch : text) {
-        const auto code = static_cast<unsigned long>(ch);
-        if (ch != L'\n' && (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))) {
-            wchar_t escaped[8];
-            std::swprintf(escaped, 8, L"\\x%02lX", code);
-            out += escaped;
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
-}
-
 // The terminal in the chat window's place. Called on the transport thread; never blocks on input.
 class TerminalChatWindow : public ChatWindowSide
 {
@@ -66,7 +49,7 @@ public:
         if (own)
             return; // the terminal already shows what was typed
         std::lock_guard<std::mutex> lock(outputMutex_);
-        std::fputs(Utf8FromWide(Printable(text)).c_str(), stdout);
+        std::fputs(EscapeForDisplay(Utf8FromWide(text), LineFeeds::kKeep).c_str(), stdout);
         std::fflush(stdout);
     }
 

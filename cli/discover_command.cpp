@@ -1,22 +1,8 @@
 #include <cstdio>
 
+#include "cli/display_text.h"
 #include "cli/rdiag_commands.h"
 #include "discovery/interface_discovery.h"
-
-namespace {
-
-// Reply texts come from the network: control bytes are shown as '?' so that a responder cannot
-// drive the terminal. Other bytes (UTF-8 included) pass unchanged.
-std::string Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return out;
-}
-
-} // namespace
 
 // One discovery call from the given own addresses; one line "LABEL<TAB>ADDRESS" per interface
 // that answered, in the order found.
@@ -36,7 +22,7 @@ int RunDiscoverCommand(const std::vector<std::string>& args, const RdiagGlobalOp
     std::vector<std::string> addresses;
     bool found = InterfaceDiscovery(args, labels, addresses);
     for (size_t i = 0; i < labels.size() && i < addresses.size(); ++i)
-        std::printf("%s\t%s\n", Printable(labels[i]).c_str(), Printable(addresses[i]).c_str());
+        std::printf("%s\t%s\n", EscapeForDisplay(labels[i]).c_str(), EscapeForDisplay(addresses[i]).c_str());
     if (!found)
         std::fprintf(stderr, "rdiag discover: no interface answered\n");
     return found ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/display_text.h"
 #include "platform/thread.h"
 #include "vpn/dto_json.h"
 #include "vpn/zt_network_manager.h"
@@ -26,9 +27,10 @@ int BadUsage(const std::string& command, const char* expected)
     return 2;
 }
 
+// A text field of the service's answer, escaped for the terminal.
 std::string Text(const std::optional<std::string>& value)
 {
-    return value ? *value : "(null)";
+    return value ? EscapeForDisplay(*value) : "(null)";
 }
 
 std::string Addresses(const NetworkStatusDto& network)
@@ -145,9 +147,9 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
                 continue;
             int left = manager.leaveNetwork(*network.id);
             if (left != 200)
-                result = Failed(command + " " + *network.id, left);
+                result = Failed(command + " " + EscapeForDisplay(*network.id), left);
             else
-                std::printf("left %s\n", network.id->c_str());
+                std::printf("left %s\n", EscapeForDisplay(*network.id).c_str());
         }
         return result;
     }

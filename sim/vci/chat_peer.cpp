@@ -14,6 +14,8 @@
 #include <deque>
 #include <optional>
 
+#include "cli/display_text.h"
+
 // The stand-in speaks the chat datagram format from its own code (nothing shared with chat/):
 // records of type (1 byte), byte count (2 bytes, little-endian) and UTF-16LE data.
 
@@ -110,11 +112,11 @@ void PutUtf8(std::string& out, char32_t code)
     }
 }
 
-// UTF-16 to printable UTF-8 on one line: unpaired surrogates become U+FFFD; backslash and control
-// characters are escaped so that a received text can neither break the line nor drive the terminal.
+// UTF-16 to printable UTF-8 on one line: unpaired surrogates become U+FFFD, then everything that
+// could break the line or drive the terminal is escaped.
 std::string Printable(const std::u16string& units)
 {
-    std::string out;
+    std::string utf8;
     for (size_t i = 0; i < units.size(); ++i) {
         char32_t code = units[i];
         if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
@@ -123,19 +125,9 @@ std::string Printable(const std::u16string& units)
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = 0xFFFD;
         }
-        if (code == '\\') {
-            out += "\\\\";
-        } else if (code == '\n') {
-            out += "\\n";
-        } else if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(code));
-            out += escaped;
-        } else {
-            PutUtf8(out, code);
-        }
+        PutUtf8(utf8, code);
     }
-    return out;
+    return EscapeForDisplay(utf8);
 }
 
 void PutRecord(std::vector<unsigned char>& out, unsigned char type, size_t count, const std::u16string& units)

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <set>
 
+#include "cli/display_text.h"
+
 namespace DiscoveryResponder {
 const std::vector<std::string> kValueOptions = {"--addr", "--label", "--delay-ms", "--reply", "--fault"};
 const std::vector<std::string> kFlagOptions = {};
@@ -314,8 +316,9 @@ int Run(const VciOptions& options, const std::atomic<bool>& stop)
                 std::string addressText;
                 uint32_t timestamp = 0;
                 std::string problem = CheckRequest(buffer, static_cast<size_t>(n), addressText, timestamp);
-                std::printf("request from %s addr=%s ts=%u %s\n", Endpoint(from).c_str(), addressText.c_str(),
-                            timestamp, problem.empty() ? "valid" : ("invalid: " + problem).c_str());
+                std::printf("request from %s addr=%s ts=%u %s\n", Endpoint(from).c_str(),
+                            EscapeForDisplay(addressText).c_str(), timestamp,
+                            problem.empty() ? "valid" : ("invalid: " + problem).c_str());
                 if (problem.empty() && MayAnswer(settings, from.sin_addr) && pending.size() < kMaxPending) {
                     PendingReply reply;
                     reply.due = Clock::now() + std::chrono::milliseconds(settings.delayMs);

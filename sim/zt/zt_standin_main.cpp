@@ -18,6 +18,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/display_text.h"
 #include "sim/zt/connection_fault.h"
 #include "sim/zt/standin_home.h"
 #include "sim/zt/standin_scenario.h"
@@ -64,24 +65,10 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The client's request as one line of the log: "-" when empty, everything else escaped.
 std::string Printable(const std::string& text)
 {
-    if (text.empty())
-        return "-";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else
-            out += static_cast<char>(c);
-    }
-    return out;
+    return text.empty() ? "-" : EscapeForDisplay(text);
 }
 
 class Standin

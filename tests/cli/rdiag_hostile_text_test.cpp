@@ -1,0 +1,48 @@
+// What the service says reaches the technician's terminal only as text: rdiag escapes control
+// characters, C1 controls, bidirectional controls and invalid UTF-8 in every field it prints.
+#include <gtest/gtest.h>
+
+#include "tests/cli/rdiag_runner.h"
+#include "tests/support/zt_standin_process.h"
+
+namespace {
+
+using rdiag_test::RunRdiag;
+
+// No byte that starts a terminal sequence (ESC, the C1 CSI/OSC as UTF-8 or alone) and no RLO.
+void ExpectInert(const std::string& shown, const std::string& what)
+{
+    EXPECT_EQ(shown.find('\x1B'), std::string::npos) << what << ": " << shown;
+    EXPECT_EQ(shown.find('\x07'), std::string::npos) << what << ": " << shown;
+    EXPECT_EQ(shown.find("\xC2\x9B"), std::string::npos) << what << ": " << shown;
+    EXPECT_EQ(shown.find("\xE2\x80\xAE"), std::string::npos) << what << ": " << shown;
+    EXPECT_EQ(shown.find('\xFF'), std::string::npos) << what << ": " << shown;
+}
+
+TEST(RdiagHostileText, ServiceFieldsAreEscaped)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(R"({"node": {"address": "\u001b]0;owned\u0007", "online": true},
+                                 "networks": [{"id": "1122334455667788", "joined": true,
+                                               "name": "\u001b[2J\u009b31m\u202eevil"}]})"));
+    const std::string prefix = "--home " + standin.home() + " --port " + std::to_string(standin.port()) + " ";
+
+    struct Case
+    {
+        const char* args;
+        const char* shownAs;
+    };
+    const Case cases[] = {
+        {.args = "status", .shownAs = "address \\x1B]0;owned\\x07 online true"},
+        {.args = "networks", .shownAs = "\\x1B[2J\\u009B31m\\u202Eevil"},
+        {.args = "status-of 1122334455667788", .shownAs = "\\x1B[2J\\u009B31m\\u202Eevil"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunRdiag(prefix + c.args);
+        EXPECT_EQ(result.exitStatus, 0) << c.args << ": " << result.err;
+        EXPECT_NE(result.out.find(c.shownAs), std::string::npos) << c.args << ": " << result.out;
+        ExpectInert(result.out + result.err, c.args);
+    }
+}
+
+} // namespace
