@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
 int FindConnection(int localPort, int remotePort)
@@ -34,6 +36,57 @@ bool PeerClosed(int localPort, int remotePort)
     return poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+namespace {
+
+void Reset(int fd)
+{
+    linger reset {1, 0}; // the server's own close then sends a reset
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    shutdown(fd, SHUT_RDWR);
+}
+
+// Sends all of bytes, waiting up to 5 s at a time for room; false when the client is gone or stuck.
+bool SendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        pollfd room {fd, POLLOUT, 0};
+        if (poll(&room, 1, 5000) != 1 || (room.revents & (POLLERR | POLLHUP)) != 0)
+            return false;
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool StreamThenAbort(int localPort, int remotePort, const std::string& head, const std::function<std::string()>& next,
+                     std::chrono::milliseconds interval, const std::function<bool()>& keepGoing)
+{
+    int fd = FindConnection(localPort, remotePort);
+    if (fd < 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool open = SendAll(fd, head);
+    while (open && keepGoing() && std::chrono::steady_clock::now() < end) {
+        if (interval.count() > 0) {
+            pollfd closed {fd, POLLRDHUP, 0};
+            if (poll(&closed, 1, static_cast<int>(interval.count())) == 1)
+                break; // the client closed its side
+        }
+        std::string piece = next();
+        if (piece.empty())
+            break;
+        open = SendAll(fd, piece);
+    }
+    Reset(fd);
+    return true;
+}
+
 bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes)
 {
     int fd = FindConnection(localPort, remotePort);
@@ -41,8 +94,6 @@ bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes)
         return false;
     if (!rawBytes.empty())
         (void)send(fd, rawBytes.data(), rawBytes.size(), MSG_NOSIGNAL);
-    linger reset {1, 0}; // the server's own close then sends a reset
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    shutdown(fd, SHUT_RDWR);
+    Reset(fd);
     return true;
 }

@@ -104,6 +104,13 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
             Take(item, "notHttp", fault.notHttp);
             Take(item, "nonJson", fault.nonJson);
             Take(item, "jsonNull", fault.jsonNull);
+            Take(item, "dripHeaders", fault.dripHeaders);
+            Take(item, "dripBody", fault.dripBody);
+            Take(item, "dripMs", fault.dripMs);
+            Take(item, "endlessChunked", fault.endlessChunked);
+            Take(item, "hugeBody", fault.hugeBody);
+            Take(item, "hugeBodyUnannounced", fault.hugeBodyUnannounced);
+            Take(item, "badRecord", fault.badRecord);
             scenario.faults.push_back(fault);
         }
     } catch (const std::exception& e) {

@@ -33,6 +33,14 @@ struct ScenarioFault
     bool notHttp = false; // answer with bytes that are not HTTP, then close
     bool nonJson = false; // status 200 with a body that is not JSON
     bool jsonNull = false; // status 200 with the body "null"
+    // Hostile answers, written raw on the connection (then it is reset):
+    bool dripHeaders = false; // a status line, then a header one byte every dripMs, never ending
+    bool dripBody = false; // headers announcing a body, then one byte every dripMs
+    int dripMs = 500;
+    bool endlessChunked = false; // a chunked body of 64 KiB chunks that never ends
+    uint64_t hugeBody = 0; // a body of this many bytes with its Content-Length
+    uint64_t hugeBodyUnannounced = 0; // the same without a length, ended by closing
+    bool badRecord = false; // GET /network: the real list with one undecodable record first
     int seen = 0; // matching requests so far (state)
 };
 

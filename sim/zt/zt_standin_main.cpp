@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -105,6 +106,8 @@ public:
                             fault.notHttp ? "SSH-2.0-NotAnHttpServer\r\ngarbage\r\n\r\n" : "");
             return;
         }
+        if (faulted && playedRaw(req, tokenState, fault))
+            return;
         if (faulted && (fault.status || fault.nonJson || fault.jsonNull || fault.body)) {
             res.status = fault.status.value_or(200);
             std::string body = fault.nonJson ? "<html><body>not json</body></html>"
@@ -116,6 +119,13 @@ public:
             res.set_content("{}", "application/json");
         } else {
             route(req, res);
+            if (faulted && fault.badRecord && req.method == "GET" && req.path == "/network") {
+                json list = json::parse(res.body, nullptr, false);
+                if (list.is_array()) {
+                    list.insert(list.begin(), json {{"id", 12345}, {"status", json::array({"OK"})}});
+                    res.set_content(list.dump(), "application/json");
+                }
+            }
         }
         record(req, tokenState, std::to_string(res.status));
     }
@@ -128,6 +138,54 @@ public:
     }
 
 private:
+    // The hostile answers written raw on the connection; false when the fault is not one of them.
+    bool playedRaw(const httplib::Request& req, const std::string& tokenState, const ScenarioFault& fault)
+    {
+        std::string head;
+        std::function<std::string()> next;
+        std::chrono::milliseconds interval {0};
+        const char* what = nullptr;
+        uint64_t left = 0;
+        const std::string block(65536, ' ');
+        if (fault.dripHeaders) {
+            what = "drip-headers";
+            head = "HTTP/1.1 200 OK\r\nX-Drip: ";
+            next = [] { return std::string("a"); };
+            interval = std::chrono::milliseconds(fault.dripMs);
+        } else if (fault.dripBody) {
+            what = "drip-body";
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 600\r\n\r\n[";
+            next = [] { return std::string(" "); };
+            interval = std::chrono::milliseconds(fault.dripMs);
+        } else if (fault.endlessChunked) {
+            what = "endless-chunked";
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+            next = [&block] { return "10000\r\n" + block + "\r\n"; };
+        } else if (fault.hugeBody > 0 || fault.hugeBodyUnannounced > 0) {
+            what = "huge-body";
+            left = fault.hugeBody > 0 ? fault.hugeBody : fault.hugeBodyUnannounced;
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                + (fault.hugeBody > 0 ? "Content-Length: " + std::to_string(left) + "\r\n" : "Connection: close\r\n")
+                + "\r\n";
+            next = [&left, &block] {
+                std::string piece = block.substr(0, static_cast<size_t>(std::min<uint64_t>(left, block.size())));
+                left -= piece.size();
+                return piece;
+            };
+        } else {
+            return false;
+        }
+        record(req, tokenState, what);
+        StreamThenAbort(req.local_port, req.remote_port, head, next, interval, [this] { return !stopping(); });
+        return true;
+    }
+
+    bool stopping()
+    {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
     void route(const httplib::Request& req, httplib::Response& res)
     {
         static const std::regex networkPath("/network/([0-9a-fA-F]{16})");

@@ -30,6 +30,10 @@ const FaultCase kFaults[] = {
     {"NonJson", R"("nonJson": true)", kZtStatusBadAnswer, 200},
     {"JsonNull", R"("jsonNull": true)", kZtStatusBadAnswer, 200},
     {"WrongTypes", R"("status": 200, "body": "{\"address\":1,\"id\":2,\"status\":[]}")", kZtStatusBadAnswer, 200},
+    {"DrippingHeaders", R"("dripHeaders": true, "dripMs": 50)", kZtStatusReadTimeout, kZtStatusReadTimeout},
+    {"DrippingBody", R"("dripBody": true, "dripMs": 50)", kZtStatusReadTimeout, kZtStatusReadTimeout},
+    {"EndlessChunked", R"("endlessChunked": true)", kZtStatusBodyTooLarge, kZtStatusBodyTooLarge},
+    {"HugeBody", R"("hugeBodyUnannounced": 1500000000)", kZtStatusBodyTooLarge, kZtStatusBodyTooLarge},
     {"ShortDelay", R"("delayMs": 50)", 200, 200},
     {"ServerError", R"("status": 500, "body": "{}")", 500, 500},
 };

@@ -1,0 +1,135 @@
+// The request executor's contract against zt-standin's hostile answers: every call ends within its
+// deadline whatever the service does, a body beyond the cap fails with its own code, and ordinary
+// answers (any status) come back whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/support/zt_standin_process.h"
+#include "vpn/http_request_executor.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kDeadline {400};
+constexpr size_t kSmallCap = 1000;
+
+struct HostileCase
+{
+    const char* name;
+    const char* fault; // the fault's JSON members, for every request
+    HttpFailure failure; // what the call ends in
+    int status = 0; // the status, when an answer arrives
+};
+
+const HostileCase kHostile[] = {
+    // A byte every 100 ms keeps each read of the layer below alive; only a deadline over the whole
+    // call ends these.
+    {.name = "DrippingHeaders", .fault = R"("dripHeaders": true, "dripMs": 100)", .failure = HttpFailure::kDeadline},
+    {.name = "DrippingBody", .fault = R"("dripBody": true, "dripMs": 100)", .failure = HttpFailure::kDeadline},
+    {.name = "Hanging", .fault = R"("hang": true)", .failure = HttpFailure::kDeadline},
+    {.name = "SlowerThanDeadline", .fault = R"("delayMs": 1500)", .failure = HttpFailure::kDeadline},
+    {.name = "EndlessChunked", .fault = R"("endlessChunked": true)", .failure = HttpFailure::kBodyTooLarge},
+    {.name = "HugeAnnounced", .fault = R"("hugeBody": 1500000000)", .failure = HttpFailure::kBodyTooLarge},
+    {.name = "HugeUntilClose", .fault = R"("hugeBodyUnannounced": 1500000000)", .failure = HttpFailure::kBodyTooLarge},
+    {.name = "OneOverCapAnnounced", .fault = R"("hugeBody": 1001)", .failure = HttpFailure::kBodyTooLarge},
+    {.name = "OneOverCapUntilClose", .fault = R"("hugeBodyUnannounced": 1001)", .failure = HttpFailure::kBodyTooLarge},
+    {.name = "AtCapAnnounced", .fault = R"("hugeBody": 1000)", .failure = HttpFailure::kNone, .status = 200},
+    {.name = "Closed", .fault = R"("close": true)", .failure = HttpFailure::kConnectionLost},
+    {.name = "NotHttp", .fault = R"("notHttp": true)", .failure = HttpFailure::kConnectionLost},
+    {.name = "ServerError",
+     .fault = R"("status": 500, "body": "{\"e\":1}")",
+     .failure = HttpFailure::kNone,
+     .status = 500},
+};
+
+class HostileAnswer : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(HostileAnswer, CallEndsAsTheContractSays)
+{
+    const HostileCase& c = GetParam();
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(std::string(R"({"faults": [{)") + c.fault + "}]}"));
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.port(), kSmallCap);
+    for (HttpMethod method : {HttpMethod::kGet, HttpMethod::kPost, HttpMethod::kDelete}) {
+        HttpRequest request;
+        request.method = method;
+        request.path = "/status";
+        request.body = method == HttpMethod::kPost ? "{}" : "";
+        request.contentType = "application/json";
+        request.deadline = kDeadline;
+        const auto started = std::chrono::steady_clock::now();
+        HttpResponse response = executor->Execute(request);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(response.failure, c.failure) << HttpMethodName(method) << ": " << response.reason;
+        EXPECT_EQ(response.status, c.status) << HttpMethodName(method);
+        if (c.failure != HttpFailure::kNone) {
+            EXPECT_FALSE(response.reason.empty());
+            EXPECT_TRUE(response.body.empty());
+        }
+        // Not a speed figure: the deadline is the contract; a second of slack for a loaded machine.
+        EXPECT_LT(took, kDeadline + std::chrono::seconds(1)) << HttpMethodName(method);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswer, ::testing::ValuesIn(kHostile),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(RequestExecutor, SendsMethodPathHeadersAndBody)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start());
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.port());
+    HttpRequest request;
+    request.method = HttpMethod::kPost;
+    request.path = "/network/0123456789000001";
+    request.headers = {{"X-ZT1-Auth", standin.token()}};
+    request.body = R"({"allowManaged":true})";
+    request.contentType = "application/json";
+    HttpResponse response = executor->Execute(request);
+    ASSERT_EQ(response.failure, HttpFailure::kNone) << response.reason;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_NE(response.body.find("0123456789000001"), std::string::npos);
+
+    request.method = HttpMethod::kDelete;
+    request.body.clear();
+    response = executor->Execute(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, R"({"result":true})");
+
+    request.method = HttpMethod::kGet;
+    request.headers = {{"X-ZT1-Auth", "wrong"}};
+    response = executor->Execute(request);
+    EXPECT_EQ(response.failure, HttpFailure::kNone);
+    EXPECT_EQ(response.status, 401);
+
+    auto requests = standin.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/network/0123456789000001");
+    EXPECT_EQ(requests[0].token, "ok");
+    EXPECT_EQ(requests[0].contentType, "application/json");
+    EXPECT_EQ(requests[0].body, R"({"allowManaged":true})");
+    EXPECT_EQ(requests[1].method, "DELETE");
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_EQ(requests[2].token, "wrong");
+}
+
+TEST(RequestExecutor, NothingListeningIsRefusedAtOnce)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start());
+    const int port = standin.port();
+    standin.stop();
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", port);
+    HttpRequest request;
+    request.path = "/status";
+    HttpResponse response = executor->Execute(request);
+    EXPECT_EQ(response.failure, HttpFailure::kConnectionRefused);
+    EXPECT_FALSE(response.reason.empty());
+}
+
+} // namespace
