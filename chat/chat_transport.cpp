@@ -171,41 +171,28 @@ TransportRun::ConnectedEnd TransportRun::Connected()
 
 void TransportRun::Receive()
 {
-    // One spare byte tells a datagram that fills the room left from one that is larger.
+    // Every datagram is read and decoded on its own, so a malformed one ends only itself and a
+    // record can never run on into the next datagram. One spare byte tells a datagram that fills
+    // the buffer from a larger one, which is never shown.
     unsigned char buffer[kChatReceiveBufferSize + 1];
-    unsigned char discard[1];
-    size_t used = 0;
     for (int reads = 0; reads < kMaxReadsPerWakeup; ++reads) {
-        const size_t room = kChatReceiveBufferSize - used;
         sockaddr_in from {};
         socklen_t fromLength = sizeof from;
-        auto* fromAddress = reinterpret_cast<sockaddr*>(&from);
-        // Look at the next datagram before taking it, so that one which does not fit behind those
-        // already read is left for the next wake-up rather than lost.
-        const auto peeked = recvfrom(receiving_, reinterpret_cast<char*>(buffer + used), room + 1, MSG_PEEK,
-                                     fromAddress, &fromLength);
-        const bool tooLarge = peeked < 0 && WSAGetLastError() == WSAEMSGSIZE;
-        if (peeked < 0 && !tooLarge)
+        const auto got = recvfrom(receiving_, reinterpret_cast<char*>(buffer), sizeof buffer, 0,
+                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got < 0) {
+            // Winsock reports a datagram larger than the buffer (consumed) and an earlier send's
+            // ICMP error as errors of this read; neither ends the reading of what is queued.
+            const int error = WSAGetLastError();
+            if (error == WSAEMSGSIZE || error == WSAECONNRESET)
+                continue;
             break;
-        const bool fromPeer = from.sin_family == AF_INET && from.sin_addr.s_addr == peer_.sin_addr.s_addr;
-        const bool fits = !tooLarge && static_cast<size_t>(peeked) <= room;
-        if (!fromPeer || (!fits && used == 0)) {
-            // Another sender's datagram is dropped; one larger than the whole buffer is lost and
-            // ends the reading.
-            recvfrom(receiving_, reinterpret_cast<char*>(discard), sizeof discard, 0, nullptr, nullptr);
-            if (fromPeer)
-                break;
-            continue;
         }
-        if (!fits)
-            break;
-        const auto got = recvfrom(receiving_, reinterpret_cast<char*>(buffer + used), room + 1, 0, nullptr, nullptr);
-        if (got <= 0)
-            break;
-        used += static_cast<size_t>(got);
+        const bool fromPeer = from.sin_family == AF_INET && from.sin_addr.s_addr == peer_.sin_addr.s_addr;
+        if (!fromPeer || static_cast<size_t>(got) > kChatReceiveBufferSize || got == 0)
+            continue;
+        ShowChatDatagram(window_, buffer, static_cast<size_t>(got));
     }
-    if (used > 0)
-        ShowChatDatagram(window_, buffer, used);
 }
 
 void TransportRun::CloseSockets()

@@ -195,6 +195,60 @@ TEST_F(ChatTransportTest, LargerThanTheBufferIsNeverShownAndNothingBehindItIsLos
         (std::vector<std::wstring> {L"p:\n", L"0\n", L"p:\n", std::wstring(508, L'x') + L"\n", L"p:\n", L"after\n"}));
 }
 
+// Hostile datagrams from the peer, each waiting in the queue right before a well-formed one: a
+// malformed datagram ends only its own decoding, never the next datagram's.
+struct HostileDatagramCase
+{
+    const char* name;
+    Bytes hostile;
+    std::vector<std::wstring> shownOfHostile; // what the hostile datagram itself shows
+};
+
+void PrintTo(const HostileDatagramCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostileChatDatagrams : public ChatTransportTest, public ::testing::WithParamInterface<HostileDatagramCase>
+{
+};
+
+TEST_P(HostileChatDatagrams, EndOnlyThemselves)
+{
+    const HostileDatagramCase& row = GetParam();
+    StartThread();
+    Connect();
+    window_.HoldAppends();
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"0"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitUntilHolding(kWaitMs));
+    ASSERT_TRUE(peer_.SendTo(row.hostile, pcAddress_, kChatPort));
+    ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"hi"), pcAddress_, kChatPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window_.ReleaseAppends();
+    std::vector<std::wstring> expected = {L"p:\n", L"0\n"};
+    expected.insert(expected.end(), row.shownOfHostile.begin(), row.shownOfHostile.end());
+    expected.insert(expected.end(), {L"ab:\n", L"hi\n"});
+    ASSERT_TRUE(window_.WaitForAppends(expected.size(), kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(window_.peerTexts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peer, HostileChatDatagrams,
+    ::testing::Values(
+        // A sender record of 16 bytes with only 2 in its datagram.
+        HostileDatagramCase {
+            .name = "record_past_its_end", .hostile = {0x00, 0x10, 0x00, 0x61, 0x00}, .shownOfHostile = {}},
+        HostileDatagramCase {.name = "label_then_text_past_its_end",
+                             .hostile = {0x00, 0x02, 0x00, 0x61, 0x00, 0x01, 0x40, 0x00, 0x62},
+                             .shownOfHostile = {L"a:\n"}},
+        HostileDatagramCase {.name = "zero_count", .hostile = {0x01, 0x00, 0x00}, .shownOfHostile = {}},
+        HostileDatagramCase {.name = "header_cut_short", .hostile = {0x00, 0x02}, .shownOfHostile = {}},
+        HostileDatagramCase {.name = "unknown_type", .hostile = {0x07, 0x02, 0x00, 0x61, 0x00}, .shownOfHostile = {}},
+        HostileDatagramCase {
+            .name = "odd_count_then_cut", .hostile = {0x01, 0x03, 0x00, 0x61, 0x00, 0x62}, .shownOfHostile = {L"a\n"}}),
+    [](const ::testing::TestParamInfo<HostileDatagramCase>& row) { return std::string(row.param.name); });
+
 TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
 {
     ChatTransportOptions options;
