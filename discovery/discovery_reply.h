@@ -20,8 +20,7 @@ struct DiscoveryReply
     std::string label; // 8-bit text, UTF-8 by agreement
 };
 
-// Judges one read buffer as a whole (several datagrams read together are one buffer). Empty when
-// the buffer is not an accepted reply.
+// Judges one datagram, of the length it arrived with. Empty when it is not an accepted reply.
 std::optional<DiscoveryReply> ParseDiscoveryReply(const uint8_t* data, size_t length);
 
 } // namespace discovery

@@ -127,21 +127,66 @@ bool SendRequests(const std::vector<OwnAddress>& own, const CallSockets& sockets
     return true;
 }
 
-// Reads what is queued on one receive socket into one buffer; returns its length (0 when nothing
-// was read) and the sender of the last datagram.
-size_t ReadBuffer(MulticastReceiveSocket& socket, uint8_t* buffer, sockaddr_in& sender)
+// Datagrams taken from one receive socket in one pass at most: a sender that floods port 6154
+// cannot hold the pass, and what is left is read by the next pass of the same call.
+constexpr int kMaxDatagramsPerRead = 1024;
+
+// The replies of one call, each interface once, in the order they were read.
+class FoundInterfaces
 {
-    size_t used = 0;
-    while (used < kReadBufferLength) {
-        sockaddr_in from {};
-        int n = socket.RecvFrom(reinterpret_cast<char*>(buffer + used), static_cast<int>(kReadBufferLength - used),
-                                &from);
-        if (n <= 0) // nothing queued, or a datagram that did not fit and is lost
-            break;
-        used += static_cast<size_t>(n);
-        sender = from;
+public:
+    FoundInterfaces(std::vector<std::string>& labels, std::vector<std::string>& addresses)
+        : labels_(labels)
+        , addresses_(addresses)
+    {
     }
-    return used;
+
+    // A responder that answers several requests (the service holds replies and delivers them
+    // back to back) is one interface: the same address and label are listed once per call.
+    void Add(DiscoveryReply reply)
+    {
+        for (size_t i = 0; i < added_; ++i) {
+            size_t at = addresses_.size() - added_ + i;
+            if (addresses_[at] == reply.address && labels_[at] == reply.label)
+                return;
+        }
+        addresses_.push_back(std::move(reply.address));
+        labels_.push_back(std::move(reply.label));
+        ++added_;
+    }
+    size_t added() const { return added_; }
+
+private:
+    std::vector<std::string>& labels_;
+    std::vector<std::string>& addresses_;
+    size_t added_ = 0;
+};
+
+// Reads every datagram queued on one receive socket and judges each on its own: its own length,
+// its own sender. Returns true when one of them was the PC's own traffic (sent from the entry's
+// interface address), which restarts the wait.
+bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* buffer, FoundInterfaces& found)
+{
+    bool ownTraffic = false;
+    for (int read = 0; read < kMaxDatagramsPerRead; ++read) {
+        sockaddr_in from {};
+        int n = socket.RecvFrom(reinterpret_cast<char*>(buffer), static_cast<int>(kReadBufferLength), &from);
+        if (n == SOCKET_ERROR) {
+            // A datagram larger than the buffer is consumed and dropped, and an ICMP error of an
+            // earlier send is reported once; neither hides what is queued behind it.
+            int error = WSAGetLastError();
+            if (error == WSAEMSGSIZE || error == WSAECONNRESET)
+                continue;
+            break; // nothing queued any more
+        }
+        if (from.sin_addr.s_addr == own.address.s_addr) {
+            ownTraffic = true;
+            continue;
+        }
+        if (auto reply = ParseDiscoveryReply(buffer, static_cast<size_t>(n)))
+            found.Add(std::move(*reply));
+    }
+    return ownTraffic;
 }
 
 } // namespace
@@ -163,12 +208,14 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
         return false;
     }
 
-    size_t accepted = 0;
+    // The wait watches the first kMaxWatchedSockets receive sockets (the most one wait can
+    // watch on Windows); every socket, those beyond as well, is read after each wake-up and after
+    // the wait times out, so a reply to any own address that arrives within the wait is heard.
+    FoundInterfaces found(foundInterfaces, peerAddresses);
     size_t watched = std::min(own.size(), kMaxWatchedSockets);
     std::vector<MulticastReceiveSocket*> watchList;
     for (size_t i = 0; i < watched; ++i)
         watchList.push_back(sockets.receive[i].get());
-    bool ready[kMaxWatchedSockets] = {};
     auto buffer = std::make_unique<uint8_t[]>(kReadBufferLength);
     auto searchEnd = std::chrono::steady_clock::now() + kLongestSearch;
 
@@ -177,31 +224,19 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
         if (left.count() <= 0)
             break;
         auto waitMs = static_cast<DWORD>(std::min<long long>(kReplyWaitMs, left.count()));
-        if (WaitReadable(watchList.data(), watched, waitMs, ready) <= 0)
-            break; // time-out, or a failed wait, which ends the search the same way
+        int readable = WaitReadable(watchList.data(), watched, waitMs, nullptr);
+        if (readable == SOCKET_ERROR)
+            break; // a failed wait ends the search as a time-out does
 
+        // One pass over every entry in own-address order; each socket is read until nothing is
+        // queued, so the replies of one socket stand in the order they arrived.
         bool ownTraffic = false;
-        for (size_t i = 0; i < watched && !ownTraffic; ++i) {
-            if (!ready[i])
-                continue;
-            sockaddr_in sender {};
-            size_t length = ReadBuffer(*watchList[i], buffer.get(), sender);
-            if (length == 0)
-                continue;
-            if (sender.sin_addr.s_addr == own[i].address.s_addr) {
-                ownTraffic = true; // the entries after this one are read in the next pass
-                continue;
-            }
-            if (auto reply = ParseDiscoveryReply(buffer.get(), length)) {
-                peerAddresses.push_back(std::move(reply->address));
-                foundInterfaces.push_back(std::move(reply->label));
-                ++accepted;
-            }
-        }
-        if (!ownTraffic)
+        for (size_t i = 0; i < own.size(); ++i)
+            ownTraffic = ReadQueued(*sockets.receive[i], own[i], buffer.get(), found) || ownTraffic;
+        if (readable == 0 || !ownTraffic)
             break;
     }
 
     sockets.CloseInEntryOrder();
-    return accepted > 0;
+    return found.added() > 0;
 }

@@ -288,9 +288,10 @@ TEST(LoopbackRdiag, TwoOwnAddressesGiveEntriesInOwnAddressOrder)
     EXPECT_EQ(rdiag.Stop(), 0) << "exit status 0 when something was found";
 }
 
-TEST(LoopbackRdiag, AtMost64ReceiveSocketsAreWatched)
+TEST(LoopbackRdiag, RepliesToOwnAddressesBeyondTheSixtyFourthAreRead)
 {
-    // 65 own addresses, each answered once by unicast: the 65th is sent from but never read.
+    // 65 own addresses, each answered once by unicast: one wait watches at most 64 sockets, and
+    // the 65th is read with the others all the same.
     ChildProcess vci;
     ASSERT_TRUE(StartStandinHere(
         vci, {"--addr", "127.0.0.20/8", "--label", "{requester}", "--reply", "unicast", "--delay-ms", "500"}));
@@ -307,7 +308,7 @@ TEST(LoopbackRdiag, AtMost64ReceiveSocketsAreWatched)
     ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
     rdiag.DrainLines(3000);
     std::vector<std::string> expected;
-    for (int i = 1; i <= 64; ++i)
+    for (int i = 1; i <= 65; ++i)
         expected.push_back("127.0.1." + std::to_string(i) + "/8\t127.0.0.20");
     EXPECT_EQ(rdiag.lines(), expected);
 }
