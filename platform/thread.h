@@ -1,21 +1,11 @@
 #pragma once
-// Threads with a handle that can be waited on, as CreateThread gives them.
+// Threads with a handle that can be waited on (CreateThread, GetExitCodeThread), Sleep and
+// GetTickCount64.
+//
+// On Windows these are the system's own; elsewhere platform/posix/ implements them.
 
-#include "platform/win_types.h"
-
-struct SECURITY_ATTRIBUTES;
-using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID);
-
-// The thread starts at once (creation flags must be 0). The handle is signalled when the thread
-// procedure has returned; close it with CloseHandle.
-HANDLE CreateThread(SECURITY_ATTRIBUTES* attributes, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD creationFlags, DWORD* threadId);
-
-// The exit code of an ended thread; STILL_ACTIVE while it runs.
-constexpr DWORD STILL_ACTIVE = 259;
-BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
-
-void Sleep(DWORD milliseconds);
-
-// Milliseconds of a monotonic clock, as GetTickCount64.
-uint64_t GetTickCount64();
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "platform/posix/thread.h"
+#endif

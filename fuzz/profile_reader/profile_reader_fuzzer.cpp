@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "platform/profile_document.h"
+#include "platform/posix/profile_document.h"
 
 using platform_detail::ProfileDocument;
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/kernel_object.h"
+#include "platform/posix/kernel_object.h"
 #include "platform/synch.h"
 
 using platform_detail::EventObject;

@@ -1,4 +1,4 @@
-#include "platform/profile_document.h"
+#include "platform/posix/profile_document.h"
 
 #include <algorithm>
 

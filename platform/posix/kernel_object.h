@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/win_types.h"
+#include "platform/posix/win_types.h"
 
 namespace platform_detail {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/profile_document.h"
+#include "platform/posix/profile_document.h"
 #include "platform/text_conversion.h"
 
 // Profile files are UTF-8 text. A relative file name is taken relative to the current directory

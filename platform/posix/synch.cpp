@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/kernel_object.h"
+#include "platform/posix/kernel_object.h"
 
 namespace platform_detail {
 

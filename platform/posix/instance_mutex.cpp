@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/kernel_object.h"
+#include "platform/posix/kernel_object.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/kernel_object.h"
+#include "platform/posix/kernel_object.h"
 
 using platform_detail::EventObject;
 using platform_detail::FromHandle;

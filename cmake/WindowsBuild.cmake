@@ -1,0 +1,56 @@
+# What the Windows build uses in place of the Linux packages, and how its tests run.
+#
+# Qt, pugixml and cpp-httplib have no MinGW build in Debian: the toolkit's XML reader runs over
+# XmlLite and the HTTP request executor over WinHTTP, both system libraries. nlohmann/json is
+# header only and GoogleTest is built from its Debian source with this same toolchain.
+
+set(RD_BUILD_GUI OFF CACHE BOOL "" FORCE)
+set(RD_BUILD_BENCHMARKS OFF CACHE BOOL "" FORCE)
+set(RD_BUILD_FUZZERS OFF CACHE BOOL "" FORCE)
+
+# The program is written against the Windows 7 API and later; <windows.h> without the old Winsock
+# 1 header (platform/winsock.h brings in Winsock 2) and without the min/max macros.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+
+# The subsystems built for Windows so far; the window toolkit, the windows and the program follow.
+set(RD_WINDOWS_SUBDIRECTORIES platform toolkit tests)
+
+# nlohmann/json: the Debian headers, seen through a folder of their own so that no other host
+# header comes into the cross build.
+set(rd_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${rd_host_headers})
+if(NOT EXISTS ${rd_host_headers}/nlohmann)
+    file(CREATE_LINK /usr/include/nlohmann ${rd_host_headers}/nlohmann SYMBOLIC)
+endif()
+add_library(nlohmann_json_headers INTERFACE)
+target_include_directories(nlohmann_json_headers SYSTEM INTERFACE ${rd_host_headers})
+add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json_headers)
+
+# GoogleTest and GoogleMock from /usr/src/googletest.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+foreach(lib gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${lib})
+        add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+endforeach()
+
+# XmlLite has no MinGW import library: a .def naming its one entry point and dlltool make one.
+set(rd_xmllite_def ${CMAKE_BINARY_DIR}/xmllite.def)
+file(WRITE ${rd_xmllite_def} "LIBRARY xmllite.dll\nEXPORTS\nCreateXmlReader\n")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/lib/libxmllite.a
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
+    COMMAND ${CMAKE_DLLTOOL} -d ${rd_xmllite_def} -l ${CMAKE_BINARY_DIR}/lib/libxmllite.a
+    DEPENDS ${rd_xmllite_def}
+    COMMENT "Making the XmlLite import library")
+add_custom_target(rd_xmllite_import DEPENDS ${CMAKE_BINARY_DIR}/lib/libxmllite.a)
+add_library(xmllite STATIC IMPORTED GLOBAL)
+set_target_properties(xmllite PROPERTIES IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/lib/libxmllite.a)
+add_dependencies(xmllite rd_xmllite_import)
+
+# Tests run under Wine (ctest's cross-compiling emulator) in a private prefix inside this folder.
+set(RD_WINE_DIR /usr/lib/wine CACHE PATH "Folder holding wine64 and wineserver")
+set(RD_WINE_BUILD_DIR ${CMAKE_BINARY_DIR})
+configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-emulator.sh ${CMAKE_BINARY_DIR}/wine-emulator.sh @ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-emulator.sh)

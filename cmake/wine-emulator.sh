@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine for ctest (CMAKE_CROSSCOMPILING_EMULATOR): a private prefix
+# inside the build folder, made once (the first boot is serialised with a lock, so tests started
+# side by side do not boot it twice), and Wine's own debug output silenced.
+#   wine-emulator.sh PROGRAM.exe [ARGS...]
+set -euo pipefail
+BUILD_DIR="@RD_WINE_BUILD_DIR@"
+WINE_DIR="${RD_WINE_DIR:-/usr/lib/wine}"
+export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wine-prefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export PATH="$WINE_DIR:$PATH"
+
+if [ ! -f "$WINEPREFIX/.rd-ready" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec 9>"$WINEPREFIX.lock"
+    # Bounded: a first boot takes about 10 s; give up after 300 s.
+    flock -w 300 9
+    if [ ! -f "$WINEPREFIX/.rd-ready" ]; then
+        timeout 300 wine64 wineboot -i >/dev/null 2>&1
+        timeout 60 wineserver -w
+        mkdir -p "$WINEPREFIX/drive_c/ProgramData"
+        touch "$WINEPREFIX/.rd-ready"
+    fi
+    exec 9>&-
+fi
+exec wine64 "$@"
