@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
 #include "platform/posix/profile_document.h"
+#include "platform/profile.h"
 
 using platform_detail::ProfileDocument;
 
