@@ -15,10 +15,16 @@ namespace {
 // wait gives up after this many polls (one a second) when the status never settles.
 constexpr int kMaxWaitPolls = 300;
 
-int Failed(const std::string& command, int code)
+// A refused network number is a usage error (2); every other failure exits 1.
+int Failed(const std::string& command, int code, const std::string& detail = {})
 {
-    std::fprintf(stderr, "rdiag %s: failed with status %d (%s)\n", command.c_str(), code, DescribeStatus(code));
-    return 1;
+    std::fprintf(stderr, "rdiag %s: %s\n", command.c_str(), EscapeForDisplay(DescribeStatus(code, detail)).c_str());
+    return code == kZtStatusBadNetworkNumber ? 2 : 1;
+}
+
+int Failed(const std::string& command, int code, const ZTNetworkManager& manager)
+{
+    return Failed(command, code, manager.lastFailureReason());
 }
 
 int BadUsage(const std::string& command, const char* expected)
@@ -61,7 +67,7 @@ int Wait(ZTNetworkManager& manager, const std::string& command, const std::strin
         NetworkStatusDto record;
         int code = manager.networkStatus(network, record);
         if (code != 200)
-            return Failed(command, code);
+            return Failed(command, code, manager);
         const std::string status = Text(record.status);
         if (status == "OK") {
             if (json) {
@@ -108,9 +114,11 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
     if (command == "expand") {
         if (args[0].size() != 8)
             return BadUsage(command, "NUMBER (eight characters)");
+        if (!ZTNetworkManager::IsNetworkNumber(args[0]))
+            return Failed(command, kZtStatusBadNetworkNumber, "\"" + args[0] + "\"");
         std::string id = ZTNetworkManager::expandNetworkId(args[0], planetPath);
         if (id.empty())
-            return Failed(command, 404);
+            return Failed(command, 404, "no usable planet file at " + planetPath);
         std::printf("%s\n", id.c_str());
         return 0;
     }
@@ -120,7 +128,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         NodeStatusDto node;
         int code = manager.getNodeStatus(node);
         if (code != 200)
-            return Failed(command, code);
+            return Failed(command, code, manager);
         if (options.json)
             std::printf("%s\n", EncodeNodeStatus(node).c_str());
         else
@@ -132,7 +140,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         std::vector<NetworkStatusDto> networks;
         int code = manager.listNetworks(networks);
         if (code != 200)
-            return Failed(command, code);
+            return Failed(command, code, manager);
         if (command == "networks") {
             if (options.json)
                 std::printf("%s\n", EncodeNetworkList(networks).c_str());
@@ -147,7 +155,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
                 continue;
             int left = manager.leaveNetwork(*network.id);
             if (left != 200)
-                result = Failed(command + " " + EscapeForDisplay(*network.id), left);
+                result = Failed(command + " " + EscapeForDisplay(*network.id), left, manager);
             else
                 std::printf("left %s\n", EscapeForDisplay(*network.id).c_str());
         }
@@ -156,7 +164,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
     if (command == "join") {
         int code = manager.joinNetwork(args[0]);
         if (code != 200)
-            return Failed(command, code);
+            return Failed(command, code, manager);
         std::printf("joined %s\n", ZTNetworkManager::expandNetworkId(args[0], planetPath).c_str());
         return 0;
     }
@@ -164,7 +172,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         NetworkStatusDto network;
         int code = manager.networkStatus(args[0], network);
         if (code != 200)
-            return Failed(command, code);
+            return Failed(command, code, manager);
         PrintNetwork(network, options.json);
         return 0;
     }
@@ -173,7 +181,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
     // leave
     int code = manager.leaveNetwork(args[0]);
     if (code != 200)
-        return Failed(command, code);
+        return Failed(command, code, manager);
     std::printf("left %s\n", args[0].c_str());
     return 0;
 }

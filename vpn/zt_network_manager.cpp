@@ -11,13 +11,14 @@
 
 namespace {
 
-std::string ReadToken(const std::string& tokenPath)
+// False when the file cannot be opened; a blank file gives an empty token.
+bool ReadToken(const std::string& tokenPath, std::string& token)
 {
-    std::string token;
     std::ifstream tokenFile(tokenPath);
-    if (tokenFile)
-        tokenFile >> token; // first whitespace-delimited word; stays empty for a blank file
-    return token;
+    if (!tokenFile)
+        return false;
+    tokenFile >> token; // first whitespace-delimited word; stays empty for a blank file
+    return true;
 }
 
 } // namespace
@@ -31,9 +32,10 @@ ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath
 
 ZTNetworkManager::ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath,
                                    std::string planetPath, std::chrono::milliseconds deadline)
-    : authToken(ReadToken(tokenPath))
+    : tokenPath_(std::move(tokenPath))
     , planetPath_(std::move(planetPath))
 {
+    tokenRead_ = ReadToken(tokenPath_, authToken) && !authToken.empty();
     apiClient = std::make_shared<ZTApiClient>(std::move(executor), authToken, deadline);
 }
 
@@ -45,8 +47,39 @@ ZTNetworkManager::~ZTNetworkManager()
 
 int ZTNetworkManager::took(const ZTApiResponse& response)
 {
+    // A refusal without a token is the unreadable file's fault, not a stale token's.
+    if (response.status == 401 && !tokenRead_)
+        return refused(kZtStatusTokenUnreadable, "no token could be read from " + tokenPath_);
     lastFailureReason_ = response.reason;
     return response.status;
+}
+
+bool ZTNetworkManager::IsNetworkNumber(const std::string& text)
+{
+    if (text.size() != 8)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool ZTNetworkManager::networkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal)
+{
+    if (networkIdOrNumber.size() == 16) { // an ID; the client refuses one that is not hexadecimal
+        networkId = networkIdOrNumber;
+        return true;
+    }
+    if (!IsNetworkNumber(networkIdOrNumber)) {
+        refusal = refused(kZtStatusBadNetworkNumber, "\"" + networkIdOrNumber.substr(0, 40) + "\"");
+        return false;
+    }
+    networkId = expandNetworkId(networkIdOrNumber, planetPath_);
+    if (networkId.empty()) {
+        refusal = refused(404, "no usable planet file at " + planetPath_);
+        return false;
+    }
+    return true;
 }
 
 int ZTNetworkManager::refused(int code, std::string reason)
@@ -58,8 +91,8 @@ int ZTNetworkManager::refused(int code, std::string reason)
 int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 {
     ZTApiResponse response = apiClient->getNodeStatus();
-    if (took(response) != 200)
-        return response.status;
+    if (const int code = took(response); code != 200)
+        return code;
     NodeStatusDto decoded;
     if (!DecodeNodeStatus(response.body, decoded))
         return refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
@@ -71,8 +104,8 @@ int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 int ZTNetworkManager::listNetworks(std::vector<NetworkStatusDto>& networks)
 {
     ZTApiResponse response = apiClient->listNetworks();
-    if (took(response) != 200)
-        return response.status;
+    if (const int code = took(response); code != 200)
+        return code;
     std::vector<NetworkStatusDto> decoded;
     if (!DecodeNetworkList(response.body, decoded))
         return refused(kZtStatusBadAnswer, "the list of networks is not the expected JSON array");
@@ -87,20 +120,22 @@ int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
     request.allowDefault = false;
     request.allowManaged = true;
     request.allowGlobal = false;
-    const std::string networkId = expandNetworkId(networkIdOrNumber, planetPath_);
-    if (networkId.empty())
-        return refused(404, "no usable planet file at " + planetPath_);
+    std::string networkId;
+    int refusal = 0;
+    if (!networkIdFor(networkIdOrNumber, networkId, refusal))
+        return refusal;
     return took(apiClient->joinNetwork(networkId, request));
 }
 
 int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record)
 {
-    const std::string networkId = expandNetworkId(networkIdOrNumber, planetPath_);
-    if (networkId.empty())
-        return refused(404, "no usable planet file at " + planetPath_);
+    std::string networkId;
+    int refusal = 0;
+    if (!networkIdFor(networkIdOrNumber, networkId, refusal))
+        return refusal;
     ZTApiResponse response = apiClient->networkStatus(networkId);
-    if (took(response) != 200)
-        return response.status;
+    if (const int code = took(response); code != 200)
+        return code;
     NetworkStatusDto decoded;
     if (!DecodeNetworkStatus(response.body, decoded))
         return refused(kZtStatusBadAnswer, "the network status is not the expected JSON object");
@@ -117,7 +152,9 @@ std::string ZTNetworkManager::expandNetworkId(const std::string& networkNumber, 
 {
     if (networkNumber.size() != 8)
         return networkNumber;
-    // Leading white space, an optional sign, digits up to the first non-digit; 0 without digits.
+    // Eight digits only: a sign, blanks or letters would name another network than the one typed.
+    if (!IsNetworkNumber(networkNumber))
+        return {};
     const long number = std::strtol(networkNumber.c_str(), nullptr, 10);
 
     std::FILE* planet = std::fopen(planetPath.c_str(), "rb");

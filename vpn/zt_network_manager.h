@@ -38,7 +38,9 @@ public:
     int getNodeStatus(NodeStatusDto& record);
     // On 200 appends one record per joined network behind those already in the sequence.
     int listNetworks(std::vector<NetworkStatusDto>& networks);
-    // A network number is expanded first; 404 with nothing sent when it cannot be.
+    // Takes a network ID (16 characters, sent as it is) or a network number, which must be exactly
+    // eight decimal digits (else kZtStatusBadNetworkNumber) and is expanded first (404 when there
+    // is no usable planet file). Nothing is sent when the text is refused.
     int joinNetwork(const std::string& networkIdOrNumber);
     int networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record);
     // The ID is used unexpanded; one that is not 16 hexadecimal digits is refused
@@ -46,9 +48,13 @@ public:
     int leaveNetwork(const std::string& networkId);
 
     // Network number (8 decimal digits) to network ID (16 lower-case hex digits) with the controller
-    // address from the planet file; empty when it cannot be formed.
+    // address from the planet file; empty when it cannot be formed (also for eight characters that
+    // are not all digits). Any text that is not eight characters long comes back unchanged.
     static std::string expandNetworkId(const std::string& networkNumber,
                                        const std::string& planetPath = kDefaultPlanetPath);
+
+    // Exactly eight ASCII decimal digits: the form in which people enter a network.
+    static bool IsNetworkNumber(const std::string& text);
 
     // Why the last operation failed, in the words of the layer that failed (empty after a success
     // or when the status code says it all). Goes with the code to DescribeStatus.
@@ -58,8 +64,12 @@ private:
     // Takes the status of a call and remembers its reason.
     int took(const ZTApiResponse& response);
     int refused(int code, std::string reason);
+    // The network ID for a caller's text, or a refusal code (with its reason) when there is none.
+    bool networkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal);
 
     std::string authToken;
+    std::string tokenPath_;
+    bool tokenRead_ = false;
     std::string planetPath_;
     std::shared_ptr<ZTApiClient> apiClient;
     std::string lastFailureReason_;

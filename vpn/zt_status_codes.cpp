@@ -1,37 +1,93 @@
 #include "vpn/zt_status_codes.h"
 
-const char* DescribeStatus(int code)
+namespace {
+
+class EnglishTexts : public StatusTextSource
+{
+public:
+    std::string Text(StatusText which) const override
+    {
+        switch (which) {
+        case StatusText::kSuccess:
+            return "Success";
+        case StatusText::kNoService:
+            return "No ZeroTier service is listening; is ZeroTier One running?";
+        case StatusText::kConnectTimeout:
+            return "The ZeroTier service could not be reached in time; is it running and not stuck?";
+        case StatusText::kNoAnswer:
+            return "The ZeroTier service did not answer in time; try again, or restart the service";
+        case StatusText::kConnectionLost:
+            return "The ZeroTier service broke off the answer; try again, or restart the service";
+        case StatusText::kBadAnswer:
+            return "The ZeroTier service's answer could not be read; check the service's version";
+        case StatusText::kBodyTooLarge:
+            return "The ZeroTier service's answer was far too large and was cut off";
+        case StatusText::kTokenRefused:
+            return "The ZeroTier service refused the token; the token file is stale or belongs to another service";
+        case StatusText::kTokenUnreadable:
+            return "The ZeroTier service's token file could not be read; run as administrator (root), or copy "
+                   "the token to your own token file";
+        case StatusText::kBadNetworkId:
+            return "The network ID is malformed (16 hexadecimal digits expected)";
+        case StatusText::kBadNetworkNumber:
+            return "The network number must be exactly eight decimal digits";
+        case StatusText::kNotFound:
+            return "The network was not found (not joined, or the planet file cannot be used)";
+        case StatusText::kServiceFailed:
+            return "The ZeroTier service answered with a failure";
+        case StatusText::kRequestFailed:
+            return "The request to the ZeroTier service failed";
+        }
+        return "The request to the ZeroTier service failed";
+    }
+};
+
+} // namespace
+
+const StatusTextSource& EnglishStatusTexts()
+{
+    static const EnglishTexts texts;
+    return texts;
+}
+
+StatusText StatusTextOf(int code)
 {
     switch (code) {
     case 200:
-        return "success";
-    case 400:
-        return "the service rejected the request";
+        return StatusText::kSuccess;
     case 401:
-        return "the service refused the token (token file missing, unreadable or stale)";
-    case 403:
-        return "the service refused the request";
+        return StatusText::kTokenRefused;
     case 404:
-        return "not found (network not joined, or no usable planet file to expand the number)";
-    case 500:
-        return "the service reported an internal error";
+        return StatusText::kNotFound;
     case kZtStatusNoService:
-        return "no service is listening on the API port";
+        return StatusText::kNoService;
     case kZtStatusConnectTimeout:
-        return "no connection to the service within the deadline";
+        return StatusText::kConnectTimeout;
     case kZtStatusReadTimeout:
-        return "the service did not answer within the deadline";
+        return StatusText::kNoAnswer;
     case kZtStatusConnectionLost:
-        return "the connection was closed or reset, or the answer was not HTTP";
+        return StatusText::kConnectionLost;
     case kZtStatusBadAnswer:
-        return "the service's answer could not be decoded";
+        return StatusText::kBadAnswer;
     case kZtStatusBadNetworkId:
-        return "the network ID is not 16 hexadecimal digits; nothing was sent";
+        return StatusText::kBadNetworkId;
     case kZtStatusBodyTooLarge:
-        return "the service's answer is larger than any real answer; it was cut off";
-    case kZtStatusRequestFailed:
-        return "the request failed below HTTP";
+        return StatusText::kBodyTooLarge;
+    case kZtStatusTokenUnreadable:
+        return StatusText::kTokenUnreadable;
+    case kZtStatusBadNetworkNumber:
+        return StatusText::kBadNetworkNumber;
     default:
-        return code >= 100 && code < 600 ? "the service answered with a failure status" : "unknown status";
+        return code > 0 ? StatusText::kServiceFailed : StatusText::kRequestFailed;
     }
+}
+
+std::string DescribeStatus(int code, const std::string& detail, const StatusTextSource& texts)
+{
+    std::string text = texts.Text(StatusTextOf(code));
+    if (code == 200)
+        return text;
+    if (!detail.empty())
+        text += " [" + detail + "]";
+    return text + " (" + std::to_string(code) + ")";
 }

@@ -52,11 +52,14 @@ const ExpandCase kCases[] = {
     {"00000001", 336, "0123456789000001"},
     {"12345678", 336, "0123456789bc614e"},
     {"99999999", 336, "0123456789f5e0ff"}, // only the low 24 bits count
-    {"-0000001", 336, "0123456789ffffff"}, // two's complement
-    {"abcdefgh", 336, "0123456789000000"}, // no leading digits
-    {" 0000012", 336, "012345678900000c"}, // leading white space skipped
-    {"+0000012", 336, "012345678900000c"},
-    {"0000012x", 336, "012345678900000c"}, // digits up to the first non-digit
+    // Eight characters that are not all digits name no network (read as a number they would name
+    // one the user never typed: "-0000001" the last of the controller's, "abcdefgh" the first).
+    {"-0000001", 336, ""},
+    {"abcdefgh", 336, ""},
+    {" 0000012", 336, ""},
+    {"+0000012", 336, ""},
+    {"0000012x", 336, ""},
+    {"0000001\n", 336, ""},
     {"00000001", 180, ""}, // size test fails
     {"00000001", 181, ""}, // passes the size test, read falls short
     {"00000001", 182, ""},

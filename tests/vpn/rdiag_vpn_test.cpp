@@ -65,8 +65,14 @@ TEST_F(RdiagVpn, CommandsAndExitStatus)
         {"-j status-of 0123456789000007", 0, R"("status":"OK")"},
         {"join 00000008", 0, "joined"},
         {"wait 00000008", 1, "not found"},
-        {"leave ../status", 1, "status -6"},
-        {"status-of 00000009", 1, "status 404"},
+        {"leave ../status", 1, "(-6)"},
+        {"status-of 00000009", 1, "(404)"},
+        // Only eight decimal digits name a network; anything else is refused before a request.
+        {"join abcdefgh", 2, "eight decimal digits"},
+        {"join -0000001", 2, "eight decimal digits"},
+        {"status-of 1234567x", 2, "eight decimal digits"},
+        {"wait 1234567", 2, "eight decimal digits"},
+        {"expand +1234567", 2, "eight decimal digits"},
         {"leave-all", 0, "left 1122334455667788"},
         {"join", 2, "usage"},
         {"expand 1", 2, "usage"},
@@ -79,7 +85,7 @@ TEST_F(RdiagVpn, CommandsAndExitStatus)
     standin.stop();
     CommandResult down = RunRdiag(prefix + "status");
     EXPECT_EQ(down.exitStatus, 1);
-    EXPECT_NE(down.output.find("status -1"), std::string::npos) << down.output;
+    EXPECT_NE(down.output.find("is ZeroTier One running? [127.0.0.1:"), std::string::npos) << down.output;
 }
 
 } // namespace

@@ -102,7 +102,9 @@ TEST(BelowHttpNoService, NothingListening)
     EXPECT_EQ(manager.getNodeStatus(node), kZtStatusNoService);
     EXPECT_EQ(node.address, "kept");
     EXPECT_EQ(manager.joinNetwork("0123456789000001"), kZtStatusNoService);
-    EXPECT_STRNE(DescribeStatus(kZtStatusNoService), DescribeStatus(kZtStatusConnectionLost));
+    EXPECT_NE(DescribeStatus(kZtStatusNoService), DescribeStatus(kZtStatusConnectionLost));
+    EXPECT_NE(manager.lastFailureReason().find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << manager.lastFailureReason();
 }
 
 TEST(BelowHttpRecovery, OneFaultThenNormalService)
@@ -121,6 +123,7 @@ const char* const kBadIds[] = {
     "",
     "abc",
     "00000001", // leaveNetwork uses its text unexpanded, and eight digits are no network ID
+    "0000000a", // join and status refuse this one as a network number
     "0123456789abcde",
     "0123456789abcdef0",
     "0123456789abcdeg",
@@ -150,9 +153,9 @@ TEST_P(BadNetworkId, LeaveRefusesAndSendsNothing)
 {
     EXPECT_EQ(manager->leaveNetwork(GetParam()), kZtStatusBadNetworkId);
     std::string text = GetParam();
-    if (text.size() != 8) { // eight bytes are expanded by join and status
-        // Empty text is an ID that cannot be formed: 404 as for a failed expansion.
-        const int expected = text.empty() ? 404 : kZtStatusBadNetworkId;
+    if (!ZTNetworkManager::IsNetworkNumber(text)) { // a number is expanded by join and status
+        // Join and status take sixteen characters as an ID and anything else as a network number.
+        const int expected = text.size() == 16 ? kZtStatusBadNetworkId : kZtStatusBadNetworkNumber;
         EXPECT_EQ(manager->joinNetwork(text), expected);
         NetworkStatusDto network;
         network.status = "KEPT";

@@ -7,6 +7,8 @@
 
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
+#include "vpn/http_request_executor.h"
+#include "vpn/zt_api_client.h"
 #include "vpn/zt_network_manager.h"
 #include "vpn/zt_status_codes.h"
 
@@ -201,14 +203,18 @@ struct TokenCase
     const char* name;
     const char* content; // nullptr: no token file
     const char* token;
+    int refusal; // what the refused call gives: a token that was read is stale, none is unreadable
 };
 
 const TokenCase kTokenCases[] = {
-    {"TokenAndLineFeed", "abcdefghij0123456789wxyz\n", "abcdefghij0123456789wxyz"},
-    {"LeadingSpaceAndMoreWords", " \t\nfirst second\n", "first"},
-    {"OnlyWhiteSpace", " \n\t \n", ""},
-    {"EmptyFile", "", ""},
-    {"NoFile", nullptr, ""},
+    {.name = "TokenAndLineFeed",
+     .content = "abcdefghij0123456789wxyz\n",
+     .token = "abcdefghij0123456789wxyz",
+     .refusal = 401},
+    {.name = "LeadingSpaceAndMoreWords", .content = " \t\nfirst second\n", .token = "first", .refusal = 401},
+    {.name = "OnlyWhiteSpace", .content = " \n\t \n", .token = "", .refusal = kZtStatusTokenUnreadable},
+    {.name = "EmptyFile", .content = "", .token = "", .refusal = kZtStatusTokenUnreadable},
+    {.name = "NoFile", .content = nullptr, .token = "", .refusal = kZtStatusTokenUnreadable},
 };
 
 class TokenFile : public ::testing::TestWithParam<TokenCase>
@@ -227,7 +233,10 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
     ASSERT_NE(capture.port(), 0);
     ZTNetworkManager manager(path, (dir / "planet").string(), capture.port());
     NodeStatusDto node;
-    EXPECT_EQ(manager.getNodeStatus(node), 401);
+    EXPECT_EQ(manager.getNodeStatus(node), c.refusal);
+    if (c.refusal == kZtStatusTokenUnreadable) {
+        EXPECT_NE(manager.lastFailureReason().find(path), std::string::npos) << manager.lastFailureReason();
+    }
     std::string head = capture.request();
     std::string expected = std::string("\r\nX-ZT1-Auth: ") + c.token + "\r\n";
     std::string expectedBare = std::string("\r\nX-ZT1-Auth:") + c.token + "\r\n";
@@ -253,6 +262,34 @@ TEST_F(NetworkOperations, EachManagerKeepsItsOwnToken)
     ZTNetworkManager third(standin.tokenPath(), standin.planetPath(), standin.port());
     EXPECT_EQ(other.getNodeStatus(node), 401);
     EXPECT_EQ(third.getNodeStatus(node), 200);
+}
+
+} // namespace
+
+namespace {
+
+// The client's reads that no operation uses stay part of its surface: each sends its method and
+// path with the token, and refuses a malformed path variable before composing a request.
+TEST(ApiClientSurface, UnusedReadsSendTheirRequests)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start());
+    ZTApiClient client(CreateHttpRequestExecutor("127.0.0.1", standin.port()), standin.token());
+    EXPECT_EQ(client.getControllerStatus().status, 404); // the stand-in is no controller
+    EXPECT_EQ(client.listNetworkMemberIDs("0123456789000001").status, 404);
+    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d7").status, 404);
+    EXPECT_EQ(client.listPeers().status, 404);
+    EXPECT_EQ(client.listNetworkMemberIDs("../status").status, kZtStatusBadNetworkId);
+    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d").status, kZtStatusBadNetworkId);
+    auto requests = standin.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    const char* const targets[] = {"/controller", "/controller/network/0123456789000001/member",
+                                   "/controller/network/0123456789000001/member/4f2a91c3d7", "/peer"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(requests[i].method, "GET");
+        EXPECT_EQ(requests[i].target, targets[i]);
+        EXPECT_EQ(requests[i].token, "ok");
+    }
 }
 
 } // namespace

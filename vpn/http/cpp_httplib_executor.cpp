@@ -97,6 +97,11 @@ CppHttplibExecutor::CppHttplibExecutor(std::string host, int port, size_t bodyCa
 {
 }
 
+std::string CppHttplibExecutor::address() const
+{
+    return host_ + ":" + std::to_string(port_);
+}
+
 HttpResponse CppHttplibExecutor::Execute(const HttpRequest& request)
 {
     const Clock::time_point started = Clock::now();
@@ -159,10 +164,11 @@ HttpResponse CppHttplibExecutor::Execute(const HttpRequest& request)
         const bool late = Clock::now() >= deadline;
         switch (error) {
         case httplib::Error::Connection:
-            return late ? Failure(HttpFailure::kConnectTimeout, "no connection within the deadline")
-                        : Failure(HttpFailure::kConnectionRefused, "connection refused");
+            return late
+                ? Failure(HttpFailure::kConnectTimeout, "no connection to " + address() + " within the deadline")
+                : Failure(HttpFailure::kConnectionRefused, address() + " refused the connection");
         case httplib::Error::ConnectionTimeout:
-            return Failure(HttpFailure::kConnectTimeout, "no connection within the deadline");
+            return Failure(HttpFailure::kConnectTimeout, "no connection to " + address() + " within the deadline");
         case httplib::Error::Read:
         case httplib::Error::Write:
         case httplib::Error::Canceled:

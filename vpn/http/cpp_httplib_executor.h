@@ -14,6 +14,8 @@ public:
     HttpResponse Execute(const HttpRequest& request) override;
 
 private:
+    std::string address() const;
+
     std::string host_;
     int port_;
     size_t bodyCap_;
