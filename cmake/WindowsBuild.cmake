@@ -13,7 +13,7 @@ set(RD_BUILD_FUZZERS OFF CACHE BOOL "" FORCE)
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
 # The subsystems built for Windows so far; the window toolkit, the windows and the program follow.
-set(RD_WINDOWS_SUBDIRECTORIES platform toolkit tests)
+set(RD_WINDOWS_SUBDIRECTORIES platform toolkit vpn discovery chat session cli tests)
 
 # nlohmann/json: the Debian headers, seen through a folder of their own so that no other host
 # header comes into the cross build.

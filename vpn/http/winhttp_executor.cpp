@@ -1,0 +1,299 @@
+#include "vpn/http/winhttp_executor.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "platform/text_conversion.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one request's callbacks share with the waiting thread. The callbacks run on WinHTTP's
+// threads, one at a time for a request; the waiting thread reads the outcome only after done is
+// signalled (or after the request's handle has closed), so the event orders the two.
+struct RequestState
+{
+    HINTERNET request = nullptr;
+    size_t bodyCap = 0;
+    HANDLE done = nullptr; // manual reset: the answer is whole, or the request failed
+    HANDLE closed = nullptr; // manual reset: WinHTTP will call no more for this request
+
+    std::mutex mutex; // guards what follows against the waiting thread's late look
+    bool connected = false;
+    bool finished = false;
+    DWORD error = ERROR_SUCCESS; // WinHTTP's error when the request failed
+    bool tooLarge = false;
+    DWORD status = 0;
+    std::string body;
+    char buffer[16384];
+};
+
+void Finish(RequestState& state, DWORD error)
+{
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.finished)
+            return;
+        state.finished = true;
+        state.error = error;
+    }
+    SetEvent(state.done);
+}
+
+// True when the Content-Length header is a decimal number larger than cap.
+bool DeclaresMoreThan(HINTERNET request, size_t cap)
+{
+    wchar_t text[32] = {};
+    DWORD size = sizeof text;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return false;
+    unsigned long long value = 0;
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+        if (*c < L'0' || *c > L'9')
+            return false;
+        if (value > cap)
+            return true;
+        value = value * 10 + static_cast<unsigned long long>(*c - L'0');
+    }
+    return value > cap;
+}
+
+void ReadMore(RequestState& state)
+{
+    if (!WinHttpQueryDataAvailable(state.request, nullptr))
+        Finish(state, GetLastError());
+}
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength)
+{
+    auto* state = reinterpret_cast<RequestState*>(context);
+    if (state == nullptr)
+        return; // the session's and the connection's own notifications
+    switch (status) {
+    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER: {
+        std::lock_guard lock(state->mutex);
+        state->connected = true;
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        if (!WinHttpReceiveResponse(state->request, nullptr))
+            Finish(*state, GetLastError());
+        break;
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: {
+        DWORD code = 0;
+        DWORD size = sizeof code;
+        if (!WinHttpQueryHeaders(state->request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX)) {
+            Finish(*state, ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            break;
+        }
+        state->status = code;
+        // A declared length beyond the cap is refused before any of the body is read.
+        if (DeclaresMoreThan(state->request, state->bodyCap)) {
+            state->tooLarge = true;
+            Finish(*state, ERROR_SUCCESS);
+            break;
+        }
+        ReadMore(*state);
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
+        DWORD available = *static_cast<DWORD*>(info);
+        if (available == 0) {
+            Finish(*state, ERROR_SUCCESS);
+            break;
+        }
+        // One byte more than the cap allows is asked for, so that a body that grows beyond the
+        // cap is known as soon as it does.
+        size_t room = state->bodyCap - state->body.size() + 1;
+        DWORD want = static_cast<DWORD>(std::min<size_t>({available, sizeof state->buffer, room}));
+        if (!WinHttpReadData(state->request, state->buffer, want, nullptr))
+            Finish(*state, GetLastError());
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
+        if (infoLength == 0) {
+            Finish(*state, ERROR_SUCCESS);
+            break;
+        }
+        if (infoLength > state->bodyCap - state->body.size()) {
+            state->tooLarge = true;
+            Finish(*state, ERROR_SUCCESS);
+            break;
+        }
+        state->body.append(state->buffer, infoLength);
+        ReadMore(*state);
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+        Finish(*state, static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
+        break;
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+        SetEvent(state->closed);
+        break;
+    default:
+        break;
+    }
+}
+
+HttpResponse Failure(HttpFailure failure, std::string reason)
+{
+    HttpResponse response;
+    response.failure = failure;
+    response.reason = std::move(reason);
+    return response;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return WideFromUtf8(text);
+}
+
+DWORD MillisecondsLeft(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+// Owns a WinHTTP handle.
+class InternetHandle
+{
+public:
+    explicit InternetHandle(HINTERNET handle = nullptr)
+        : handle_(handle)
+    {
+    }
+    ~InternetHandle()
+    {
+        if (handle_ != nullptr)
+            WinHttpCloseHandle(handle_);
+    }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    HINTERNET get() const { return handle_; }
+
+private:
+    HINTERNET handle_;
+};
+
+HttpResponse Outcome(RequestState& state, bool inTime, size_t bodyCap)
+{
+    std::lock_guard lock(state.mutex);
+    if (!inTime)
+        return state.connected ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
+                               : Failure(HttpFailure::kConnectTimeout, "no connection within the deadline");
+    if (state.tooLarge)
+        return Failure(HttpFailure::kBodyTooLarge,
+                       "the answer's body is larger than " + std::to_string(bodyCap) + " bytes");
+    switch (state.error) {
+    case ERROR_SUCCESS: {
+        HttpResponse response;
+        response.status = static_cast<int>(state.status);
+        response.body = std::move(state.body);
+        return response;
+    }
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+        return state.connected ? Failure(HttpFailure::kConnectionLost, "the connection ended before a whole answer")
+                               : Failure(HttpFailure::kConnectionRefused, "connection refused");
+    case ERROR_WINHTTP_TIMEOUT:
+        return state.connected ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
+                               : Failure(HttpFailure::kConnectTimeout, "no connection within the deadline");
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case ERROR_WINHTTP_INVALID_HEADER:
+        return Failure(HttpFailure::kConnectionLost,
+                       "the connection ended before a whole HTTP answer (WinHTTP error " + std::to_string(state.error)
+                           + ")");
+    default:
+        return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(state.error));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<HttpRequestExecutor> CreateHttpRequestExecutor(std::string host, int port, size_t bodyCap)
+{
+    return std::make_unique<WinHttpExecutor>(std::move(host), port, bodyCap);
+}
+
+WinHttpExecutor::WinHttpExecutor(std::string host, int port, size_t bodyCap)
+    : host_(std::move(host))
+    , port_(port)
+    , bodyCap_(bodyCap)
+{
+}
+
+HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
+{
+    const Clock::time_point deadline = Clock::now() + request.deadline;
+    if (port_ <= 0 || port_ > 65535)
+        return Failure(HttpFailure::kOther, "HTTP layer: no such port");
+
+    // A session per call: nothing is kept between calls, not even a connection.
+    InternetHandle session(WinHttpOpen(L"rd", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                       WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+    if (session.get() == nullptr)
+        return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
+    const int limit = static_cast<int>(std::max<DWORD>(MillisecondsLeft(deadline), 1));
+    WinHttpSetTimeouts(session.get(), limit, limit, limit, limit);
+    if (WinHttpSetStatusCallback(session.get(), OnStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0)
+        == WINHTTP_INVALID_STATUS_CALLBACK)
+        return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
+    InternetHandle connection(WinHttpConnect(session.get(), Wide(host_).c_str(), static_cast<INTERNET_PORT>(port_), 0));
+    if (connection.get() == nullptr)
+        return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
+
+    std::wstring headers;
+    for (const HttpHeader& header : request.headers)
+        headers += Wide(header.name) + L": " + Wide(header.value) + L"\r\n";
+    if (!request.body.empty())
+        headers += L"Content-Type: " + Wide(request.contentType) + L"\r\n";
+
+    // The state outlives this call when WinHTTP does not confirm the request's end in time: it is
+    // then left to WinHTTP rather than freed under a callback that may still come.
+    auto* state = new RequestState;
+    state->bodyCap = bodyCap_;
+    state->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    state->closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto release = [state] {
+        CloseHandle(state->done);
+        CloseHandle(state->closed);
+        delete state;
+    };
+    if (state->done == nullptr || state->closed == nullptr) {
+        release();
+        return Failure(HttpFailure::kOther, "HTTP layer: no event");
+    }
+    state->request
+        = WinHttpOpenRequest(connection.get(), Wide(HttpMethodName(request.method)).c_str(), Wide(request.path).c_str(),
+                             nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
+    if (state->request == nullptr) {
+        DWORD error = GetLastError();
+        release();
+        return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(error));
+    }
+    // The context set here comes back with every notification of this request.
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(state);
+    WinHttpSetOption(state->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    const DWORD bodyLength = static_cast<DWORD>(request.body.size());
+    if (!WinHttpSendRequest(state->request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                            headers.empty() ? 0 : static_cast<DWORD>(-1),
+                            bodyLength == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
+                            bodyLength, bodyLength, context))
+        Finish(*state, GetLastError());
+
+    const bool inTime = WaitForSingleObject(state->done, MillisecondsLeft(deadline)) == WAIT_OBJECT_0;
+    // Closing the request cancels what is still under way; WinHTTP then says it will call no more.
+    WinHttpCloseHandle(state->request);
+    const bool confirmed = WaitForSingleObject(state->closed, 5000) == WAIT_OBJECT_0;
+    HttpResponse response = Outcome(*state, inTime, bodyCap_);
+    if (confirmed)
+        release();
+    return response;
+}
