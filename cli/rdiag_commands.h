@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/service_home.h"
+
 struct RdiagGlobalOptions
 {
-    std::string home = "/var/lib/zerotier-one"; // --home DIR: the service's token and planet folder
+    std::string home = ZeroTierServiceFolder(); // --home DIR: the service's token and planet folder
     int port = 9993; // --port N
     bool json = false; // -j
 };

@@ -62,7 +62,7 @@ public:
     std::atomic<ChatChannel*> chatChannel {nullptr};
 
     // Where the worker's ZTNetworkManager finds the local service; the program keeps the defaults.
-    std::string ztTokenPath = ZTNetworkManager::kDefaultTokenPath;
-    std::string ztPlanetPath = ZTNetworkManager::kDefaultPlanetPath;
+    std::string ztTokenPath = ZTNetworkManager::DefaultTokenPath();
+    std::string ztPlanetPath = ZTNetworkManager::DefaultPlanetPath();
     int ztPort = ZTNetworkManager::kDefaultPort;
 };

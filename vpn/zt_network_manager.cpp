@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/service_home.h"
 #include "vpn/dto_json.h"
 #include "vpn/http_request_executor.h"
 #include "vpn/zt_api_client.h"
@@ -22,6 +23,16 @@ bool ReadToken(const std::string& tokenPath, std::string& token)
 }
 
 } // namespace
+
+std::string ZTNetworkManager::DefaultTokenPath()
+{
+    return ZeroTierServiceFile("authtoken.secret");
+}
+
+std::string ZTNetworkManager::DefaultPlanetPath()
+{
+    return ZeroTierServiceFile("planet");
+}
 
 ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath, int port,
                                    std::chrono::milliseconds deadline)

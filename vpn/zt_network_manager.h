@@ -17,14 +17,15 @@ struct ZTApiResponse;
 class ZTNetworkManager
 {
 public:
-    static constexpr const char* kDefaultTokenPath = "/var/lib/zerotier-one/authtoken.secret";
-    static constexpr const char* kDefaultPlanetPath = "/var/lib/zerotier-one/planet";
+    // The service's token and planet files in the folder where the platform's service keeps them.
+    static std::string DefaultTokenPath();
+    static std::string DefaultPlanetPath();
     static constexpr int kDefaultPort = 9993;
     static constexpr std::chrono::milliseconds kDefaultDeadline {2000};
 
     // Reads the token (first whitespace-delimited word; empty when unreadable) and creates the
     // client with it. Never fails. Each call ends within the deadline, whatever the service does.
-    explicit ZTNetworkManager(std::string tokenPath = kDefaultTokenPath, std::string planetPath = kDefaultPlanetPath,
+    explicit ZTNetworkManager(std::string tokenPath = DefaultTokenPath(), std::string planetPath = DefaultPlanetPath(),
                               int port = kDefaultPort, std::chrono::milliseconds deadline = kDefaultDeadline);
     // The same over a given request executor (tests).
     ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath, std::string planetPath,
@@ -51,7 +52,7 @@ public:
     // address from the planet file; empty when it cannot be formed (also for eight characters that
     // are not all digits). Any text that is not eight characters long comes back unchanged.
     static std::string expandNetworkId(const std::string& networkNumber,
-                                       const std::string& planetPath = kDefaultPlanetPath);
+                                       const std::string& planetPath = DefaultPlanetPath());
 
     // Exactly eight ASCII decimal digits: the form in which people enter a network.
     static bool IsNetworkNumber(const std::string& text);
