@@ -61,7 +61,7 @@ bool LoadDocument(const pugi::xml_document& document, int languageIndex)
         if (std::strlen(name) < 5 || std::strncmp(name, "IDS_", 4) != 0)
             continue;
         ScanDecimal(name + 4, number);
-        MultiLanguageStringStore::Add(number, OwnText(entry));
+        multi_language_string_store::Add(number, OwnText(entry));
     }
     return true;
 }
@@ -94,5 +94,5 @@ bool LoadMessageTableFromFile(const std::wstring& path, int languageIndex)
 
 bool loadMessageTable()
 {
-    return LoadMessageTableFromFile(ResourcePath::GetResourcePath() + L"messages.xml", GetCurrentLanguageIndex());
+    return LoadMessageTableFromFile(resource_path::GetResourcePath() + L"messages.xml", GetCurrentLanguageIndex());
 }

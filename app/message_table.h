@@ -1,5 +1,5 @@
 #pragma once
-// Loading the message table (MultiLanguageStringStore) from the message file "messages.xml" in
+// Loading the message table (multi_language_string_store) from the message file "messages.xml" in
 // the toolkit's resource folder, in the current language.
 //
 // The file's rules: the root element is exactly "Messages"; its first child element named "ENG"

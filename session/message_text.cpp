@@ -5,6 +5,6 @@
 std::wstring MessageText(int number)
 {
     std::wstring text;
-    MultiLanguageStringStore::Get(number, text);
+    multi_language_string_store::Get(number, text);
     return text;
 }

@@ -127,7 +127,7 @@ private:
 
         leaveAllNetworks();
 
-        const std::string network = Utf8FromWide(side.networkId.str());
+        const std::string network = Utf8FromWide(side.networkId.Str());
         int code = manager.joinNetwork(network);
         if (code != kStatusOk) {
             failAttempt(code);

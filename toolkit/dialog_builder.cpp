@@ -113,7 +113,7 @@ CControlUI* CDialogBuilder::Create(LPCTSTR xml, LPCTSTR type, IDialogBuilderCall
     std::wstring error;
     const bool read = xml[0] == L'<'
         ? toolkit::ReadSkinText(xml, doc, error)
-        : toolkit::ReadSkinFile(CPaintManagerUI::GetResourcePath().str() + xml, doc, error);
+        : toolkit::ReadSkinFile(CPaintManagerUI::GetResourcePath().Str() + xml, doc, error);
     if (!read) {
         lastError_ = CDuiString(error);
         return nullptr;

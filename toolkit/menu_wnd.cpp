@@ -70,17 +70,17 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (record)
             record->popup = true;
         ApplyWindowFlags(record);
-        m_pm.Init(m_hWnd);
+        paintManager_.Init(m_hWnd);
         CDialogBuilder builder;
-        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &m_pm);
-        if (root == nullptr || !m_pm.AttachDialog(root)) {
+        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &paintManager_);
+        if (root == nullptr || !paintManager_.AttachDialog(root)) {
             delete root;
             return -1;
         }
-        m_pm.AddNotifier(this);
+        paintManager_.AddNotifier(this);
         if (record && record->widget) {
             QWidget* w = record->widget;
-            SIZE size = m_pm.GetInitSize();
+            SIZE size = paintManager_.GetInitSize();
             if (size.cx <= 0 || size.cy <= 0) {
                 w->layout()->activate();
                 QSize hint = root->GetWidget()->sizeHint().expandedTo(QSize(120, 32));
@@ -120,7 +120,7 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         break;
     }
     LRESULT lRes = 0;
-    if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes))
+    if (paintManager_.MessageHandler(uMsg, wParam, lParam, lRes))
         return lRes;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }

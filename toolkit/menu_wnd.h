@@ -28,7 +28,7 @@ public:
     static void SetMenuReceiver(INotifyUI* receiver); // null removes it
     void AddReceiver(INotifyUI* receiver);
 
-    CPaintManagerUI& GetManager() { return m_pm; }
+    CPaintManagerUI& GetManager() { return paintManager_; }
 
     LPCTSTR GetWindowClassName() const override;
     UINT GetClassStyle() const override;
@@ -37,7 +37,7 @@ public:
     void Notify(TNotifyUI& msg) override;
 
 private:
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     HWND parent_ = nullptr;
     CDuiString xml_;
     POINT point_;

@@ -358,8 +358,8 @@ BOOL ShowWindow(HWND hWnd, int command)
         }
         w->show();
         // The offscreen platform has no stacking or activation to ask for.
-        static const bool stacking = QGuiApplication::platformName() != QStringLiteral("offscreen");
-        if (activate && w->isWindow() && stacking) {
+        static const bool kStacking = QGuiApplication::platformName() != QStringLiteral("offscreen");
+        if (activate && w->isWindow() && kStacking) {
             w->raise();
             w->activateWindow();
         } else if (!w->isWindow()) {

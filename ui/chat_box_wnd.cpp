@@ -95,7 +95,7 @@ void CChatBoxWnd::SendTypedText()
     CControlUI* input = m_pm.FindControl(L"msg_send");
     if (input == nullptr)
         return;
-    std::wstring text = input->GetText().str();
+    std::wstring text = input->GetText().Str();
     std::wstring label = WideFromUtf8(channel_.nodeAddress);
     input->SetText(L"");
     if (text.empty())

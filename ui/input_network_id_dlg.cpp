@@ -18,7 +18,7 @@ CInputNetworkIdDlg::CInputNetworkIdDlg()
 
 bool CInputNetworkIdDlg::IsNetworkNumber(const CDuiString& text)
 {
-    const std::wstring& entry = text.str();
+    const std::wstring& entry = text.Str();
     if (entry.size() != kNetworkNumberLength)
         return false;
     for (wchar_t c : entry) {

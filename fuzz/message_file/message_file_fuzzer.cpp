@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A sentinel under a number no input can reach without also being able to replace it.
     constexpr int kSentinel = 2147483647;
     for (int language : {0, 1}) {
-        MultiLanguageStringStore::ClearForTesting();
-        MultiLanguageStringStore::Add(kSentinel, L"sentinel");
+        multi_language_string_store::ClearForTesting();
+        multi_language_string_store::Add(kSentinel, L"sentinel");
         bool loaded = LoadMessageTableFromBytes(data, size, language);
         std::wstring text;
-        if (!loaded && (!MultiLanguageStringStore::Get(kSentinel, text) || text != L"sentinel"))
+        if (!loaded && (!multi_language_string_store::Get(kSentinel, text) || text != L"sentinel"))
             std::abort(); // a failed load changed the table
     }
-    MultiLanguageStringStore::ClearForTesting();
+    multi_language_string_store::ClearForTesting();
     return 0;
 }

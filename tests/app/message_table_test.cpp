@@ -24,7 +24,7 @@ namespace {
 std::optional<std::wstring> Lookup(int number)
 {
     std::wstring text;
-    if (!MultiLanguageStringStore::Get(number, text))
+    if (!multi_language_string_store::Get(number, text))
         return std::nullopt;
     return text;
 }
@@ -122,7 +122,7 @@ const FileCase kCases[] = {
 class MessageFile : public ::testing::TestWithParam<FileCase>
 {
 protected:
-    void SetUp() override { MultiLanguageStringStore::ClearForTesting(); }
+    void SetUp() override { multi_language_string_store::ClearForTesting(); }
 };
 
 TEST_P(MessageFile, LoadsExactlyWhatTheRulesSay)
@@ -144,16 +144,16 @@ class MessageTableLoad : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MultiLanguageStringStore::ClearForTesting();
+        multi_language_string_store::ClearForTesting();
         dir_ = fs::temp_directory_path() / ("rd_messages_" + std::to_string(std::random_device {}()));
         fs::create_directories(dir_);
-        ResourcePath::SetResourcePath(dir_.wstring());
+        resource_path::SetResourcePath(dir_.wstring());
         previousIndex_ = GetCurrentLanguageIndex();
     }
     void TearDown() override
     {
         SetCurrentLanguageIndex(previousIndex_);
-        ResourcePath::SetResourcePath(L"");
+        resource_path::SetResourcePath(L"");
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -216,7 +216,7 @@ TEST_F(MessageTableLoad, ReloadWhileAnotherThreadLooksUpIsSafe)
     std::thread reader([&] {
         std::wstring text;
         while (!stop.load()) {
-            if (!MultiLanguageStringStore::Get(1, text) || (text != L"one" && text != L"\u4E00"))
+            if (!multi_language_string_store::Get(1, text) || (text != L"one" && text != L"\u4E00"))
                 bad.fetch_add(1);
         }
     });
@@ -235,7 +235,7 @@ TEST(ShippedMessages, DefineEveryUsedNumberInBothLanguages)
     fs::path file = fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml";
     const int used[] = {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 42};
     for (int language : {0, 1}) {
-        MultiLanguageStringStore::ClearForTesting();
+        multi_language_string_store::ClearForTesting();
         ASSERT_TRUE(LoadMessageTableFromFile(file.wstring(), language)) << file;
         for (int number : used) {
             std::optional<std::wstring> text = Lookup(number);

@@ -118,13 +118,13 @@ TEST_F(WorkingDirectory, SettingsComeFromTheWorkingDirectoryAndMessagesFromTheRe
     ASSERT_TRUE(GetSettingsPath(path));
     EXPECT_EQ(fs::path(path), fs::current_path() / "setting.ini");
 
-    MultiLanguageStringStore::ClearForTesting();
+    multi_language_string_store::ClearForTesting();
     LoadLanguageIndexFromSettings();
-    ResourcePath::SetResourcePath((program / "resource").wstring());
+    resource_path::SetResourcePath((program / "resource").wstring());
     EXPECT_TRUE(loadMessageTable());
-    ResourcePath::SetResourcePath(L"");
+    resource_path::SetResourcePath(L"");
     std::wstring text;
-    ASSERT_TRUE(MultiLanguageStringStore::Get(42, text));
+    ASSERT_TRUE(multi_language_string_store::Get(42, text));
     EXPECT_EQ(text, L"running") << "the program folder's settings file must not be read";
 }
 
@@ -160,15 +160,15 @@ TEST_F(WorkingDirectory, LongerPathIsNotUsedAtAll)
 
 TEST(InstancePath, IsTheFolderOfTheExecutable)
 {
-    ASSERT_TRUE(ResourcePath::SetInstance(nullptr));
+    ASSERT_TRUE(resource_path::SetInstance(nullptr));
     fs::path expected = fs::canonical("/proc/self/exe").parent_path();
-    std::wstring instance = ResourcePath::GetInstancePath();
+    std::wstring instance = resource_path::GetInstancePath();
     ASSERT_FALSE(instance.empty());
     EXPECT_EQ(instance.back(), L'/');
     EXPECT_EQ(fs::path(instance.substr(0, instance.size() - 1)), expected);
-    ResourcePath::SetResourcePath(instance + L"resource");
-    EXPECT_EQ(ResourcePath::GetResourcePath(), instance + L"resource/");
-    ResourcePath::SetResourcePath(L"");
+    resource_path::SetResourcePath(instance + L"resource");
+    EXPECT_EQ(resource_path::GetResourcePath(), instance + L"resource/");
+    resource_path::SetResourcePath(L"");
 }
 
 TEST(SingleInstance, SecondAcquireInTheSameSessionIsRefused)

@@ -16,7 +16,7 @@ namespace session_test {
 inline void LoadNumberedMessages()
 {
     for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 35})
-        MultiLanguageStringStore::Add(number, L"M" + std::to_wstring(number));
+        multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
 }
 
 inline void PointAt(SessionWindowSide& window, const ZtStandinProcess& standin)

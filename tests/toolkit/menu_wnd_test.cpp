@@ -46,11 +46,11 @@ protected:
             <MenuElement name="chs" text="中文" height="30"/>
             <MenuElement name="third" text="Third" height="30"/>
           </Menu></Window>)");
-        CMenuWnd::SetMenuReceiver(&receiver);
+        CMenuWnd::SetMenuReceiver(&receiver_);
     }
     void TearDown() override { CMenuWnd::SetMenuReceiver(nullptr); }
 
-    ItemReceiver receiver;
+    ItemReceiver receiver_;
 };
 
 TEST_P(MenuTest, ItemClickCarriesTheItemAndItsIndexThenTheMenuCloses)
@@ -66,10 +66,10 @@ TEST_P(MenuTest, ItemClickCarriesTheItemAndItsIndexThenTheMenuCloses)
     CControlUI* item = menu->GetManager().FindControl(names[GetParam()]);
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(item->GetWidget(), Qt::LeftButton);
-    EXPECT_EQ(receiver.count, 1);
-    EXPECT_EQ(receiver.index, GetParam()); // the separator does not count
-    EXPECT_EQ(receiver.wParam, GetParam());
-    EXPECT_TRUE(receiver.hasTree);
+    EXPECT_EQ(receiver_.count, 1);
+    EXPECT_EQ(receiver_.index, GetParam()); // the separator does not count
+    EXPECT_EQ(receiver_.wParam, GetParam());
+    EXPECT_TRUE(receiver_.hasTree);
     ASSERT_TRUE(PumpUntil([hwnd] { return !IsWindow(hwnd); }));
 }
 

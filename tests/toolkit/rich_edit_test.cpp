@@ -86,81 +86,81 @@ protected:
         auto dir = UseTemporaryResources();
         WriteFile(dir / "log.xml",
                   "<Window size=\"400,300\"><VerticalLayout><RichEdit name=\"log\"/></VerticalLayout></Window>");
-        wnd = std::make_unique<SkinWnd>(L"log.xml");
-        ASSERT_NE(wnd->Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
-        ASSERT_TRUE(PumpUntil([this] { return !wnd->notifications.empty(); }));
-        box = wnd->Find<CRichEditUI>(L"log");
-        ASSERT_NE(box, nullptr);
-        edit = qobject_cast<QPlainTextEdit*>(box->GetWidget());
-        ASSERT_NE(edit, nullptr);
+        wnd_ = std::make_unique<SkinWnd>(L"log.xml");
+        ASSERT_NE(wnd_->Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return !wnd_->notifications.empty(); }));
+        box_ = wnd_->Find<CRichEditUI>(L"log");
+        ASSERT_NE(box_, nullptr);
+        edit_ = qobject_cast<QPlainTextEdit*>(box_->GetWidget());
+        ASSERT_NE(edit_, nullptr);
     }
     void TearDown() override
     {
-        DestroyWindow(*wnd);
+        DestroyWindow(*wnd_);
         Pump(std::chrono::milliseconds(1));
     }
 
-    std::unique_ptr<SkinWnd> wnd;
-    CRichEditUI* box = nullptr;
-    QPlainTextEdit* edit = nullptr;
+    std::unique_ptr<SkinWnd> wnd_;
+    CRichEditUI* box_ = nullptr;
+    QPlainTextEdit* edit_ = nullptr;
 };
 
 TEST_F(RichEditTest, ColourRunsStayAsAppended)
 {
     // Partial lines too: a line begun in one colour may be finished in another.
-    Append(box, L"Local node address: 1234567890\n", kInfo);
-    Append(box, L"Joining network 12345678", kInfo);
-    Append(box, L"  please wait\n", kError);
-    Append(box, L"The network operation failed with status 404\n", kError);
-    Append(box, L"Connected\n", kInfo);
+    Append(box_, L"Local node address: 1234567890\n", kInfo);
+    Append(box_, L"Joining network 12345678", kInfo);
+    Append(box_, L"  please wait\n", kError);
+    Append(box_, L"The network operation failed with status 404\n", kError);
+    Append(box_, L"Connected\n", kInfo);
     Pump(std::chrono::milliseconds(1));
     const std::vector<Span> expected = {
         {"Local node address: 1234567890\nJoining network 12345678", kInfo},
         {"  please wait\nThe network operation failed with status 404\n", kError},
         {"Connected\n", kInfo},
     };
-    EXPECT_EQ(WidgetSpans(edit), expected);
+    EXPECT_EQ(WidgetSpans(edit_), expected);
 
     // The control's own record agrees, character by character.
     CHARFORMAT2W cf;
-    ASSERT_TRUE(box->GetCharFormatAt(0, cf));
+    ASSERT_TRUE(box_->GetCharFormatAt(0, cf));
     EXPECT_EQ(cf.crTextColor, kInfo);
     const long errorStart = static_cast<long>(expected[0].text.size());
-    ASSERT_TRUE(box->GetCharFormatAt(errorStart, cf));
+    ASSERT_TRUE(box_->GetCharFormatAt(errorStart, cf));
     EXPECT_EQ(cf.crTextColor, kError);
     EXPECT_EQ(cf.dwEffects & (CFE_UNDERLINE | CFE_LINK | CFE_AUTOCOLOR), 0u);
-    ASSERT_TRUE(box->GetCharFormatAt(errorStart - 1, cf));
+    ASSERT_TRUE(box_->GetCharFormatAt(errorStart - 1, cf));
     EXPECT_EQ(cf.crTextColor, kInfo);
 
     long s = -1, e = -1;
-    box->GetSel(s, e);
+    box_->GetSel(s, e);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(e, 0);
 }
 
 TEST_F(RichEditTest, LengthCountsALineBreakAsOneCharacter)
 {
-    Append(box, L"ab\r\ncd\n", kInfo);
-    EXPECT_EQ(box->GetTextLength(), 6);
-    EXPECT_EQ(Narrow(box->GetText()), "ab\ncd\n");
+    Append(box_, L"ab\r\ncd\n", kInfo);
+    EXPECT_EQ(box_->GetTextLength(), 6);
+    EXPECT_EQ(Narrow(box_->GetText()), "ab\ncd\n");
     Pump(std::chrono::milliseconds(1));
-    EXPECT_EQ(edit->toPlainText().toStdString(), "ab\ncd\n");
+    EXPECT_EQ(edit_->toPlainText().toStdString(), "ab\ncd\n");
 }
 
 TEST_F(RichEditTest, ReplacingInsideTheTextRedrawsFromTheControl)
 {
-    Append(box, L"one two three\n", kInfo);
-    box->SetSel(4, 7);
-    box->ReplaceSel(L"2", false);
+    Append(box_, L"one two three\n", kInfo);
+    box_->SetSel(4, 7);
+    box_->ReplaceSel(L"2", false);
     CHARFORMAT2W cf;
     cf.dwMask = CFM_COLOR;
     cf.crTextColor = kError;
-    box->SetSel(0, 3);
-    box->SetSelectionCharFormat(cf);
+    box_->SetSel(0, 3);
+    box_->SetSelectionCharFormat(cf);
     Pump(std::chrono::milliseconds(1));
-    EXPECT_EQ(edit->toPlainText().toStdString(), "one 2 three\n");
+    EXPECT_EQ(edit_->toPlainText().toStdString(), "one 2 three\n");
     const std::vector<Span> expected = {{"one", kError}, {" 2 three\n", kInfo}};
-    EXPECT_EQ(WidgetSpans(edit), expected);
+    EXPECT_EQ(WidgetSpans(edit_), expected);
 }
 
 TEST_F(RichEditTest, AppendsFromWorkThreadsArriveWholeAndInOrder)
@@ -170,22 +170,22 @@ TEST_F(RichEditTest, AppendsFromWorkThreadsArriveWholeAndInOrder)
     auto writer = [&](COLORREF colour, const char* tag) {
         for (int i = 0; i < kLines; ++i) {
             std::lock_guard lock(logMutex);
-            Append(box, std::wstring(tag, tag + 1) + std::to_wstring(i) + L"\n", colour);
+            Append(box_, std::wstring(tag, tag + 1) + std::to_wstring(i) + L"\n", colour);
         }
     };
     std::thread a(writer, kInfo, "a");
     std::thread b(writer, kError, "b");
     // The UI thread keeps drawing while the threads append.
-    while (box->GetTextLength() < 2 * (kLines * 3))
+    while (box_->GetTextLength() < 2 * (kLines * 3))
         Pump(std::chrono::milliseconds(1));
     a.join();
     b.join();
     Pump(std::chrono::milliseconds(5));
-    const std::string text = edit->toPlainText().toStdString();
-    EXPECT_EQ(text, Narrow(box->GetText()));
+    const std::string text = edit_->toPlainText().toStdString();
+    EXPECT_EQ(text, Narrow(box_->GetText()));
     // Each writer's lines in order, each line in its writer's colour.
     int nextA = 0, nextB = 0;
-    for (const Span& span : WidgetSpans(edit)) {
+    for (const Span& span : WidgetSpans(edit_)) {
         size_t pos = 0;
         while (pos < span.text.size()) {
             size_t end = span.text.find('\n', pos);
@@ -208,9 +208,9 @@ TEST_F(RichEditTest, AppendsFromWorkThreadsArriveWholeAndInOrder)
 TEST_F(RichEditTest, EndDownShowsTheEnd)
 {
     for (int i = 0; i < 200; ++i)
-        Append(box, L"line " + std::to_wstring(i) + L"\n", kInfo);
+        Append(box_, L"line " + std::to_wstring(i) + L"\n", kInfo);
     Pump(std::chrono::milliseconds(5));
-    QScrollBar* bar = edit->verticalScrollBar();
+    QScrollBar* bar = edit_->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 }

@@ -54,22 +54,22 @@ class SkinTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = UseTemporaryResources();
-        WriteFile(dir / "test_skin.xml", kSkin);
-        MultiLanguageStringStore::ClearForTesting();
-        wnd = std::make_unique<SkinWnd>(L"test_skin.xml");
-        ASSERT_NE(wnd->Create(nullptr, L"skin", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100), nullptr);
-        ASSERT_TRUE(PumpUntil([this] { return !wnd->notifications.empty(); }));
+        dir_ = UseTemporaryResources();
+        WriteFile(dir_ / "test_skin.xml", kSkin);
+        multi_language_string_store::ClearForTesting();
+        wnd_ = std::make_unique<SkinWnd>(L"test_skin.xml");
+        ASSERT_NE(wnd_->Create(nullptr, L"skin", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100), nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return !wnd_->notifications.empty(); }));
     }
     void TearDown() override
     {
-        if (wnd && IsWindow(*wnd))
-            DestroyWindow(*wnd);
+        if (wnd_ && IsWindow(*wnd_))
+            DestroyWindow(*wnd_);
         Pump(std::chrono::milliseconds(1));
     }
     void Click(const wchar_t* name)
     {
-        CControlUI* c = wnd->Find(name);
+        CControlUI* c = wnd_->Find(name);
         ASSERT_NE(c, nullptr);
         QTest::mouseClick(c->GetWidget(), Qt::LeftButton);
         Pump(std::chrono::milliseconds(1));
@@ -77,14 +77,14 @@ protected:
     std::vector<Notification> Of(const std::string& type)
     {
         std::vector<Notification> out;
-        for (auto& n : wnd->notifications)
+        for (auto& n : wnd_->notifications)
             if (n.type == type)
                 out.push_back(n);
         return out;
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<SkinWnd> wnd;
+    std::filesystem::path dir_;
+    std::unique_ptr<SkinWnd> wnd_;
 };
 
 TEST_F(SkinTest, BuildsTheTreeAndFindsControlsByName)
@@ -102,23 +102,23 @@ TEST_F(SkinTest, BuildsTheTreeAndFindsControlsByName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(CDuiString(c.name)));
-        CControlUI* control = wnd->Find(c.name);
+        CControlUI* control = wnd_->Find(c.name);
         ASSERT_NE(control, nullptr);
         EXPECT_STREQ(control->GetClass(), c.cls);
-        EXPECT_EQ(control->GetManager(), &wnd->pm);
+        EXPECT_EQ(control->GetManager(), &wnd_->pm);
     }
-    EXPECT_EQ(wnd->pm.GetRoot(), wnd->Find(L"root"));
-    EXPECT_EQ(wnd->Find(L"Root"), nullptr); // names are exact
-    EXPECT_EQ(wnd->Find<CContainerUI>(L"options")->GetCount(), 3);
-    EXPECT_EQ(wnd->Find<CContainerUI>(L"options")->GetItemAt(3), nullptr);
-    EXPECT_EQ(wnd->Find(L"o2")->GetParent(), wnd->Find(L"options"));
+    EXPECT_EQ(wnd_->pm.GetRoot(), wnd_->Find(L"root"));
+    EXPECT_EQ(wnd_->Find(L"Root"), nullptr); // names are exact
+    EXPECT_EQ(wnd_->Find<CContainerUI>(L"options")->GetCount(), 3);
+    EXPECT_EQ(wnd_->Find<CContainerUI>(L"options")->GetItemAt(3), nullptr);
+    EXPECT_EQ(wnd_->Find(L"o2")->GetParent(), wnd_->Find(L"options"));
 
-    const RECT& caption = wnd->pm.GetCaptionRect();
+    const RECT& caption = wnd_->pm.GetCaptionRect();
     EXPECT_EQ(caption.bottom, 40);
-    EXPECT_EQ(wnd->pm.GetRoundCorner().cx, 8);
-    EXPECT_EQ(wnd->pm.GetRoundCorner().cy, 6);
+    EXPECT_EQ(wnd_->pm.GetRoundCorner().cx, 8);
+    EXPECT_EQ(wnd_->pm.GetRoundCorner().cy, 6);
     RECT client;
-    GetClientRect(*wnd, &client);
+    GetClientRect(*wnd_, &client);
     EXPECT_EQ(client.right, 420); // the skin's size
     EXPECT_EQ(client.bottom, 320);
 }
@@ -127,33 +127,33 @@ TEST_F(SkinTest, FindsTheControlAtAPoint)
 {
     for (const wchar_t* name : {L"cap_btn", L"cap_text", L"o2", L"edit", L"log", L"cap_space"}) {
         SCOPED_TRACE(Narrow(CDuiString(name)));
-        RECT pos = wnd->Find(name)->GetPos();
+        RECT pos = wnd_->Find(name)->GetPos();
         ASSERT_GT(pos.right, pos.left);
         POINT centre {(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
-        EXPECT_EQ(wnd->pm.FindControl(centre), wnd->Find(name));
+        EXPECT_EQ(wnd_->pm.FindControl(centre), wnd_->Find(name));
     }
-    EXPECT_EQ(wnd->pm.FindControl(POINT {1000, 1000}), nullptr);
+    EXPECT_EQ(wnd_->pm.FindControl(POINT {1000, 1000}), nullptr);
 }
 
 TEST_F(SkinTest, UnreadableSkinsGiveNoTree)
 {
-    WriteFile(dir / "broken.xml", "<Window><VerticalLayout>");
-    WriteFile(dir / "empty.xml", "<Window size=\"10,10\"/>");
+    WriteFile(dir_ / "broken.xml", "<Window><VerticalLayout>");
+    WriteFile(dir_ / "empty.xml", "<Window size=\"10,10\"/>");
     for (const wchar_t* skin : {L"missing.xml", L"broken.xml", L"empty.xml", L""}) {
         CDialogBuilder builder;
         EXPECT_EQ(builder.Create(skin), nullptr);
         EXPECT_FALSE(builder.GetLastError().IsEmpty());
     }
     CDialogBuilder builder;
-    CControlUI* inline_ = builder.Create(L"<Window><Button name=\"b\"/></Window>");
-    ASSERT_NE(inline_, nullptr);
-    EXPECT_STREQ(inline_->GetClass(), L"Button");
-    delete inline_;
+    CControlUI* fromText = builder.Create(L"<Window><Button name=\"b\"/></Window>");
+    ASSERT_NE(fromText, nullptr);
+    EXPECT_STREQ(fromText->GetClass(), L"Button");
+    delete fromText;
 }
 
 TEST_F(SkinTest, TextAlignmentFollowsTheSkin)
 {
-    WriteFile(dir / "align.xml", R"(<Window><VerticalLayout>
+    WriteFile(dir_ / "align.xml", R"(<Window><VerticalLayout>
         <Label name="a" align="center,vcenter"/><Label name="b" align="right"/><Text name="c" align="left|bottom"/>
         <Label name="d"/></VerticalLayout></Window>)");
     SkinWnd aligned(L"align.xml");
@@ -182,7 +182,7 @@ TEST_F(SkinTest, WindowInitComesOnceFromTheRootAfterLayout)
     auto inits = Of("windowinit");
     ASSERT_EQ(inits.size(), 1u);
     EXPECT_EQ(inits[0].sender, "root");
-    EXPECT_EQ(wnd->notifications.front().type, "windowinit");
+    EXPECT_EQ(wnd_->notifications.front().type, "windowinit");
     Pump();
     EXPECT_EQ(Of("windowinit").size(), 1u);
 }
@@ -198,8 +198,8 @@ TEST_F(SkinTest, ClicksNotifyWithTheirSender)
 
 TEST_F(SkinTest, OptionsInAGroupAreExclusiveAndOnlyTheNewOneReportsTheChange)
 {
-    auto* o1 = wnd->Find<COptionUI>(L"o1");
-    auto* o2 = wnd->Find<COptionUI>(L"o2");
+    auto* o1 = wnd_->Find<COptionUI>(L"o1");
+    auto* o2 = wnd_->Find<COptionUI>(L"o2");
     EXPECT_TRUE(o1->IsSelected());
     Click(L"o2");
     EXPECT_TRUE(o2->IsSelected());
@@ -209,7 +209,7 @@ TEST_F(SkinTest, OptionsInAGroupAreExclusiveAndOnlyTheNewOneReportsTheChange)
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].sender, "o2");
     // The click comes before the change it causes.
-    EXPECT_EQ(wnd->notifications[wnd->notifications.size() - 2].type, "click");
+    EXPECT_EQ(wnd_->notifications[wnd_->notifications.size() - 2].type, "click");
 
     Click(L"o2"); // already selected: a click, no change
     EXPECT_EQ(Of("selectchanged").size(), 1u);
@@ -224,15 +224,15 @@ TEST_F(SkinTest, AnOptionOutsideAGroupTogglesAndReportsBothWays)
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].wParam, 1u);
     EXPECT_EQ(changes[1].wParam, 0u);
-    EXPECT_FALSE(wnd->Find<COptionUI>(L"solo")->IsSelected());
+    EXPECT_FALSE(wnd_->Find<COptionUI>(L"solo")->IsSelected());
 }
 
 TEST_F(SkinTest, EnterAndEscInAnEditNotifyAndClickTheDefaultAndCancelButtons)
 {
-    QWidget* edit = wnd->Find(L"edit")->GetWidget();
+    QWidget* edit = wnd_->Find(L"edit")->GetWidget();
     edit->setFocus();
     QTest::keyClicks(edit, "12345678");
-    EXPECT_EQ(Narrow(wnd->Find(L"edit")->GetText()), "12345678");
+    EXPECT_EQ(Narrow(wnd_->Find(L"edit")->GetText()), "12345678");
     EXPECT_FALSE(Of("textchanged").empty());
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -248,13 +248,13 @@ TEST_F(SkinTest, EnterAndEscInAnEditNotifyAndClickTheDefaultAndCancelButtons)
 
 TEST_F(SkinTest, AMultiLineEditSendsOnEnterAndMakesALineOnShiftEnter)
 {
-    QWidget* input = wnd->Find(L"chat_input")->GetWidget();
+    QWidget* input = wnd_->Find(L"chat_input")->GetWidget();
     input->setFocus();
     QTest::keyClicks(input, "hello");
     QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(input, "world");
     QTest::keyClick(input, Qt::Key_Return);
-    EXPECT_EQ(Narrow(wnd->Find(L"chat_input")->GetText()), "hello\nworld");
+    EXPECT_EQ(Narrow(wnd_->Find(L"chat_input")->GetText()), "hello\nworld");
     auto returns = Of("return");
     ASSERT_EQ(returns.size(), 1u);
     EXPECT_EQ(returns[0].sender, "chat_input");
@@ -263,42 +263,42 @@ TEST_F(SkinTest, AMultiLineEditSendsOnEnterAndMakesALineOnShiftEnter)
 
 TEST_F(SkinTest, SkinTextsComeFromTheStringStoreAndAreRedrawnAfterAReload)
 {
-    auto* title = qobject_cast<QLabel*>(wnd->Find(L"title")->GetWidget());
+    auto* title = qobject_cast<QLabel*>(wnd_->Find(L"title")->GetWidget());
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text().toStdString(), "fallback"); // the number has no text yet
 
-    MultiLanguageStringStore::Add(9100, L"Connect");
-    wnd->pm.GetRoot()->NeedUpdate();
+    multi_language_string_store::Add(9100, L"Connect");
+    wnd_->pm.GetRoot()->NeedUpdate();
     Pump(std::chrono::milliseconds(1));
     EXPECT_EQ(title->text().toStdString(), "Connect");
 
-    MultiLanguageStringStore::Add(9100, L"连接");
+    multi_language_string_store::Add(9100, L"连接");
     // Until the update the old text stays on screen.
     EXPECT_EQ(title->text().toStdString(), "Connect");
-    wnd->pm.NeedUpdate();
+    wnd_->pm.NeedUpdate();
     Pump(std::chrono::milliseconds(1));
     EXPECT_EQ(title->text(), QString::fromUtf8("连接"));
-    EXPECT_EQ(Narrow(wnd->Find(L"title")->GetText()), "连接");
+    EXPECT_EQ(Narrow(wnd_->Find(L"title")->GetText()), "连接");
 
     // An edit's hint follows the language too.
-    auto* input = qobject_cast<QPlainTextEdit*>(wnd->Find(L"chat_input")->GetWidget());
+    auto* input = qobject_cast<QPlainTextEdit*>(wnd_->Find(L"chat_input")->GetWidget());
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->placeholderText().toStdString(), "Type");
-    MultiLanguageStringStore::Add(9101, L"输入消息");
-    wnd->pm.NeedUpdate();
+    multi_language_string_store::Add(9101, L"输入消息");
+    wnd_->pm.NeedUpdate();
     Pump(std::chrono::milliseconds(1));
     EXPECT_EQ(input->placeholderText(), QString::fromUtf8("输入消息"));
 
     // SetText replaces the message for good.
-    wnd->Find(L"title")->SetText(L"own text");
-    wnd->pm.NeedUpdate();
+    wnd_->Find(L"title")->SetText(L"own text");
+    wnd_->pm.NeedUpdate();
     Pump(std::chrono::milliseconds(1));
     EXPECT_EQ(title->text().toStdString(), "own text");
 }
 
 TEST_F(SkinTest, ControlsChangedFromAWorkThreadFollowOnTheUiThread)
 {
-    CControlUI* ok = wnd->Find(L"ok");
+    CControlUI* ok = wnd_->Find(L"ok");
     std::thread worker([ok] {
         ok->SetEnabled(false);
         ok->SetText(L"Busy");
@@ -313,11 +313,11 @@ TEST_F(SkinTest, ControlsChangedFromAWorkThreadFollowOnTheUiThread)
 
 TEST_F(SkinTest, ADestroyedWindowDropsWhatWasStillPostedToItsControls)
 {
-    CControlUI* ok = wnd->Find(L"ok");
+    CControlUI* ok = wnd_->Find(L"ok");
     std::thread worker([ok] { ok->SetText(L"late"); });
     worker.join();
-    DestroyWindow(*wnd);
-    wnd.release(); // the test window does not delete itself; the object is leaked on purpose
+    DestroyWindow(*wnd_);
+    wnd_.release(); // the test window does not delete itself; the object is leaked on purpose
     Pump();
     SUCCEED();
 }

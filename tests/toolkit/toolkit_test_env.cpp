@@ -72,7 +72,7 @@ void Pump(std::chrono::milliseconds duration)
 
 std::string Narrow(const CDuiString& text)
 {
-    return QString::fromStdWString(text.str()).toStdString();
+    return QString::fromStdWString(text.Str()).toStdString();
 }
 
 QWidget* WindowWidget(HWND hwnd)

@@ -70,22 +70,22 @@ protected:
 
     int IndexOf(const std::string& window, UINT msg) const
     {
-        for (size_t i = 0; i < log.size(); ++i)
-            if (log[i].window == window && log[i].msg == msg)
+        for (size_t i = 0; i < log_.size(); ++i)
+            if (log_[i].window == window && log_[i].msg == msg)
                 return static_cast<int>(i);
         return -1;
     }
 
-    std::vector<Event> log;
+    std::vector<Event> log_;
 };
 
 TEST_F(WindowTest, CreationSendsCreateAndAVisibleStyleShowsTheWindow)
 {
-    RecordingWnd wnd("w", log);
+    RecordingWnd wnd("w", log_);
     HWND hwnd = wnd.Create(nullptr, L"title", WS_POPUP | WS_VISIBLE, 0, 10, 20, 300, 200);
     ASSERT_NE(hwnd, nullptr);
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front().msg, WM_CREATE);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_.front().msg, WM_CREATE);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     RECT rc;
     ASSERT_TRUE(GetClientRect(hwnd, &rc));
@@ -97,7 +97,7 @@ TEST_F(WindowTest, CreationSendsCreateAndAVisibleStyleShowsTheWindow)
 
 TEST_F(WindowTest, CreateFailsWhenCreateReturnsMinusOne)
 {
-    RecordingWnd wnd("w", log);
+    RecordingWnd wnd("w", log_);
     wnd.onMessage = [](UINT msg, WPARAM, LPARAM, LRESULT& r) {
         r = -1;
         return msg == WM_CREATE;
@@ -108,13 +108,13 @@ TEST_F(WindowTest, CreateFailsWhenCreateReturnsMinusOne)
 
 TEST_F(WindowTest, DestroyingAParentDestroysChildrenWithFinalMessagesChildrenFirst)
 {
-    RecordingWnd parent("parent", log), child1("child1", log), grandchild("grandchild", log), child2("child2", log);
+    RecordingWnd parent("parent", log_), child1("child1", log_), grandchild("grandchild", log_), child2("child2", log_);
     HWND p = parent.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 400, 300);
     ASSERT_NE(child1.Create(p, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 100, 100), nullptr);
     ASSERT_NE(grandchild.Create(child1, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 50), nullptr);
     ASSERT_NE(child2.Create(p, L"", WS_CHILD, 100, 0, 0, 100, 100), nullptr);
     EXPECT_EQ(GetParent(grandchild), child1.GetHWND());
-    log.clear();
+    log_.clear();
 
     DestroyWindow(p);
 
@@ -124,8 +124,8 @@ TEST_F(WindowTest, DestroyingAParentDestroysChildrenWithFinalMessagesChildrenFir
         ASSERT_NE(IndexOf(n, WM_DESTROY), -1);
         ASSERT_NE(IndexOf(n + ":final", 0), -1);
         // Every window still exists while it handles WM_DESTROY and is gone for its final message.
-        EXPECT_TRUE(log[static_cast<size_t>(IndexOf(n, WM_DESTROY))].windowAlive);
-        EXPECT_FALSE(log[static_cast<size_t>(IndexOf(n + ":final", 0))].windowAlive);
+        EXPECT_TRUE(log_[static_cast<size_t>(IndexOf(n, WM_DESTROY))].windowAlive);
+        EXPECT_FALSE(log_[static_cast<size_t>(IndexOf(n + ":final", 0))].windowAlive);
         // All WM_DESTROY messages come before any final message.
         EXPECT_LT(IndexOf(n, WM_DESTROY), IndexOf("grandchild:final", 0));
         EXPECT_LT(IndexOf(n, WM_DESTROY), IndexOf("child2:final", 0));
@@ -141,7 +141,7 @@ TEST_F(WindowTest, DestroyingAParentDestroysChildrenWithFinalMessagesChildrenFir
 
 TEST_F(WindowTest, ShowModalDisablesTheOwnerAndReturnsTheCloseCode)
 {
-    RecordingWnd owner("owner", log), dialog("dialog", log);
+    RecordingWnd owner("owner", log_), dialog("dialog", log_);
     HWND o = owner.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300);
     ASSERT_NE(dialog.Create(o, L"", WS_POPUP, 0, 0, 0, 200, 100), nullptr);
     EXPECT_EQ(GetWindowOwner(dialog), o);
@@ -163,7 +163,7 @@ TEST_F(WindowTest, ShowModalDisablesTheOwnerAndReturnsTheCloseCode)
 
 TEST_F(WindowTest, DestroyingAnOwnerDestroysTheWindowsItOwnsFirst)
 {
-    RecordingWnd owner("owner", log), owned("owned", log);
+    RecordingWnd owner("owner", log_), owned("owned", log_);
     HWND o = owner.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 400, 300);
     ASSERT_NE(owned.Create(o, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
     DestroyWindow(o);
@@ -172,7 +172,7 @@ TEST_F(WindowTest, DestroyingAnOwnerDestroysTheWindowsItOwnsFirst)
 
 TEST_F(WindowTest, QuitEndsANestedModalLoopAndTheMessageLoopAroundIt)
 {
-    RecordingWnd frame("frame", log), dialog("dialog", log);
+    RecordingWnd frame("frame", log_), dialog("dialog", log_);
     HWND f = frame.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300);
     UINT modalResult = 99;
     frame.onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
@@ -200,19 +200,19 @@ TEST_F(WindowTest, QuitEndsANestedModalLoopAndTheMessageLoopAroundIt)
 
 TEST_F(WindowTest, ClosePostedBeforeQuitIsHandledFirst)
 {
-    RecordingWnd frame("frame", log);
+    RecordingWnd frame("frame", log_);
     HWND f = frame.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300);
     frame.Close(1);
     PostQuitMessage(0);
     CPaintManagerUI::MessageLoop();
     EXPECT_FALSE(IsWindow(f));
     ASSERT_NE(IndexOf("frame", WM_CLOSE), -1);
-    EXPECT_EQ(log[static_cast<size_t>(IndexOf("frame", WM_CLOSE))].wParam, 1u);
+    EXPECT_EQ(log_[static_cast<size_t>(IndexOf("frame", WM_CLOSE))].wParam, 1u);
 }
 
 TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachHandleMessageOnTheUiThread)
 {
-    RecordingWnd wnd("w", log);
+    RecordingWnd wnd("w", log_);
     HWND hwnd = wnd.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100);
     const std::thread::id uiThread = std::this_thread::get_id();
     std::vector<WPARAM> received;
@@ -243,7 +243,7 @@ TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachHandleMessageOnTheUiThrea
 
 TEST_F(WindowTest, FindWindowByClassName)
 {
-    RecordingWnd a("a", log, L"UIFindA"), b("b", log, L"UIFindB");
+    RecordingWnd a("a", log_, L"UIFindA"), b("b", log_, L"UIFindB");
     HWND ha = a.Create(nullptr, L"first", WS_POPUP, 0, 0, 0, 100, 100);
     HWND hb = b.Create(nullptr, L"second", WS_POPUP, 0, 0, 0, 100, 100);
     EXPECT_EQ(FindWindow(L"UIFindB", nullptr), hb);
@@ -256,12 +256,12 @@ TEST_F(WindowTest, FindWindowByClassName)
 
 TEST_F(WindowTest, DefaultHandlingOfTheSystemCloseCommandDestroysTheWindow)
 {
-    RecordingWnd wnd("w", log);
+    RecordingWnd wnd("w", log_);
     HWND hwnd = wnd.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
     SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(hwnd));
     ASSERT_NE(IndexOf("w", WM_CLOSE), -1);
-    EXPECT_EQ(log[static_cast<size_t>(IndexOf("w", WM_CLOSE))].wParam, 0u);
+    EXPECT_EQ(log_[static_cast<size_t>(IndexOf("w", WM_CLOSE))].wParam, 0u);
 }
 
 class QuitSignalTest : public WindowTest, public ::testing::WithParamInterface<int>
@@ -271,7 +271,7 @@ class QuitSignalTest : public WindowTest, public ::testing::WithParamInterface<i
 TEST_P(QuitSignalTest, SignalEndsTheMessageLoopLikeTheQuitMessage)
 {
     CPaintManagerUI::SetInstance(nullptr); // installs the signal handling
-    RecordingWnd wnd("w", log);
+    RecordingWnd wnd("w", log_);
     HWND hwnd = wnd.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
     const int sig = GetParam();
     wnd.onMessage = [sig](UINT msg, WPARAM, LPARAM, LRESULT&) {

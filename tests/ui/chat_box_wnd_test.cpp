@@ -111,7 +111,7 @@ TEST_F(ChatBoxWndTest, SendQueuesOneDatagramAndShowsTheOwnLine)
     EXPECT_TRUE(SendEventSignalled());
     EXPECT_FALSE(SendEventSignalled()) << "auto reset: the transport takes the signal once";
 
-    EXPECT_EQ(list_->GetText().str(), L"4f2a91c3d7:\nhello vehicle\n");
+    EXPECT_EQ(list_->GetText().Str(), L"4f2a91c3d7:\nhello vehicle\n");
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kOwnColour);
     EXPECT_EQ(ColourAt(list_->GetTextLength() - 1), CChatBoxWnd::kOwnColour);
 }
@@ -120,11 +120,11 @@ TEST_F(ChatBoxWndTest, ClearEmptiesTheInputAndLeavesTheList)
 {
     chat_->AppendChatText(L"vci:\n", false);
     chat_->AppendChatText(L"ready\n", false);
-    std::wstring before = list_->GetText().str();
+    std::wstring before = list_->GetText().Str();
     input_->SetText(L"a draft");
     Click(clear_);
     EXPECT_TRUE(input_->GetText().IsEmpty());
-    EXPECT_EQ(list_->GetText().str(), before);
+    EXPECT_EQ(list_->GetText().Str(), before);
     EXPECT_EQ(QueuedDatagrams(), 0u);
     EXPECT_FALSE(SendEventSignalled());
 }
@@ -136,7 +136,7 @@ TEST_F(ChatBoxWndTest, EmptyNodeAddressGivesAnEmptySenderRecord)
     ASSERT_EQ(QueuedDatagrams(), 1u);
     const ChatDatagram expected = {0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 'h', 0x00, 'i', 0x00};
     EXPECT_EQ(chat_->channel().sendQueue.front(), expected);
-    EXPECT_EQ(list_->GetText().str(), L":\nhi\n");
+    EXPECT_EQ(list_->GetText().Str(), L":\nhi\n");
 }
 
 TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
@@ -155,7 +155,7 @@ TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
     Click(send_);
     CPaintManagerUI::ProcessPendingMessages();
 
-    EXPECT_EQ(list_->GetText().str(), L"4f2a91c3d7:\none\nvci:\ntwo\n4f2a91c3d7:\nthree\n");
+    EXPECT_EQ(list_->GetText().Str(), L"4f2a91c3d7:\none\nvci:\ntwo\n4f2a91c3d7:\nthree\n");
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kOwnColour);
     EXPECT_EQ(ColourAt(peerStart), CChatBoxWnd::kPeerColour);
     EXPECT_EQ(ColourAt(peerStart + 8), CChatBoxWnd::kPeerColour);
@@ -177,7 +177,7 @@ TEST_F(ChatBoxWndTest, ReceivedLinesArePostedToTheUiThread)
         if (list_->GetTextLength() == 0)
             QTest::qWait(10);
     }
-    EXPECT_EQ(list_->GetText().str(), L"vci:\nengine off\n");
+    EXPECT_EQ(list_->GetText().Str(), L"vci:\nengine off\n");
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kPeerColour);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
     QTest::keyClicks(editor, "line two");
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_EQ(QueuedDatagrams(), 0u) << "Shift+Enter only makes a new line";
-    EXPECT_EQ(input_->GetText().str(), L"line one\nline two");
+    EXPECT_EQ(input_->GetText().Str(), L"line one\nline two");
 
     QTest::keyClick(editor, Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
@@ -222,16 +222,16 @@ TEST_F(ChatBoxWndTest, EnterSendsNothingWhileTheSendButtonIsDisabled)
     msg.pSender = input_;
     chat_->Notify(msg);
     EXPECT_EQ(QueuedDatagrams(), 0u);
-    EXPECT_EQ(input_->GetText().str(), L"not yet");
+    EXPECT_EQ(input_->GetText().Str(), L"not yet");
 }
 
 TEST_F(ChatBoxWndTest, LanguageChangeKeepsTheContents)
 {
     chat_->AppendChatText(L"vci:\nhello\n", false);
-    std::wstring before = list_->GetText().str();
+    std::wstring before = list_->GetText().Str();
     PostMessage(hwnd_, WM_USER + 1, 0, 0);
     CPaintManagerUI::ProcessPendingMessages();
-    EXPECT_EQ(list_->GetText().str(), before);
+    EXPECT_EQ(list_->GetText().Str(), before);
 }
 
 } // namespace

@@ -28,14 +28,14 @@ protected:
         const char* source = std::getenv("RD_SOURCE_DIR");
         std::string folder = std::string(source != nullptr ? source : ".") + "/resource";
         CPaintManagerUI::SetResourcePath(std::wstring(folder.begin(), folder.end()).c_str());
-        MultiLanguageStringStore::Add(32, kQuestion);
+        multi_language_string_store::Add(32, kQuestion);
     }
 
     void SetUp() override
     {
         dialog_ = new CInputNetworkIdDlg();
         dialog_->askQuestion = [this](const CDuiString& question) {
-            questions_.push_back(question.str());
+            questions_.push_back(question.Str());
             return answer_;
         };
         hwnd_ = dialog_->Create(nullptr, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480);
@@ -92,7 +92,7 @@ TEST_P(InputNetworkIdEntryTest, OkAcceptsExactlyEightAsciiDigits)
     EXPECT_TRUE(closed());
     if (c.accepted) {
         EXPECT_TRUE(questions_.empty());
-        EXPECT_EQ(dialog_->enteredNetworkId.str(), c.entry) << "accepted unchanged";
+        EXPECT_EQ(dialog_->enteredNetworkId.Str(), c.entry) << "accepted unchanged";
     } else {
         EXPECT_EQ(questions_, std::vector<std::wstring> {kQuestion}) << "rejected with message 32";
         EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty()) << "no network after the answer no";
@@ -123,13 +123,13 @@ TEST_F(InputNetworkIdDlgTest, AnswerYesKeepsTheEntryForCorrection)
     answer_ = IDYES;
     click(L"btn_ok");
     EXPECT_FALSE(closed());
-    EXPECT_EQ(entry_->GetText().str(), L"1234567");
+    EXPECT_EQ(entry_->GetText().Str(), L"1234567");
     EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
 
     entry_->SetText(L"12345678");
     click(L"btn_ok");
     EXPECT_TRUE(closed());
-    EXPECT_EQ(dialog_->enteredNetworkId.str(), L"12345678");
+    EXPECT_EQ(dialog_->enteredNetworkId.Str(), L"12345678");
     EXPECT_EQ(questions_.size(), 1u);
 }
 
@@ -159,7 +159,7 @@ TEST_F(InputNetworkIdDlgTest, EnterInTheEntryActsAsOk)
     QTest::keyClick(widget, Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_TRUE(closed());
-    EXPECT_EQ(dialog_->enteredNetworkId.str(), L"87654321");
+    EXPECT_EQ(dialog_->enteredNetworkId.Str(), L"87654321");
 }
 
 TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)

@@ -174,7 +174,7 @@ TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
     for (int i = 2; i < CMainFrame::kPageSlots; ++i)
         EXPECT_EQ(frame_->GetPage(i), nullptr);
     ASSERT_NE(Find(L"soft_ver"), nullptr);
-    EXPECT_EQ(Find(L"soft_ver")->GetText().str(), L"1.0");
+    EXPECT_EQ(Find(L"soft_ver")->GetText().Str(), L"1.0");
     RECT page;
     ASSERT_TRUE(GetWindowRect(chatHwnd_, &page));
     POINT corner {page.left, page.top};
@@ -266,7 +266,7 @@ TEST_F(MainFrameTest, ChoosingTheActiveLanguageWritesNothingAndReloadsTheTable)
     ClickMenuItem(L"menu_setting.xml", 0);
     EXPECT_FALSE(fs::exists(workDir_ / "setting.ini"));
     EXPECT_EQ(GetCurrentLanguageIndex(), 0);
-    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).str(), L"Remote Diagnostic");
+    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
 }
 
 TEST_F(MainFrameTest, ChoosingChineseWritesTheSettingAndRedrawsEveryWindow)
@@ -274,9 +274,9 @@ TEST_F(MainFrameTest, ChoosingChineseWritesTheSettingAndRedrawsEveryWindow)
     ClickMenuItem(L"menu_setting.xml", 1);
     EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=1"), std::string::npos);
     EXPECT_EQ(GetCurrentLanguageIndex(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().str() == L"远程诊断"; }, 2000));
-    EXPECT_EQ(chat_->GetPaintManager().FindControl(L"btn_send")->GetText().str(), L"发送");
-    EXPECT_EQ(session_->GetPaintManager().FindControl(L"btn_connect")->GetText().str(), L"连接");
+    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"远程诊断"; }, 2000));
+    EXPECT_EQ(chat_->GetPaintManager().FindControl(L"btn_send")->GetText().Str(), L"发送");
+    EXPECT_EQ(session_->GetPaintManager().FindControl(L"btn_connect")->GetText().Str(), L"连接");
 }
 
 TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
@@ -290,8 +290,8 @@ TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
     ClickMenuItem(threeItems, 2);
     EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=2"), std::string::npos);
     EXPECT_EQ(GetCurrentLanguageIndex(), 2);
-    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).str(), L"Remote Diagnostic");
-    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().str() == L"Remote Diagnostic"; }, 2000));
+    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
+    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"Remote Diagnostic"; }, 2000));
 }
 
 TEST_F(MainFrameTest, AReadOnlyWorkingDirectoryChangesNothing)
@@ -309,8 +309,8 @@ TEST_F(MainFrameTest, AReadOnlyWorkingDirectoryChangesNothing)
     fs::current_path(workDir_);
     EXPECT_EQ(GetCurrentLanguageIndex(), 0);
     EXPECT_FALSE(fs::exists(readOnly / "setting.ini"));
-    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).str(), L"Remote Diagnostic");
-    EXPECT_EQ(Find(L"app_title")->GetText().str(), L"Remote Diagnostic");
+    EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
+    EXPECT_EQ(Find(L"app_title")->GetText().Str(), L"Remote Diagnostic");
 }
 
 TEST_F(MainFrameTest, MenuButtonIsMatchedIgnoringCaseAndCloseButtonExactly)

@@ -39,7 +39,7 @@ protected:
         std::string folder = std::string(source != nullptr ? source : ".") + "/resource";
         CPaintManagerUI::SetResourcePath(std::wstring(folder.begin(), folder.end()).c_str());
         for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35})
-            MultiLanguageStringStore::Add(number, L"M" + std::to_wstring(number));
+            multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
     }
 
     // Creates the page with its worker pointed at the stand-in (stopped first when serviceGone).
@@ -80,7 +80,7 @@ protected:
         return done();
     }
 
-    std::wstring logText() { return log_->GetText().str(); }
+    std::wstring logText() { return log_->GetText().Str(); }
 
     COLORREF colourAt(long position)
     {
@@ -217,7 +217,7 @@ TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
     AnswerNetworkDialog("00000001", Qt::Key_Return, found);
     ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate()); // runs the dialog modally
     EXPECT_TRUE(found) << "no network ID dialog";
-    EXPECT_EQ(page_->networkId.str(), L"00000001");
+    EXPECT_EQ(page_->networkId.Str(), L"00000001");
     ASSERT_TRUE(pumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
     EXPECT_NE(logText().find(L"M19 00000001  M26\nM17\n"), std::wstring::npos);
     EXPECT_FALSE(connect_->IsEnabled());

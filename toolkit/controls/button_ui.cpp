@@ -47,7 +47,7 @@ void CButtonUI::ApplyToWidget()
     const QString sheet = BuildStyleSheet(*GetPrivate(), "QPushButton", false, true);
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
-    const QString text = QString::fromStdWString(GetText().str());
+    const QString text = QString::fromStdWString(GetText().Str());
     if (button->text() != text)
         button->setText(text);
 }

@@ -124,7 +124,7 @@ Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback)
 std::wstring TextFromStore(int id, const std::wstring& fallback)
 {
     std::wstring text;
-    if (id != 0 && MultiLanguageStringStore::Get(id, text))
+    if (id != 0 && multi_language_string_store::Get(id, text))
         return text;
     return fallback;
 }

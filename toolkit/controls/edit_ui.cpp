@@ -168,7 +168,7 @@ void CEditUI::ApplyToWidget()
     QWidget* w = GetWidget();
     if (w == nullptr)
         return;
-    const QString text = QString::fromStdWString(GetText().str());
+    const QString text = QString::fromStdWString(GetText().Str());
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         const QString sheet = BuildStyleSheet(*GetPrivate(), "QLineEdit", false, false);
         if (line->styleSheet() != sheet)

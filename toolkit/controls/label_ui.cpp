@@ -39,7 +39,7 @@ void CLabelUI::ApplyToWidget()
     const QString sheet = BuildStyleSheet(d, "QLabel", false, false);
     if (label->styleSheet() != sheet)
         label->setStyleSheet(sheet);
-    const QString text = QString::fromStdWString(GetText().str());
+    const QString text = QString::fromStdWString(GetText().Str());
     if (label->text() != text)
         label->setText(text);
 }

@@ -172,12 +172,12 @@ void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool)
         const RichFormat format = m.FormatBefore(a);
         m.Replace(a, b, text, format);
         if (append && !text.empty()) {
-            if (!m.pending.empty() && m.pending.back().kind == OpKind::Append && m.pending.back().end == a
+            if (!m.pending.empty() && m.pending.back().kind == OpKind::kAppend && m.pending.back().end == a
                 && m.pending.back().format == format) {
                 m.pending.back().text += text;
                 m.pending.back().end += static_cast<long>(text.size());
             } else {
-                m.pending.push_back({OpKind::Append, a, a + static_cast<long>(text.size()), text, format});
+                m.pending.push_back({OpKind::kAppend, a, a + static_cast<long>(text.size()), text, format});
             }
         } else if (!append) {
             m.resetWidget = true;
@@ -200,17 +200,17 @@ bool CRichEditUI::SetSelectionCharFormat(CHARFORMAT2W& cf)
         if (!m.resetWidget) {
             // The usual log append: the text just appended gets its colour before it is drawn.
             RenderOp* last = m.pending.empty() ? nullptr : &m.pending.back();
-            if (last != nullptr && last->kind == OpKind::Append && last->start == a && last->end == b) {
+            if (last != nullptr && last->kind == OpKind::kAppend && last->start == a && last->end == b) {
                 last->format = Apply(last->format, cf);
                 if (m.pending.size() >= 2) {
                     RenderOp& before = m.pending[m.pending.size() - 2];
-                    if (before.kind == OpKind::Append && before.end == last->start && before.format == last->format) {
+                    if (before.kind == OpKind::kAppend && before.end == last->start && before.format == last->format) {
                         before.text += last->text;
                         before.end = last->end;
                         m.pending.pop_back();
                     }
                 }
-            } else if (last != nullptr && last->kind == OpKind::Append && b > last->start) {
+            } else if (last != nullptr && last->kind == OpKind::kAppend && b > last->start) {
                 m.resetWidget = true;
             } else {
                 m.resetWidget = true; // text already drawn changed its format: redraw from the model
@@ -242,7 +242,7 @@ bool CRichEditUI::SetParaFormat(PARAFORMAT2& pf)
     {
         std::lock_guard lock(model_->mutex);
         RichEditModel& m = *model_;
-        RenderOp op {OpKind::Para, std::min(m.selStart, m.selEnd), std::max(m.selStart, m.selEnd), std::wstring(),
+        RenderOp op {OpKind::kPara, std::min(m.selStart, m.selEnd), std::max(m.selStart, m.selEnd), std::wstring(),
                      RichFormat()};
         op.indent = pf.dxStartIndent;
         // Indent 0 is what every paragraph has: nothing to draw.
@@ -339,14 +339,14 @@ void CRichEditUI::FlushToWidget()
                 ToQt(r.format, autoColor));
         cursor.endEditBlock();
         // Appends recorded before the reset are part of the model text already.
-        ops.erase(std::remove_if(ops.begin(), ops.end(), [](const RenderOp& op) { return op.kind == OpKind::Append; }),
+        ops.erase(std::remove_if(ops.begin(), ops.end(), [](const RenderOp& op) { return op.kind == OpKind::kAppend; }),
                   ops.end());
     }
     for (const RenderOp& op : ops) {
-        if (op.kind == OpKind::Append) {
+        if (op.kind == OpKind::kAppend) {
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(QString::fromStdWString(op.text), ToQt(op.format, autoColor));
-        } else if (op.kind == OpKind::Para) {
+        } else if (op.kind == OpKind::kPara) {
             QTextCursor c(doc);
             c.setPosition(std::min<int>(static_cast<int>(op.start), doc->characterCount() - 1));
             c.setPosition(std::min<int>(static_cast<int>(op.end), doc->characterCount() - 1), QTextCursor::KeepAnchor);

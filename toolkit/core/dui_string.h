@@ -27,7 +27,7 @@ public:
     bool IsEmpty() const { return text_.empty(); }
     void Empty() { text_.clear(); }
     void Append(const wchar_t* text) { text_ += text; }
-    const std::wstring& str() const { return text_; }
+    const std::wstring& Str() const { return text_; }
 
     CDuiString& operator+=(const CDuiString& other)
     {

@@ -20,7 +20,7 @@ Store& TheStore()
 
 } // namespace
 
-namespace MultiLanguageStringStore {
+namespace multi_language_string_store {
 
 void Add(int number, const std::wstring& text)
 {
@@ -47,4 +47,4 @@ void ClearForTesting()
     store.texts.clear();
 }
 
-} // namespace MultiLanguageStringStore
+} // namespace multi_language_string_store

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace MultiLanguageStringStore {
+namespace multi_language_string_store {
 
 // Stores text under number, replacing the text the number had.
 void Add(int number, const std::wstring& text);
@@ -16,4 +16,4 @@ bool Get(int number, std::wstring& text);
 // Drops every entry; for tests only (the program never empties the table).
 void ClearForTesting();
 
-} // namespace MultiLanguageStringStore
+} // namespace multi_language_string_store

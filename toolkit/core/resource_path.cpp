@@ -30,7 +30,7 @@ std::wstring WithTrailingSeparator(std::wstring path)
 
 } // namespace
 
-namespace ResourcePath {
+namespace resource_path {
 
 bool SetInstance(HINSTANCE)
 {
@@ -80,4 +80,4 @@ std::wstring GetResourcePath()
     return paths.resource;
 }
 
-} // namespace ResourcePath
+} // namespace resource_path

@@ -8,7 +8,7 @@
 
 #include "platform/win_types.h"
 
-namespace ResourcePath {
+namespace resource_path {
 
 // Computes the instance path from the program's instance handle. On this platform every
 // instance handle stands for the executable itself (the program has no other modules). Returns
@@ -25,4 +25,4 @@ void SetResourcePath(const std::wstring& path);
 // The resource path with a trailing separator, or empty when none was set.
 std::wstring GetResourcePath();
 
-} // namespace ResourcePath
+} // namespace resource_path

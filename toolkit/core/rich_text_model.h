@@ -31,7 +31,7 @@ struct RichRun
     RichFormat format;
 };
 
-enum class OpKind { Append, Para };
+enum class OpKind { kAppend, kPara };
 
 struct RenderOp
 {
