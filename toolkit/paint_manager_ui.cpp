@@ -186,8 +186,7 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
         if (agent == nullptr)
             return;
         TNotifyUI copy = msg;
-        QMetaObject::invokeMethod(
-            agent, [this, copy]() mutable { SendNotify(copy, false); }, Qt::QueuedConnection);
+        PostCall(agent, [this, copy]() mutable { SendNotify(copy, false); });
         return;
     }
     msg.dwTimestamp = static_cast<DWORD>(QDateTime::currentMSecsSinceEpoch());

@@ -304,12 +304,11 @@ CDuiString CControlUI::GetText() const
 
 void CControlUI::SetText(LPCTSTR pstrText)
 {
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->text = pstrText != nullptr ? pstrText : L"";
-        d_->textId = 0;
-    }
-    RunOnUiThread([this] { ApplyToWidget(); });
+    std::wstring text = pstrText != nullptr ? pstrText : L"";
+    ChangeState([&](ControlPrivate& d) {
+        d.text = std::move(text);
+        d.textId = 0;
+    });
 }
 
 int CControlUI::GetTextId() const
@@ -320,11 +319,7 @@ int CControlUI::GetTextId() const
 
 void CControlUI::SetTextId(int id)
 {
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->textId = id;
-    }
-    RunOnUiThread([this] { ApplyToWidget(); });
+    ChangeState([id](ControlPrivate& d) { d.textId = id; });
 }
 
 bool CControlUI::IsEnabled() const
@@ -335,11 +330,7 @@ bool CControlUI::IsEnabled() const
 
 void CControlUI::SetEnabled(bool bEnable)
 {
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->enabled = bEnable;
-    }
-    RunOnUiThread([this] { ApplyToWidget(); });
+    ChangeState([bEnable](ControlPrivate& d) { d.enabled = bEnable; });
 }
 
 bool CControlUI::IsVisible() const
@@ -350,11 +341,7 @@ bool CControlUI::IsVisible() const
 
 void CControlUI::SetVisible(bool bVisible)
 {
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->visible = bVisible;
-    }
-    RunOnUiThread([this] { ApplyToWidget(); });
+    ChangeState([bVisible](ControlPrivate& d) { d.visible = bVisible; });
 }
 
 void CControlUI::SetFocus()
@@ -556,5 +543,19 @@ void CControlUI::RunOnUiThread(std::function<void()> fn)
         return;
     }
     if (d_->agent)
-        QMetaObject::invokeMethod(d_->agent.get(), std::move(fn), Qt::QueuedConnection);
+        PostCall(d_->agent.get(), std::move(fn));
+}
+
+void CControlUI::ChangeState(const std::function<void(ControlPrivate&)>& change)
+{
+    {
+        std::lock_guard lock(d_->mutex);
+        change(*d_);
+    }
+    ApplySoon();
+}
+
+void CControlUI::ApplySoon()
+{
+    RunOnUiThread([this] { ApplyToWidget(); });
 }

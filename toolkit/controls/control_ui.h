@@ -84,6 +84,11 @@ protected:
     // Runs fn on the UI thread: now when called there, else posted (dropped when the control is
     // gone first).
     void RunOnUiThread(std::function<void()> fn);
+    // Any thread: change() edits the state under the control's lock (the fields that
+    // ControlPrivate marks as shared), then the widget follows on the UI thread.
+    void ChangeState(const std::function<void(ControlPrivate&)>& change);
+    // Any thread: applies the stored state to the widget on the UI thread (now when called there).
+    void ApplySoon();
 #endif
 
 private:

@@ -117,7 +117,7 @@ CDuiString CEditUI::GetText() const
 void CEditUI::SetReadOnly(bool bReadOnly)
 {
     readOnly_ = bReadOnly;
-    RunOnUiThread([this] { ApplyToWidget(); });
+    ApplySoon();
 }
 
 bool CEditUI::IsReadOnly() const
@@ -128,7 +128,7 @@ bool CEditUI::IsReadOnly() const
 void CEditUI::SetMaxChar(int uMax)
 {
     maxChar_ = uMax;
-    RunOnUiThread([this] { ApplyToWidget(); });
+    ApplySoon();
 }
 
 int CEditUI::GetMaxChar() const
@@ -139,7 +139,7 @@ int CEditUI::GetMaxChar() const
 void CEditUI::SetPasswordMode(bool bPasswordMode)
 {
     password_ = bPasswordMode;
-    RunOnUiThread([this] { ApplyToWidget(); });
+    ApplySoon();
 }
 
 void CEditUI::SetMultiLine(bool bMultiLine)

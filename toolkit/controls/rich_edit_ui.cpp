@@ -293,13 +293,10 @@ void CRichEditUI::ApplyToWidget()
     ControlAgent* agent = GetPrivate()->agent.get();
     if (agent == nullptr)
         return;
-    QMetaObject::invokeMethod(
-        agent,
-        [this] {
-            CControlUI::ApplyToWidget();
-            FlushToWidget();
-        },
-        Qt::QueuedConnection);
+    PostCall(agent, [this] {
+        CControlUI::ApplyToWidget();
+        FlushToWidget();
+    });
 }
 
 void CRichEditUI::FlushToWidget()

@@ -17,17 +17,19 @@
 #include <string>
 
 #include "toolkit/controls/control_ui.h"
+#include "toolkit/internal/posted_call.h"
 
 namespace toolkit {
 
-// The control's QObject on the UI thread: the context of its connections and posted calls (so
-// both end with the control) and an optional event filter.
+// The control's QObject on the UI thread: the context of its connections and the receiver of its
+// posted calls (PostCall), so both end with the control; and an optional event filter.
 class ControlAgent : public QObject
 {
 public:
     std::function<bool(QObject*, QEvent*)> filter;
 
 protected:
+    bool event(QEvent* e) override { return RunPostedCall(e) || QObject::event(e); }
     bool eventFilter(QObject* watched, QEvent* event) override { return filter ? filter(watched, event) : false; }
 };
 

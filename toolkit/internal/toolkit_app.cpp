@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolkit/internal/native_window.h"
+#include "toolkit/internal/posted_call.h"
 #include "toolkit/internal/window_record.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
@@ -28,11 +29,6 @@ namespace {
 
     // One event type for posted window messages and the quit message, so both keep posting order.
     const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x2A1);
-
-    // A posted message reaches the UI thread through Qt's event queue, whose lock lives inside Qt
-    // where ThreadSanitizer does not see it; this counter states the same hand-off in the memory
-    // model (released by the poster after building the event, acquired before the event is read).
-    std::atomic<unsigned long> g_posts {0};
 
     struct PostedMessage : QEvent
     {
@@ -75,7 +71,7 @@ namespace {
     public:
         bool event(QEvent* e) override
         {
-            g_posts.load(std::memory_order_acquire);
+            AcquirePosted();
             if (e->type() != kPostedMessage)
                 return QObject::event(e);
             auto* m = static_cast<PostedMessage*>(e);
@@ -135,7 +131,7 @@ namespace {
     public:
         bool eventFilter(QObject* watched, QEvent* e) override
         {
-            g_posts.load(std::memory_order_acquire); // a posted message may be what comes here first
+            AcquirePosted(); // a posted message may be what comes here first
             const QEvent::Type type = e->type();
             if (!watched->isWidgetType() || !(IsInputEvent(type) || type == QEvent::MouseMove))
                 return false;
@@ -263,7 +259,7 @@ bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (hwnd != nullptr && !registry::Exists(hwnd))
         return false;
     auto* message = new PostedMessage(hwnd, msg, wParam, lParam);
-    g_posts.fetch_add(1, std::memory_order_release);
+    ReleasePosted();
     QCoreApplication::postEvent(g_dispatcher, message);
     return true;
 }
