@@ -8,6 +8,7 @@
 #include "discovery/discovery_protocol.h"
 #include "discovery/discovery_reply.h"
 #include "discovery/discovery_request.h"
+#include "discovery/reply_address.h"
 #include "platform/multicast_receive_socket.h"
 #include "platform/winsock.h"
 
@@ -23,7 +24,23 @@ struct OwnAddress
 {
     const std::string* entry = nullptr; // the whole "a.b.c.d/prefix" text, sent as it is
     in_addr address {}; // the interface address: the text before the last "/"
+    HeardOn heardOn; // the same address in host order, with the entry's prefix length
 };
+
+// The prefix length after the last "/": 0 to 32; 32 when the entry has none or it is not a number.
+int PrefixOf(const std::string& entry)
+{
+    size_t slash = entry.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= entry.size() || entry.size() - slash > 3)
+        return 32;
+    int prefix = 0;
+    for (size_t i = slash + 1; i < entry.size(); ++i) {
+        if (entry[i] < '0' || entry[i] > '9')
+            return 32;
+        prefix = prefix * 10 + (entry[i] - '0');
+    }
+    return prefix <= 32 ? prefix : 32;
+}
 
 // Entries whose interface address is not dotted IPv4, or whose text does not fit the request's
 // 23-byte field, are left out: the service lists IPv6 addresses beside the IPv4 one, and the
@@ -39,6 +56,7 @@ std::vector<OwnAddress> UsableAddresses(const std::vector<std::string>& ownAddre
         std::string interfaceText = entry.substr(0, std::min(entry.rfind('/'), entry.size()));
         if (inet_pton(AF_INET, interfaceText.c_str(), &own.address) != 1)
             continue;
+        own.heardOn = HeardOn {ntohl(own.address.s_addr), PrefixOf(entry)};
         usable.push_back(own);
     }
     return usable;
@@ -183,7 +201,9 @@ bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* 
             ownTraffic = true;
             continue;
         }
-        if (auto reply = ParseDiscoveryReply(buffer, static_cast<size_t>(n)))
+        // The address becomes the chat's peer: only a unicast IPv4 address is taken.
+        auto reply = ParseDiscoveryReply(buffer, static_cast<size_t>(n));
+        if (reply && IsUsableReplyAddress(reply->address, own.heardOn))
             found.Add(std::move(*reply));
     }
     return ownTraffic;

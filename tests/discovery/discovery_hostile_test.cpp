@@ -221,6 +221,20 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase {.name = "burst_of_one_interface",
                      .datagrams = std::vector<Datagram>(6, {"127.0.0.20", kReplyGroup, kReplyA}),
                      .found = {"Bench A\t127.0.0.20"}},
+        // The address text becomes the chat peer: only a unicast IPv4 address is taken.
+        HostileCase {.name = "shell_text_as_address",
+                     .datagrams = {{"127.0.0.30", kReplyGroup, Reply("evil;rm -rf/8", "Evil")},
+                                   {"127.0.0.20", kReplyGroup, kReplyA}},
+                     .found = {"Bench A\t127.0.0.20"}},
+        HostileCase {.name = "broadcast_as_address",
+                     .datagrams = {{"127.0.0.30", kReplyGroup, Reply("255.255.255.255/32", "Evil")}},
+                     .found = {}},
+        HostileCase {.name = "group_as_address",
+                     .datagrams = {{"127.0.0.30", kReplyGroup, Reply("239.255.1.2/32", "Evil")}},
+                     .found = {}},
+        HostileCase {.name = "own_address_as_address",
+                     .datagrams = {{"127.0.0.30", kReplyGroup, Reply("127.0.0.5/8", "Evil")}},
+                     .found = {}},
         HostileCase {.name = "junk_alone", .datagrams = {{"127.0.0.30", kReplyGroup, Bytes(159, 0)}}, .found = {}}),
     [](const ::testing::TestParamInfo<HostileCase>& row) { return std::string(row.param.name); });
 
