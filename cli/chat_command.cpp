@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "chat/chat_send_queue.h"
+#include "chat/chat_sender_label.h"
 #include "chat/chat_transport_thread.h"
 #include "cli/display_text.h"
 #include "cli/rdiag_commands.h"
@@ -138,7 +139,8 @@ int RunChatCommand(const std::vector<std::string>& args, const RdiagGlobalOption
     }
     if (!IsIpv4(local) || !IsIpv4(peer))
         return Usage("--local and --peer take IPv4 addresses");
-    const std::wstring wideLabel = WideFromUtf8(label);
+    // An empty --label would be sent as a sender record the peer stops at: the own address stands in.
+    const std::wstring wideLabel = ChatSenderLabel(label, local);
     if (EncodeChatMessage(wideLabel, L"x").empty())
         return Usage("the label is too long");
 

@@ -1,6 +1,7 @@
 #include "ui/chat_box_wnd.h"
 
 #include "chat/chat_send_queue.h"
+#include "chat/chat_sender_label.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
 #include "toolkit/ui_lib.h"
@@ -96,7 +97,7 @@ void CChatBoxWnd::SendTypedText()
     if (input == nullptr)
         return;
     std::wstring text = input->GetText().Str();
-    std::wstring label = WideFromUtf8(channel_.nodeAddress);
+    std::wstring label = ChatSenderLabel(channel_.nodeAddress, channel_.localAddress);
     input->SetText(L"");
     if (text.empty())
         return;

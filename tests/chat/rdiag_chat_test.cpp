@@ -50,6 +50,21 @@ TEST(RdiagChat, SendsTypedLinesAndPrintsWhatThePeerSends)
     EXPECT_TRUE(vci.WaitForLine("text: hello", 1000));
 }
 
+TEST(RdiagChat, AnEmptyLabelIsSentAsTheOwnAddress)
+{
+    rd_test::ChildProcess vci;
+    const std::string pc = LoopbackAddress(1), vciAddress = LoopbackAddress(2);
+    ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", vciAddress + "/8"}));
+    ASSERT_TRUE(vci.WaitForLine("chat listening", 3000));
+    int status = 0;
+    RunPipeline("echo hi | " + rd_test::BinDir() + "/rdiag chat --local " + pc + " --peer " + vciAddress
+                    + " --label '' --wait 300 2>/dev/null",
+                status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(vci.WaitForLine("label: " + pc, 1000)) << "the peer shows the own address as the label";
+    EXPECT_TRUE(vci.WaitForLine("text: hi", 1000));
+}
+
 TEST(RdiagChat, RejectsBadUsage)
 {
     for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local"}) {

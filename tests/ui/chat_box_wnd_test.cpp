@@ -129,14 +129,15 @@ TEST_F(ChatBoxWndTest, ClearEmptiesTheInputAndLeavesTheList)
     EXPECT_FALSE(SendEventSignalled());
 }
 
-TEST_F(ChatBoxWndTest, EmptyNodeAddressGivesAnEmptySenderRecord)
+TEST_F(ChatBoxWndTest, EmptyNodeAddressSendsTheOwnAddressAsTheLabel)
 {
+    // A sender record without units makes every receiver stop: the chat's own address stands in.
+    chat_->channel().localAddress = "10.147.17.5";
     input_->SetText(L"hi");
     Click(send_);
     ASSERT_EQ(QueuedDatagrams(), 1u);
-    const ChatDatagram expected = {0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 'h', 0x00, 'i', 0x00};
-    EXPECT_EQ(chat_->channel().sendQueue.front(), expected);
-    EXPECT_EQ(list_->GetText().Str(), L":\nhi\n");
+    EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"10.147.17.5", u"hi"));
+    EXPECT_EQ(list_->GetText().Str(), L"10.147.17.5:\nhi\n");
 }
 
 TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
