@@ -47,7 +47,8 @@ size_t QueueChatMessage(ChatChannel& channel, const std::wstring& label, const s
     return datagrams.size();
 }
 
-size_t FlushSendQueue(ChatChannel& channel, SOCKET sendingSocket, const sockaddr_in& peer)
+size_t FlushSendQueue(ChatChannel& channel, SOCKET sendingSocket, const sockaddr_in& peer,
+                      const std::function<void(const ChatDatagram&)>& onFailure)
 {
     if (sendingSocket == INVALID_SOCKET)
         return 0;
@@ -57,8 +58,11 @@ size_t FlushSendQueue(ChatChannel& channel, SOCKET sendingSocket, const sockaddr
         taken.swap(channel.sendQueue);
     }
     size_t sent = 0;
-    for (const ChatDatagram& datagram : taken)
+    for (const ChatDatagram& datagram : taken) {
         if (SendOne(sendingSocket, datagram, peer))
             ++sent;
+        else if (onFailure)
+            onFailure(datagram);
+    }
     return sent;
 }

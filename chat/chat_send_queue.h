@@ -3,6 +3,7 @@
 // encoded datagrams, the transport thread sends them.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "chat/chat_channel.h"
@@ -26,5 +27,7 @@ constexpr DWORD kChatWritableWaitMs = 5000;
 // sendingSocket == INVALID_SOCKET it returns at once and leaves the queue as it is. The entries
 // are taken out under sendQueueMutex and sent after it is released, so the UI thread can queue
 // while a send waits for the socket. A datagram that cannot be sent (a send error, or no writable
-// socket within kChatWritableWaitMs) is dropped; the rest are still sent. Returns how many were sent.
-size_t FlushSendQueue(ChatChannel& channel, SOCKET sendingSocket, const sockaddr_in& peer);
+// socket within kChatWritableWaitMs) is dropped and handed to onFailure (when set); the rest are
+// still sent. Returns how many were sent.
+size_t FlushSendQueue(ChatChannel& channel, SOCKET sendingSocket, const sockaddr_in& peer,
+                      const std::function<void(const ChatDatagram&)>& onFailure = {});

@@ -38,6 +38,7 @@ private:
     SOCKET OpenBoundSocket(const sockaddr_in& local, bool& quit);
     ConnectedEnd Connected();
     void Receive();
+    void Flush();
     void CloseSockets();
     bool QuitSignalled() const { return WaitForSingleObject(channel_.quitEvent, 0) == WAIT_OBJECT_0; }
 
@@ -74,7 +75,7 @@ DWORD TransportRun::Run()
             window_.SetSendButtonEnabled(false);
             break;
         case WAIT_OBJECT_0 + 3:
-            FlushSendQueue(channel_, sending_, peer_);
+            Flush();
             break;
         default:
             return 1;
@@ -161,7 +162,7 @@ TransportRun::ConnectedEnd TransportRun::Connected()
             window_.SetSendButtonEnabled(false);
             return ConnectedEnd::Idle;
         case WAIT_OBJECT_0 + 3:
-            FlushSendQueue(channel_, sending_, peer_);
+            Flush();
             break;
         default:
             return ConnectedEnd::Idle;
@@ -193,6 +194,15 @@ void TransportRun::Receive()
             continue;
         ShowChatDatagram(window_, buffer, static_cast<size_t>(got));
     }
+}
+
+void TransportRun::Flush()
+{
+    FlushSendQueue(channel_, sending_, peer_, [this](const ChatDatagram& datagram) {
+        for (const ChatRecord& record : DecodeChatDatagram(datagram.data(), datagram.size()).records)
+            if (!record.sender)
+                window_.ReportSendFailure(record.text);
+    });
 }
 
 void TransportRun::CloseSockets()

@@ -20,4 +20,10 @@ public:
 
     // Enables (the transport has started) or disables (it has stopped) the button "btn_send".
     virtual void SetSendButtonEnabled(bool enabled) = 0;
+
+    // A datagram of an own message could not be sent (the send failed, or the socket did not
+    // become writable in time) and was dropped; text is the message text it carried (one piece of
+    // a message that travels in several datagrams). A window marks that message as not sent; the
+    // default does nothing.
+    virtual void ReportSendFailure(const std::wstring& text) { (void)text; }
 };

@@ -1,9 +1,12 @@
 #include "ui/chat_box_wnd.h"
 
+#include <algorithm>
+
 #include "chat/chat_send_queue.h"
 #include "chat/chat_sender_label.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
+#include "session/message_text.h"
 #include "toolkit/ui_lib.h"
 #include "ui/ui_messages.h"
 
@@ -117,13 +120,33 @@ void CChatBoxWnd::ClearInput()
 
 void CChatBoxWnd::AppendChatText(const std::wstring& text, bool own)
 {
+    AppendLine(text, own ? kOwnColour : kPeerColour);
+}
+
+void CChatBoxWnd::ReportSendFailure(const std::wstring& text)
+{
+    // Enough of the text to tell which message it was, cut at a whole character.
+    constexpr size_t kQuotedUnits = 40;
+    std::wstring quoted = text.substr(0, std::min(text.size(), kQuotedUnits));
+    if (!quoted.empty() && quoted.back() >= 0xD800 && quoted.back() <= 0xDBFF)
+        quoted.pop_back();
+    for (wchar_t& c : quoted)
+        if (c == L'\n' || c == L'\r')
+            c = L' ';
+    if (quoted.size() < text.size())
+        quoted += L"\x2026";
+    AppendLine(L"    " + MessageText(kNotSentMessage) + L" " + quoted + L"\n", kErrorColour);
+}
+
+void CChatBoxWnd::AppendLine(const std::wstring& text, COLORREF colour)
+{
     std::lock_guard<std::mutex> lock(chatViewMutex);
     if (IsUIThread()) {
         AppendPendingLocked();
-        AppendLocked(text, own);
+        AppendLocked(text, colour);
         return;
     }
-    pending_.push_back({text, own});
+    pending_.push_back({text, colour});
     if (!appendPosted_)
         appendPosted_ = PostMessage(kAppendPendingLines, 0, 0) != 0;
 }
@@ -134,10 +157,10 @@ void CChatBoxWnd::AppendPendingLocked()
     lines.swap(pending_);
     appendPosted_ = false;
     for (const PendingLine& line : lines)
-        AppendLocked(line.text, line.own);
+        AppendLocked(line.text, line.colour);
 }
 
-void CChatBoxWnd::AppendLocked(const std::wstring& text, bool own)
+void CChatBoxWnd::AppendLocked(const std::wstring& text, COLORREF colour)
 {
     auto* list = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"msg_wnd"));
     if (list == nullptr)
@@ -151,7 +174,7 @@ void CChatBoxWnd::AppendLocked(const std::wstring& text, bool own)
     cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
     cf.dwEffects = 0;
     cf.bUnderlineType = 0;
-    cf.crTextColor = own ? kOwnColour : kPeerColour;
+    cf.crTextColor = colour;
     list->SetSelectionCharFormat(cf);
 
     PARAFORMAT2 pf;

@@ -32,6 +32,10 @@ public:
     // white list (contrast above 4.5:1) and are told apart at a glance.
     static constexpr COLORREF kOwnColour = RGB(52, 76, 168);
     static constexpr COLORREF kPeerColour = RGB(0, 121, 107);
+    // The session log's error colour: a message that could not be sent.
+    static constexpr COLORREF kErrorColour = RGB(255, 0, 0);
+    // Message number of the failure line under a message that could not be sent.
+    static constexpr int kNotSentMessage = 60;
 
     // startTransport false keeps the transport thread from starting, so that a test sees the
     // channel's events and queue exactly as the window left them.
@@ -51,6 +55,9 @@ public:
     void AppendChatText(const std::wstring& text, bool own) override;
     // Any thread.
     void SetSendButtonEnabled(bool enabled) override;
+    // Any thread (the transport's): appends a short line in the error colour, message 60 and the
+    // beginning of the message text, under the message that could not be sent.
+    void ReportSendFailure(const std::wstring& text) override;
 
     ChatChannel& channel() { return channel_; }
     CPaintManagerUI& GetPaintManager() { return m_pm; }
@@ -59,13 +66,15 @@ private:
     struct PendingLine
     {
         std::wstring text;
-        bool own = false;
+        COLORREF colour = kPeerColour;
     };
 
     void OnCreate();
     // UI thread, chatViewMutex held: the queued lines, then nothing else.
     void AppendPendingLocked();
-    void AppendLocked(const std::wstring& text, bool own);
+    // Any thread: at once on the UI thread, else queued for it in call order.
+    void AppendLine(const std::wstring& text, COLORREF colour);
+    void AppendLocked(const std::wstring& text, COLORREF colour);
     void SendTypedText();
     void ClearInput();
 

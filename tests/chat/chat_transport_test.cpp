@@ -249,6 +249,29 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "odd_count_then_cut", .hostile = {0x01, 0x03, 0x00, 0x61, 0x00, 0x62}, .shownOfHostile = {L"a\n"}}),
     [](const ::testing::TestParamInfo<HostileDatagramCase>& row) { return std::string(row.param.name); });
 
+TEST_F(ChatTransportTest, ADatagramThatCannotBeSentIsReportedToTheWindow)
+{
+    // Sending to the limited broadcast address without SO_BROADCAST fails at once (EACCES).
+    StartThread();
+    channel_.localAddress = pcAddress_;
+    channel_.peerAddress = "255.255.255.255";
+    SetEvent(channel_.startEvent);
+    ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
+    ASSERT_EQ(QueueChatMessage(channel_, L"node", L"hello vehicle"), 1u);
+    ASSERT_TRUE(window_.WaitForFailures(1, kWaitMs));
+    EXPECT_EQ(window_.failures(), std::vector<std::wstring> {L"hello vehicle"});
+    EXPECT_EQ(QueueSize(), 0u) << "the datagram left the queue";
+}
+
+TEST_F(ChatTransportTest, SentDatagramsAreNotReportedAsFailures)
+{
+    StartThread();
+    Connect();
+    ASSERT_EQ(QueueChatMessage(channel_, L"node", L"hi"), 1u);
+    ASSERT_TRUE(peer_.Receive(kWaitMs).has_value());
+    EXPECT_TRUE(window_.failures().empty());
+}
+
 TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
 {
     ChatTransportOptions options;

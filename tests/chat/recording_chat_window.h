@@ -42,6 +42,24 @@ public:
         changed_.notify_all();
     }
 
+    void ReportSendFailure(const std::wstring& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_.push_back(text);
+        changed_.notify_all();
+    }
+
+    std::vector<std::wstring> failures() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failures_;
+    }
+    bool WaitForFailures(size_t count, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return failures_.size() >= count; });
+    }
+
     std::vector<Append> appends() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -98,6 +116,7 @@ private:
     std::condition_variable changed_;
     std::vector<Append> appends_;
     std::vector<bool> buttonStates_;
+    std::vector<std::wstring> failures_;
     bool hold_ = false;
     bool holding_ = false;
 };

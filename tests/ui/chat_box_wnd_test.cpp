@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -138,6 +139,35 @@ TEST_F(ChatBoxWndTest, EmptyNodeAddressSendsTheOwnAddressAsTheLabel)
     ASSERT_EQ(QueuedDatagrams(), 1u);
     EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"10.147.17.5", u"hi"));
     EXPECT_EQ(list_->GetText().Str(), L"10.147.17.5:\nhi\n");
+}
+
+TEST_F(ChatBoxWndTest, AMessageThatCouldNotBeSentIsMarkedUnderItInTheErrorColour)
+{
+    chat_->channel().nodeAddress = "4f2a91c3d7";
+    input_->SetText(L"hello vehicle");
+    Click(send_);
+    const long marked = list_->GetTextLength();
+    // The transport reports from its own thread.
+    std::thread transport([this] { chat_->ReportSendFailure(L"hello vehicle"); });
+    transport.join();
+    for (int turn = 0; turn < 50 && list_->GetTextLength() == marked; ++turn)
+        CPaintManagerUI::ProcessPendingMessages();
+    const std::wstring text = list_->GetText().Str();
+    ASSERT_GT(text.size(), static_cast<size_t>(marked));
+    const std::wstring failure = text.substr(static_cast<size_t>(marked));
+    EXPECT_NE(failure.find(L"hello vehicle\n"), std::wstring::npos) << "the line names the message";
+    EXPECT_EQ(ColourAt(marked + 1), CChatBoxWnd::kErrorColour);
+    EXPECT_EQ(ColourAt(list_->GetTextLength() - 1), CChatBoxWnd::kErrorColour);
+    EXPECT_EQ(ColourAt(0), CChatBoxWnd::kOwnColour) << "the message itself keeps its colour";
+}
+
+TEST_F(ChatBoxWndTest, AFailureLineQuotesOnlyTheBeginningOfALongMessage)
+{
+    chat_->ReportSendFailure(std::wstring(300, L'x') + L"\nsecond line");
+    const std::wstring text = list_->GetText().Str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 1) << "one line";
+    EXPECT_NE(text.find(std::wstring(40, L'x') + L"\x2026\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(std::wstring(41, L'x')), std::wstring::npos);
 }
 
 TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
