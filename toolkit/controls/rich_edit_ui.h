@@ -56,5 +56,9 @@ protected:
 #endif
 
 private:
+#ifdef _WIN32
+    // Win32 backend: the user edited the native control's text.
+    friend void RichEditUserEdit(CRichEditUI& edit);
+#endif
     std::unique_ptr<RichEditModel> model_;
 };

@@ -1,0 +1,289 @@
+#include "toolkit/windows/control_painter.h"
+
+#include <windows.h>
+
+#include <objidl.h>
+
+// GDI+ wants min and max of its own.
+#include <algorithm>
+namespace Gdiplus {
+using std::max;
+using std::min;
+} // namespace Gdiplus
+#include <gdiplus.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/controls/option_ui.h"
+#include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/windows/control_private.h"
+
+namespace toolkit {
+
+namespace {
+
+    std::once_flag g_gdiplusOnce;
+    ULONG_PTR g_gdiplusToken = 0;
+
+    struct Colour
+    {
+        COLORREF rgb = 0;
+        BYTE alpha = 0; // 0: none given
+    };
+
+    Colour ColourOf(const ControlPrivate& d, const wchar_t* name)
+    {
+        Colour c;
+        const std::wstring v = AttributeOf(d, name);
+        if (v.empty() || !ParseColor(v, c.rgb, c.alpha))
+            c.alpha = 0;
+        return c;
+    }
+
+    bool IsButtonLike(CControlUI* control)
+    {
+        const std::wstring cls = control->GetClass();
+        return cls == L"Button" || cls == L"Option" || cls == L"MenuElement";
+    }
+
+    bool HasText(CControlUI* control)
+    {
+        const std::wstring cls = control->GetClass();
+        return cls == L"Label" || cls == L"Text" || cls == L"Button" || cls == L"Option" || cls == L"MenuElement";
+    }
+
+    Gdiplus::Color ToGdiplus(const Colour& c)
+    {
+        return Gdiplus::Color(c.alpha, GetRValue(c.rgb), GetGValue(c.rgb), GetBValue(c.rgb));
+    }
+
+    void RoundedPath(Gdiplus::GraphicsPath& path, Gdiplus::RectF r, float radius)
+    {
+        radius = std::min(radius, std::min(r.Width, r.Height) / 2.0f);
+        if (radius <= 0.5f) {
+            path.AddRectangle(r);
+            return;
+        }
+        const float d = radius * 2.0f;
+        path.AddArc(r.X, r.Y, d, d, 180.0f, 90.0f);
+        path.AddArc(r.X + r.Width - d, r.Y, d, d, 270.0f, 90.0f);
+        path.AddArc(r.X + r.Width - d, r.Y + r.Height - d, d, d, 0.0f, 90.0f);
+        path.AddArc(r.X, r.Y + r.Height - d, d, d, 90.0f, 90.0f);
+        path.CloseFigure();
+    }
+
+    // The background, border and text colours of the control in its present state.
+    struct Look
+    {
+        Colour background;
+        Colour border;
+        Colour text;
+    };
+
+    Look LookOf(CControlUI* control, const ControlPrivate& d, bool enabled)
+    {
+        Look look;
+        look.background = ColourOf(d, L"bkcolor");
+        look.border = ColourOf(d, L"bordercolor");
+        look.text = ColourOf(d, L"textcolor");
+        if (look.text.alpha == 0)
+            look.text = {RGB(0, 0, 0), 255};
+        if (IsButtonLike(control)) {
+            auto* option = dynamic_cast<COptionUI*>(control);
+            const bool selected = option != nullptr && option->IsSelected();
+            auto take = [](Colour& into, const Colour& from) {
+                if (from.alpha != 0)
+                    into = from;
+            };
+            if (selected) {
+                take(look.background, ColourOf(d, L"selectedbkcolor"));
+                take(look.text, ColourOf(d, L"selectedtextcolor"));
+            } else if (d.hot && enabled) {
+                take(look.background, ColourOf(d, L"hotbkcolor"));
+                take(look.text, ColourOf(d, L"hottextcolor"));
+            }
+            if (d.pushed && d.hot && enabled)
+                take(look.background, ColourOf(d, L"pushedbkcolor"));
+        }
+        if (control->IsFocused()) {
+            const Colour focus = ColourOf(d, L"focusbordercolor");
+            if (focus.alpha != 0)
+                look.border = focus;
+        }
+        if (!enabled) {
+            const Colour bk = ColourOf(d, L"disabledbkcolor");
+            if (bk.alpha != 0)
+                look.background = bk;
+            const Colour tx = ColourOf(d, L"disabledtextcolor");
+            look.text = tx.alpha != 0 ? tx : Colour {GetSysColor(COLOR_GRAYTEXT), 255};
+        }
+        return look;
+    }
+
+    UINT AlignmentOf(CControlUI* control, const ControlPrivate& d)
+    {
+        const std::wstring cls = control->GetClass();
+        UINT h = (cls == L"Button" || cls == L"Option") ? DT_CENTER : DT_LEFT;
+        UINT v = DT_VCENTER;
+        std::wstring value = AttributeOf(d, L"align");
+        std::wstring word;
+        auto take = [&] {
+            if (word == L"left")
+                h = DT_LEFT;
+            else if (word == L"center" || word == L"hcenter")
+                h = DT_CENTER;
+            else if (word == L"right")
+                h = DT_RIGHT;
+            else if (word == L"top")
+                v = DT_TOP;
+            else if (word == L"vcenter")
+                v = DT_VCENTER;
+            else if (word == L"bottom")
+                v = DT_BOTTOM;
+            word.clear();
+        };
+        for (wchar_t c : value) {
+            if (c == L',' || c == L' ' || c == L'|')
+                take();
+            else
+                word.push_back(c);
+        }
+        take();
+        return h | v;
+    }
+
+    void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Look& look)
+    {
+        const std::wstring text = control->GetText().str();
+        if (text.empty())
+            return;
+        const LayoutMargins pad = ParseMargins(AttributeOf(d, L"textpadding"));
+        RECT r {pos.left + pad.left, pos.top + pad.top, pos.right - pad.right, pos.bottom - pad.bottom};
+        const std::wstring size = AttributeOf(d, L"fontsize");
+        const int pixels = size.empty() ? 13 : std::clamp(ParseInt(size), 6, 200);
+        HGDIOBJ old = SelectObject(dc, FontFor(pixels, ParseBool(AttributeOf(d, L"bold"))));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, look.text.rgb);
+        UINT format = AlignmentOf(control, d) | DT_NOPREFIX;
+        if (std::wstring(control->GetClass()) == L"Text") {
+            // Wrapped text is centred vertically by hand: DT_VCENTER works on single lines only.
+            RECT measure = r;
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measure,
+                      (format & ~(DT_VCENTER | DT_BOTTOM)) | DT_WORDBREAK | DT_CALCRECT);
+            const int height = measure.bottom - measure.top;
+            if ((format & DT_VCENTER) != 0)
+                r.top += std::max(0L, (r.bottom - r.top - height) / 2);
+            else if ((format & DT_BOTTOM) != 0)
+                r.top = std::max(r.top, r.bottom - height);
+            format = (format & ~(DT_VCENTER | DT_BOTTOM)) | DT_WORDBREAK;
+        } else {
+            format |= DT_SINGLELINE | DT_END_ELLIPSIS;
+        }
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+        SelectObject(dc, old);
+    }
+
+    void PaintControl(HDC dc, CControlUI* control, const RECT& dirty)
+    {
+        if (!control->IsVisible())
+            return;
+        const ControlPrivate& d = *control->GetPrivate();
+        const RECT& pos = d.pos;
+        if (pos.right <= pos.left || pos.bottom <= pos.top)
+            return;
+        RECT meet;
+        if (!IntersectRect(&meet, &pos, &dirty))
+            return;
+        const bool enabled = control->IsEnabled();
+        const Look look = LookOf(control, d, enabled);
+        const int borderSize = ParseInt(AttributeOf(d, L"bordersize"));
+        const float round = static_cast<float>(ParseInt(AttributeOf(d, L"borderround")));
+        if (look.background.alpha != 0 || (look.border.alpha != 0 && borderSize > 0)) {
+            Gdiplus::Graphics g(dc);
+            g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+            g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+            const Gdiplus::RectF r(static_cast<float>(pos.left), static_cast<float>(pos.top),
+                                   static_cast<float>(pos.right - pos.left), static_cast<float>(pos.bottom - pos.top));
+            if (look.background.alpha != 0) {
+                Gdiplus::GraphicsPath path;
+                RoundedPath(path, r, round);
+                Gdiplus::SolidBrush brush(ToGdiplus(look.background));
+                g.FillPath(&brush, &path);
+            }
+            if (look.border.alpha != 0 && borderSize > 0) {
+                const float half = static_cast<float>(borderSize) / 2.0f;
+                Gdiplus::RectF inner(r.X + half, r.Y + half, r.Width - 2 * half, r.Height - 2 * half);
+                Gdiplus::GraphicsPath path;
+                RoundedPath(path, inner, std::max(0.0f, round - half));
+                Gdiplus::Pen pen(ToGdiplus(look.border), static_cast<float>(borderSize));
+                g.DrawPath(&pen, &path);
+            }
+        }
+        if (HasText(control))
+            PaintText(dc, control, d, pos, look);
+        if (auto* container = dynamic_cast<CContainerUI*>(control)) {
+            // Items in the layout first, floating ones above them.
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < container->GetCount(); ++i) {
+                    CControlUI* item = container->GetItemAt(i);
+                    if (item->GetPrivate()->floating == (pass == 1))
+                        PaintControl(dc, item, dirty);
+                }
+        }
+    }
+
+} // namespace
+
+void StartPainting()
+{
+    std::call_once(g_gdiplusOnce, [] {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&g_gdiplusToken, &input, nullptr);
+    });
+}
+
+const wchar_t* UiFontFace()
+{
+    // The system UI face with Chinese as well as Latin glyphs (Windows 8 and later; under Wine a
+    // font replacement in the prefix maps it to the CJK font the run script installs).
+    return L"Microsoft YaHei UI";
+}
+
+HFONT FontFor(int pixelSize, bool bold)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<int, bool>, HFONT> fonts;
+    std::lock_guard lock(mutex);
+    auto& font = fonts[{pixelSize, bold}];
+    if (font == nullptr)
+        font = CreateFontW(-pixelSize, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           UiFontFace());
+    return font;
+}
+
+void PaintTree(HDC dc, CControlUI* root, const RECT& dirty)
+{
+    if (root != nullptr)
+        PaintControl(dc, root, dirty);
+}
+
+HBRUSH BackgroundBrushOf(CControlUI* control, COLORREF& text)
+{
+    static std::map<COLORREF, HBRUSH> brushes;
+    const ControlPrivate& d = *control->GetPrivate();
+    const Look look = LookOf(control, d, control->IsEnabled());
+    text = look.text.rgb;
+    const COLORREF bk = look.background.alpha != 0 ? look.background.rgb : GetSysColor(COLOR_WINDOW);
+    HBRUSH& brush = brushes[bk];
+    if (brush == nullptr)
+        brush = CreateSolidBrush(bk);
+    return brush;
+}
+
+} // namespace toolkit

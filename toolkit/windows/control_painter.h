@@ -1,0 +1,27 @@
+#pragma once
+// Painting of a control tree with GDI and GDI+ (Win32 backend): backgrounds and borders with
+// round corners (anti-aliased), texts in the skin's font size, weight, colour and alignment, and
+// the hot, pushed, selected and disabled looks of buttons and options. UI thread.
+
+#include "toolkit/window_messages.h"
+
+class CControlUI;
+
+namespace toolkit {
+
+// Starts GDI+ for the process (once; later calls do nothing).
+void StartPainting();
+
+// The font of a skin's text: the system UI face that holds Chinese as well as Latin text, at
+// pixelSize (the em size). Cached for the process.
+HFONT FontFor(int pixelSize, bool bold);
+// The face FontFor uses.
+const wchar_t* UiFontFace();
+
+// Paints the visible part of the tree that meets dirty into dc (window client coordinates).
+void PaintTree(HDC dc, CControlUI* root, const RECT& dirty);
+
+// A brush of the control's background colour for a native child (cached), and its text colour.
+HBRUSH BackgroundBrushOf(CControlUI* control, COLORREF& text);
+
+} // namespace toolkit

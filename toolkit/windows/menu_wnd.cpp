@@ -1,0 +1,128 @@
+// CMenuWnd in the Win32 backend: a top-most pop-up window with its own skin. It closes after an
+// item click, on Esc, and when it loses the activation (a click outside it).
+#include "toolkit/menu_wnd.h"
+
+#include <algorithm>
+
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/dialog_builder.h"
+
+namespace {
+INotifyUI* g_menuReceiver = nullptr;
+constexpr int kItemHeight = 32;
+} // namespace
+
+CMenuWnd::CMenuWnd(HWND hParent)
+    : parent_(hParent)
+{
+}
+
+CMenuWnd::~CMenuWnd() = default;
+
+void CMenuWnd::SetMenuReceiver(INotifyUI* receiver)
+{
+    g_menuReceiver = receiver;
+}
+
+void CMenuWnd::AddReceiver(INotifyUI* receiver)
+{
+    if (receiver != nullptr)
+        receivers_.push_back(receiver);
+}
+
+void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR, POINT point)
+{
+    xml_ = CDuiString(xml != nullptr ? xml : L"");
+    point_ = point;
+    if (Create(parent_, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, point.x,
+               point.y, 0, 0)
+        == nullptr) {
+        delete this;
+        return;
+    }
+    ::ShowWindow(m_hWnd, SW_SHOW);
+    SetForegroundWindow(m_hWnd);
+}
+
+LPCTSTR CMenuWnd::GetWindowClassName() const
+{
+    return L"UIMenuWnd";
+}
+
+UINT CMenuWnd::GetClassStyle() const
+{
+    return CS_DBLCLKS;
+}
+
+LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE: {
+        m_pm.Init(m_hWnd);
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &m_pm);
+        if (root == nullptr || !m_pm.AttachDialog(root)) {
+            delete root;
+            return -1;
+        }
+        m_pm.AddNotifier(this);
+        SIZE size = m_pm.GetInitSize();
+        if (size.cx <= 0 || size.cy <= 0) {
+            int items = 0;
+            if (auto* list = dynamic_cast<CContainerUI*>(root))
+                items = list->GetCount();
+            size = {120, std::max(kItemHeight, items * kItemHeight + 8)};
+        }
+        // Kept on the work area of its monitor.
+        MONITORINFO monitor {};
+        monitor.cbSize = sizeof(monitor);
+        GetMonitorInfoW(MonitorFromPoint(point_, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT work = monitor.rcWork;
+        const int x = std::max(work.left, std::min(point_.x, work.right - size.cx));
+        const int y = std::max(work.top, std::min(point_.y, work.bottom - size.cy));
+        SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            Close(0);
+        break;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            Close(0);
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // Closing a pop-up ends only the menu.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            Close(0);
+            return 0;
+        }
+        break;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    default:
+        break;
+    }
+    LRESULT lRes = 0;
+    if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes))
+        return lRes;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CMenuWnd::OnFinalMessage(HWND)
+{
+    delete this;
+}
+
+void CMenuWnd::Notify(TNotifyUI& msg)
+{
+    const std::vector<INotifyUI*> receivers = receivers_;
+    if (g_menuReceiver != nullptr)
+        g_menuReceiver->Notify(msg);
+    for (INotifyUI* receiver : receivers)
+        receiver->Notify(msg);
+    if (msg.sType == DUI_MSGTYPE_ITEMCLICK)
+        Close(0);
+}

@@ -1,0 +1,236 @@
+// The native child windows of the Win32 backend: the EDIT control behind CEditUI and the
+// Msftedit rich edit behind CRichEditUI, placed at their controls' rectangles (inside border
+// and text padding) and kept in step with the controls' state on the UI thread.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/windows/control_painter.h"
+#include "toolkit/windows/control_private.h"
+#include "toolkit/windows/paint_manager_private.h"
+
+void RichEditUserEdit(CRichEditUI& edit); // rich_edit_ui.cpp
+
+namespace toolkit {
+
+namespace {
+
+    bool g_settingText = false; // UI thread: the toolkit itself is changing an edit's text
+    bool g_swallowChar = false; // UI thread: the character of a key the toolkit used up
+
+    int FontSizeOf(const ControlPrivate& d)
+    {
+        const std::wstring size = AttributeOf(d, L"fontsize");
+        return size.empty() ? 13 : std::max(6, std::min(200, ParseInt(size)));
+    }
+
+    bool ShownInTree(CControlUI* control)
+    {
+        for (CControlUI* c = control; c != nullptr; c = c->GetParent())
+            if (!c->IsVisible())
+                return false;
+        return true;
+    }
+
+    RECT InnerRect(const ControlPrivate& d)
+    {
+        const int border = std::max(0, ParseInt(AttributeOf(d, L"bordersize")));
+        const LayoutMargins pad = ParseMargins(AttributeOf(d, L"textpadding"));
+        RECT r {d.pos.left + border + pad.left, d.pos.top + border + pad.top, d.pos.right - border - pad.right,
+                d.pos.bottom - border - pad.bottom};
+        if (r.right < r.left)
+            r.right = r.left;
+        if (r.bottom < r.top)
+            r.bottom = r.top;
+        return r;
+    }
+
+    // Enter and Esc in a native edit; true when the key is used up.
+    bool EditKey(CControlUI* control, HWND hwnd, WPARAM key)
+    {
+        CPaintManagerUI* manager = control->GetManager();
+        if (manager == nullptr)
+            return false;
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        auto* edit = dynamic_cast<CEditUI*>(control);
+        auto* rich = dynamic_cast<CRichEditUI*>(control);
+        const bool multiLine = rich != nullptr || (edit != nullptr && edit->IsMultiLine());
+        if (key == VK_RETURN) {
+            if (multiLine && shift)
+                return false; // a new line
+            manager->SendNotify(control, DUI_MSGTYPE_RETURN);
+            if (!IsWindow(hwnd))
+                return true;
+            if (multiLine) {
+                const bool wantReturn = edit != nullptr ? edit->IsWantReturn() : false;
+                return !wantReturn;
+            }
+            HandleWindowKey(manager, VK_RETURN);
+            return true;
+        }
+        if (key == VK_ESCAPE) {
+            manager->SendNotify(control, DUI_MSGTYPE_ESCAPE);
+            if (IsWindow(hwnd))
+                HandleWindowKey(manager, VK_ESCAPE);
+            return true;
+        }
+        return false;
+    }
+
+    LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref)
+    {
+        auto* control = reinterpret_cast<CControlUI*>(ref);
+        switch (msg) {
+        case WM_KEYDOWN:
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+                if (EditKey(control, hwnd, wParam)) {
+                    g_swallowChar = true;
+                    return 0;
+                }
+            }
+            break;
+        case WM_CHAR:
+            if ((wParam == L'\r' || wParam == 0x1B) && g_swallowChar) {
+                g_swallowChar = false;
+                return 0;
+            }
+            g_swallowChar = false;
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            // The border's focus colour follows the focus.
+            if (control->GetManager() != nullptr)
+                control->Invalidate();
+            break;
+        default:
+            break;
+        }
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+
+    void CreateEdit(CEditUI& edit, HWND parent)
+    {
+        ControlPrivate& d = *edit.GetPrivate();
+        DWORD style = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS;
+        if (edit.IsMultiLine())
+            style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+        else
+            style |= ES_AUTOHSCROLL;
+        if (edit.IsReadOnly())
+            style |= ES_READONLY;
+        if (ParseBool(AttributeOf(d, L"password")))
+            style |= ES_PASSWORD;
+        const std::wstring text = edit.GetText().str();
+        d.native = CreateWindowExW(0, L"EDIT", text.c_str(), style, 0, 0, 0, 0, parent, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+        if (d.native == nullptr)
+            return;
+        SendMessageW(d.native, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(FontFor(FontSizeOf(d), ParseBool(AttributeOf(d, L"bold")))), FALSE);
+        if (edit.GetMaxChar() > 0)
+            SendMessageW(d.native, EM_LIMITTEXT, static_cast<WPARAM>(edit.GetMaxChar()), 0);
+        SetWindowSubclass(d.native, EditProc, 1, reinterpret_cast<DWORD_PTR>(&edit));
+    }
+
+    void Visit(CControlUI* control, const std::function<void(CControlUI*)>& fn)
+    {
+        if (control == nullptr)
+            return;
+        fn(control);
+        if (auto* container = dynamic_cast<CContainerUI*>(control))
+            for (int i = 0; i < container->GetCount(); ++i)
+                Visit(container->GetItemAt(i), fn);
+    }
+
+    void SyncEdit(CEditUI& edit)
+    {
+        ControlPrivate& d = *edit.GetPrivate();
+        // The grey hint of an empty edit: a message number (promptid) or the literal prompttext.
+        const std::wstring promptId = AttributeOf(d, L"promptid");
+        const std::wstring prompt
+            = TextFromStore(promptId.empty() ? 0 : ParseInt(promptId), AttributeOf(d, L"prompttext"));
+        SendMessageW(d.native, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(prompt.c_str()));
+        SendMessageW(d.native, EM_SETREADONLY, edit.IsReadOnly() ? TRUE : FALSE, 0);
+        const std::wstring text = edit.GetText().str();
+        const int length = GetWindowTextLengthW(d.native);
+        std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
+        GetWindowTextW(d.native, shown.data(), length + 1);
+        shown.resize(static_cast<size_t>(length));
+        if (shown != text) {
+            g_settingText = true;
+            SetWindowTextW(d.native, text.c_str());
+            g_settingText = false;
+        }
+    }
+
+} // namespace
+
+void CreateNativeChildren(CControlUI* root, HWND parent)
+{
+    Visit(root, [parent](CControlUI* control) {
+        ControlPrivate& d = *control->GetPrivate();
+        if (d.native != nullptr)
+            return;
+        if (auto* edit = dynamic_cast<CEditUI*>(control))
+            CreateEdit(*edit, parent);
+        else if (auto* rich = dynamic_cast<CRichEditUI*>(control)) {
+            rich->FlushToWidget(); // creates the window on first use
+            if (d.native != nullptr)
+                SetWindowSubclass(d.native, EditProc, 1, reinterpret_cast<DWORD_PTR>(rich));
+        }
+    });
+}
+
+void SyncNativeChildren(CControlUI* root)
+{
+    Visit(root, [](CControlUI* control) {
+        ControlPrivate& d = *control->GetPrivate();
+        if (d.native == nullptr || !IsWindow(d.native))
+            return;
+        const RECT r = InnerRect(d);
+        RECT now;
+        GetWindowRect(d.native, &now);
+        MapWindowPoints(HWND_DESKTOP, GetParent(d.native), reinterpret_cast<POINT*>(&now), 2);
+        if (now.left != r.left || now.top != r.top || now.right != r.right || now.bottom != r.bottom)
+            MoveWindow(d.native, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        const bool shown = ShownInTree(control);
+        if ((IsWindowVisible(d.native) != FALSE) != shown)
+            ShowWindow(d.native, shown ? SW_SHOWNA : SW_HIDE);
+        const bool enabled = control->IsEnabled();
+        if ((IsWindowEnabled(d.native) != FALSE) != enabled)
+            EnableWindow(d.native, enabled ? TRUE : FALSE);
+        if (auto* edit = dynamic_cast<CEditUI*>(control))
+            SyncEdit(*edit);
+        else if (auto* rich = dynamic_cast<CRichEditUI*>(control))
+            rich->FlushToWidget();
+    });
+}
+
+void NativeTextChanged(CControlUI* control)
+{
+    if (g_settingText)
+        return;
+    ControlPrivate& d = *control->GetPrivate();
+    if (auto* rich = dynamic_cast<CRichEditUI*>(control)) {
+        RichEditUserEdit(*rich);
+    } else {
+        const int length = GetWindowTextLengthW(d.native);
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        GetWindowTextW(d.native, text.data(), length + 1);
+        text.resize(static_cast<size_t>(length));
+        std::lock_guard lock(d.mutex);
+        d.text = text;
+        d.textId = 0;
+    }
+    if (control->GetManager() != nullptr)
+        control->GetManager()->SendNotify(control, DUI_MSGTYPE_TEXTCHANGED);
+}
+
+} // namespace toolkit

@@ -1,0 +1,56 @@
+#pragma once
+// The Win32 backend's state of one paint manager, and what its controls ask of it.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/paint_manager_ui.h"
+
+class CControlUI;
+class CButtonUI;
+
+// Posted to the paint window when controls changed from any thread: the UI thread lays out (when
+// asked), brings the native children in step and repaints.
+inline constexpr UINT kToolkitUpdateMessage = WM_APP + 0x3F0;
+// Posted for an asynchronous notification (SendNotify with bAsync); lParam a heap TNotifyUI.
+inline constexpr UINT kToolkitNotifyMessage = WM_APP + 0x3F1;
+
+struct PaintManagerPrivate
+{
+    HWND hwnd = nullptr;
+    CControlUI* root = nullptr;
+    std::vector<INotifyUI*> notifiers;
+    RECT caption {};
+    SIZE roundCorner {};
+    SIZE initSize {};
+    SIZE minInfo {};
+    std::wstring defaultButton;
+    std::wstring cancelButton;
+    bool windowInitSent = false;
+
+    std::atomic<bool> updatePosted {false};
+    std::atomic<bool> relayoutWanted {false};
+
+    CControlUI* hot = nullptr; // UI thread: control under the pointer
+    CButtonUI* pressed = nullptr; // UI thread: the button the left button went down on
+    bool trackingLeave = false;
+
+    // Any thread: asks the UI thread to bring the window in step with its controls.
+    void RequestUpdate(bool relayout);
+};
+
+namespace toolkit {
+
+// UI thread: lays out the tree in the client area, then places and updates the native children.
+void LayoutTree(PaintManagerPrivate& d);
+// The Win32 backend's native children: created when a tree is attached, kept in step on update.
+void CreateNativeChildren(CControlUI* root, HWND parent);
+void SyncNativeChildren(CControlUI* root);
+// The user changed the text of a control's native child (EN_CHANGE): the control takes it over.
+void NativeTextChanged(CControlUI* control);
+// Enter and Esc in a window outside an edit: the skin's default and cancel buttons.
+bool HandleWindowKey(CPaintManagerUI* manager, WPARAM key);
+
+} // namespace toolkit

@@ -1,0 +1,566 @@
+// CPaintManagerUI in the Win32 backend: the control tree of one window, laid out by the shared
+// layout, painted with GDI/GDI+ into a memory bitmap, and driven by the window's messages.
+#include "toolkit/paint_manager_ui.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "toolkit/controls/button_ui.h"
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/core/resource_path.h"
+#include "toolkit/windows/control_painter.h"
+#include "toolkit/windows/control_private.h"
+#include "toolkit/windows/layout_tree.h"
+#include "toolkit/windows/paint_manager_private.h"
+
+using namespace toolkit;
+
+namespace {
+HINSTANCE g_instance = nullptr;
+DWORD g_uiThread = 0;
+
+CControlUI* FindByName(CControlUI* control, const wchar_t* name)
+{
+    if (control == nullptr)
+        return nullptr;
+    if (control->GetName() == name)
+        return control;
+    if (auto* container = dynamic_cast<CContainerUI*>(control))
+        for (int i = 0; i < container->GetCount(); ++i)
+            if (CControlUI* found = FindByName(container->GetItemAt(i), name))
+                return found;
+    return nullptr;
+}
+
+bool Contains(const RECT& r, POINT pt)
+{
+    return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
+}
+
+// The innermost visible control at pt; floating items lie above the others.
+CControlUI* FindAt(CControlUI* control, POINT pt)
+{
+    if (control == nullptr || !control->IsVisible() || !Contains(control->GetPos(), pt))
+        return nullptr;
+    if (auto* container = dynamic_cast<CContainerUI*>(control)) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = container->GetCount() - 1; i >= 0; --i) {
+                CControlUI* item = container->GetItemAt(i);
+                if (item->GetPrivate()->floating != (pass == 0))
+                    continue;
+                if (CControlUI* found = FindAt(item, pt))
+                    return found;
+            }
+    }
+    return control;
+}
+
+bool InTree(CControlUI* root, CControlUI* control)
+{
+    if (root == nullptr)
+        return false;
+    if (root == control)
+        return true;
+    if (auto* container = dynamic_cast<CContainerUI*>(root))
+        for (int i = 0; i < container->GetCount(); ++i)
+            if (InTree(container->GetItemAt(i), control))
+                return true;
+    return false;
+}
+
+CControlUI* ByNative(CControlUI* control, HWND native)
+{
+    if (control == nullptr)
+        return nullptr;
+    if (control->GetPrivate()->native == native)
+        return control;
+    if (auto* container = dynamic_cast<CContainerUI*>(control))
+        for (int i = 0; i < container->GetCount(); ++i)
+            if (CControlUI* found = ByNative(container->GetItemAt(i), native))
+                return found;
+    return nullptr;
+}
+
+void SetManagerOfTree(CControlUI* control, CPaintManagerUI* manager, CControlUI* parent)
+{
+    control->SetOwner(manager, parent);
+    if (auto* container = dynamic_cast<CContainerUI*>(control))
+        for (int i = 0; i < container->GetCount(); ++i)
+            SetManagerOfTree(container->GetItemAt(i), manager, control);
+}
+
+// The button, option or menu item at or around a control, which a press there works.
+CButtonUI* ClickableAt(CControlUI* control)
+{
+    for (CControlUI* c = control; c != nullptr; c = c->GetParent())
+        if (auto* button = dynamic_cast<CButtonUI*>(c))
+            return button;
+    return nullptr;
+}
+
+void SetHot(PaintManagerPrivate& d, CControlUI* hot)
+{
+    if (d.hot == hot)
+        return;
+    if (d.hot != nullptr) {
+        d.hot->GetPrivate()->hot = false;
+        InvalidateRect(d.hwnd, &d.hot->GetPrivate()->pos, FALSE);
+    }
+    d.hot = hot;
+    if (hot != nullptr) {
+        hot->GetPrivate()->hot = true;
+        InvalidateRect(d.hwnd, &hot->GetPrivate()->pos, FALSE);
+    }
+}
+
+} // namespace
+
+void PaintManagerPrivate::RequestUpdate(bool relayout)
+{
+    if (relayout)
+        relayoutWanted = true;
+    if (hwnd != nullptr && !updatePosted.exchange(true))
+        if (!::PostMessageW(hwnd, kToolkitUpdateMessage, 0, 0))
+            updatePosted = false;
+}
+
+namespace toolkit {
+void LayoutTree(PaintManagerPrivate& d)
+{
+    if (d.root == nullptr || d.hwnd == nullptr)
+        return;
+    RECT client;
+    GetClientRect(d.hwnd, &client);
+    LayoutNode tree = LayoutTreeOf(*d.root);
+    PlaceWindowLayout(tree, client.right - client.left, client.bottom - client.top);
+    ApplyLayout(*d.root, tree);
+    SyncNativeChildren(d.root);
+}
+} // namespace toolkit
+
+CPaintManagerUI::CPaintManagerUI()
+    : d_(std::make_unique<PaintManagerPrivate>())
+{
+}
+
+CPaintManagerUI::~CPaintManagerUI()
+{
+    CControlUI* root = d_->root;
+    d_->root = nullptr;
+    d_->hwnd = nullptr;
+    delete root;
+}
+
+void CPaintManagerUI::Init(HWND hWnd, LPCTSTR)
+{
+    d_->hwnd = hWnd;
+}
+
+HWND CPaintManagerUI::GetPaintWindow() const
+{
+    return d_->hwnd;
+}
+
+bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
+{
+    if (pControl == nullptr || d_->hwnd == nullptr || !IsWindow(d_->hwnd))
+        return false;
+    if (d_->root != nullptr && d_->root != pControl)
+        delete d_->root;
+    d_->root = pControl;
+    d_->hot = nullptr;
+    d_->pressed = nullptr;
+    SetManagerOfTree(pControl, this, nullptr);
+    CreateNativeChildren(pControl, d_->hwnd);
+    if (d_->initSize.cx > 0 && d_->initSize.cy > 0)
+        SetWindowPos(d_->hwnd, nullptr, 0, 0, d_->initSize.cx, d_->initSize.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    LayoutTree(*d_);
+    d_->windowInitSent = false;
+    // "windowinit" comes from the queue, after the creation that attached the tree.
+    ::PostMessageW(d_->hwnd, kToolkitUpdateMessage, 1, 0);
+    InvalidateRect(d_->hwnd, nullptr, FALSE);
+    return true;
+}
+
+CControlUI* CPaintManagerUI::GetRoot() const
+{
+    return d_->root;
+}
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* pControl)
+{
+    if (pControl == nullptr || std::find(d_->notifiers.begin(), d_->notifiers.end(), pControl) != d_->notifiers.end())
+        return false;
+    d_->notifiers.push_back(pControl);
+    return true;
+}
+
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl)
+{
+    auto it = std::find(d_->notifiers.begin(), d_->notifiers.end(), pControl);
+    if (it == d_->notifiers.end())
+        return false;
+    d_->notifiers.erase(it);
+    return true;
+}
+
+void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
+{
+    if (bAsync) {
+        auto* copy = new TNotifyUI(msg);
+        if (d_->hwnd == nullptr || !::PostMessageW(d_->hwnd, kToolkitNotifyMessage, 0, reinterpret_cast<LPARAM>(copy)))
+            delete copy;
+        return;
+    }
+    msg.dwTimestamp = GetTickCount();
+    POINT cursor {};
+    if (d_->hwnd != nullptr && GetCursorPos(&cursor) && ScreenToClient(d_->hwnd, &cursor))
+        msg.ptMouse = cursor;
+    // A receiver may remove receivers (or end the window) while it handles the notification.
+    const std::vector<INotifyUI*> receivers = d_->notifiers;
+    for (INotifyUI* receiver : receivers) {
+        if (std::find(d_->notifiers.begin(), d_->notifiers.end(), receiver) == d_->notifiers.end())
+            continue;
+        receiver->Notify(msg);
+    }
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam, LPARAM lParam, bool bAsync)
+{
+    TNotifyUI msg;
+    msg.sType = CDuiString(pstrMessage);
+    msg.pSender = pControl;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    SendNotify(msg, bAsync);
+}
+
+CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const
+{
+    if (pstrName == nullptr)
+        return nullptr;
+    return FindByName(d_->root, pstrName);
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const
+{
+    return FindAt(d_->root, pt);
+}
+
+RECT& CPaintManagerUI::GetCaptionRect()
+{
+    return d_->caption;
+}
+
+void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption)
+{
+    d_->caption = rcCaption;
+}
+
+SIZE CPaintManagerUI::GetRoundCorner() const
+{
+    return d_->roundCorner;
+}
+
+void CPaintManagerUI::SetRoundCorner(int cx, int cy)
+{
+    d_->roundCorner = {cx, cy};
+}
+
+SIZE CPaintManagerUI::GetInitSize() const
+{
+    return d_->initSize;
+}
+
+void CPaintManagerUI::SetInitSize(int cx, int cy)
+{
+    d_->initSize = {cx, cy};
+}
+
+SIZE CPaintManagerUI::GetMinInfo() const
+{
+    return d_->minInfo;
+}
+
+void CPaintManagerUI::SetMinInfo(int cx, int cy)
+{
+    d_->minInfo = {cx, cy};
+}
+
+void CPaintManagerUI::SetDefaultButton(LPCTSTR pstrName)
+{
+    d_->defaultButton = pstrName != nullptr ? pstrName : L"";
+}
+
+void CPaintManagerUI::SetCancelButton(LPCTSTR pstrName)
+{
+    d_->cancelButton = pstrName != nullptr ? pstrName : L"";
+}
+
+void CPaintManagerUI::NeedUpdate()
+{
+    d_->RequestUpdate(true);
+}
+
+namespace toolkit {
+bool HandleWindowKey(CPaintManagerUI* manager, WPARAM key)
+{
+    PaintManagerPrivate* d = manager->GetPrivate();
+    std::wstring name;
+    if (key == VK_RETURN)
+        name = d->defaultButton;
+    else if (key == VK_ESCAPE)
+        name = d->cancelButton;
+    if (name.empty())
+        return false;
+    if (auto* button = dynamic_cast<CButtonUI*>(manager->FindControl(name.c_str())))
+        return button->Activate();
+    return false;
+}
+} // namespace toolkit
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes)
+{
+    PaintManagerPrivate& d = *d_;
+    lRes = 0;
+    if (d.hwnd == nullptr)
+        return false;
+    switch (uMsg) {
+    case WM_ERASEBKGND:
+        lRes = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(d.hwnd, &ps);
+        RECT client;
+        GetClientRect(d.hwnd, &client);
+        const int w = std::max(1L, client.right - client.left);
+        const int h = std::max(1L, client.bottom - client.top);
+        HDC memory = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        // Outside the skin's shapes the window shows the system's window colour.
+        FillRect(memory, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
+        PaintTree(memory, d.root, ps.rcPaint);
+        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        EndPaint(d.hwnd, &ps);
+        return true;
+    }
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            LayoutTree(d);
+            InvalidateRect(d.hwnd, nullptr, FALSE);
+        }
+        return false;
+    case kToolkitUpdateMessage: {
+        d.updatePosted = false;
+        if (d.relayoutWanted.exchange(false))
+            LayoutTree(d);
+        else
+            SyncNativeChildren(d.root);
+        InvalidateRect(d.hwnd, nullptr, FALSE);
+        if (wParam == 1 && !d.windowInitSent && d.root != nullptr) {
+            d.windowInitSent = true;
+            SendNotify(d.root, DUI_MSGTYPE_WINDOWINIT);
+        }
+        return true;
+    }
+    case kToolkitNotifyMessage: {
+        auto* msg = reinterpret_cast<TNotifyUI*>(lParam);
+        // Delivered only while its sender is still part of this window's tree.
+        if (msg != nullptr && (msg->pSender == nullptr || InTree(d.root, msg->pSender)))
+            SendNotify(*msg, false);
+        delete msg;
+        return true;
+    }
+    case WM_MOUSEMOVE: {
+        const POINT pt {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        CButtonUI* button = ClickableAt(FindAt(d.root, pt));
+        SetHot(d, button);
+        if (!d.trackingLeave) {
+            TRACKMOUSEEVENT track {sizeof(track), TME_LEAVE, d.hwnd, 0};
+            d.trackingLeave = TrackMouseEvent(&track) != FALSE;
+        }
+        return false;
+    }
+    case WM_MOUSELEAVE:
+        d.trackingLeave = false;
+        SetHot(d, nullptr);
+        return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        const POINT pt {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        CButtonUI* button = ClickableAt(FindAt(d.root, pt));
+        ::SetFocus(d.hwnd);
+        if (button != nullptr && button->IsEnabled()) {
+            d.pressed = button;
+            button->GetPrivate()->pushed = true;
+            SetHot(d, button);
+            SetCapture(d.hwnd);
+            InvalidateRect(d.hwnd, &button->GetPrivate()->pos, FALSE);
+            return true;
+        }
+        return false;
+    }
+    case WM_LBUTTONUP: {
+        CButtonUI* pressed = d.pressed;
+        if (pressed == nullptr)
+            return false;
+        d.pressed = nullptr;
+        pressed->GetPrivate()->pushed = false;
+        if (GetCapture() == d.hwnd)
+            ReleaseCapture();
+        InvalidateRect(d.hwnd, &pressed->GetPrivate()->pos, FALSE);
+        const POINT pt {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (ClickableAt(FindAt(d.root, pt)) == pressed)
+            pressed->Activate(); // may end the window: nothing of it is touched afterwards
+        return true;
+    }
+    case WM_CAPTURECHANGED:
+        if (d.pressed != nullptr) {
+            d.pressed->GetPrivate()->pushed = false;
+            InvalidateRect(d.hwnd, &d.pressed->GetPrivate()->pos, FALSE);
+            d.pressed = nullptr;
+        }
+        return false;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == d.hwnd) {
+            POINT pt;
+            GetCursorPos(&pt);
+            ScreenToClient(d.hwnd, &pt);
+            for (CControlUI* c = FindAt(d.root, pt); c != nullptr; c = c->GetParent()) {
+                const std::wstring cursor = AttributeOf(*c->GetPrivate(), L"cursor");
+                if (cursor.empty())
+                    continue;
+                LPCWSTR shape = cursor == L"hand" ? IDC_HAND : cursor == L"ibeam" ? IDC_IBEAM : IDC_ARROW;
+                SetCursor(LoadCursorW(nullptr, shape));
+                lRes = TRUE;
+                return true;
+            }
+        }
+        return false;
+    case WM_KEYDOWN:
+        if ((wParam == VK_RETURN || wParam == VK_ESCAPE) && HandleWindowKey(this, wParam))
+            return true;
+        return false;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == EN_CHANGE && lParam != 0) {
+            CControlUI* control = ByNative(d.root, reinterpret_cast<HWND>(lParam));
+            if (control != nullptr)
+                NativeTextChanged(control);
+            return true;
+        }
+        return false;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        CControlUI* control = ByNative(d.root, reinterpret_cast<HWND>(lParam));
+        if (control == nullptr)
+            return false;
+        COLORREF text = 0;
+        HBRUSH brush = BackgroundBrushOf(control, text);
+        LOGBRUSH info {};
+        GetObject(brush, sizeof(info), &info);
+        SetTextColor(reinterpret_cast<HDC>(wParam), text);
+        SetBkColor(reinterpret_cast<HDC>(wParam), info.lbColor);
+        lRes = reinterpret_cast<LRESULT>(brush);
+        return true;
+    }
+    case WM_DESTROY:
+        d.hot = nullptr;
+        d.pressed = nullptr;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CPaintManagerUI::SetInstance(HINSTANCE hInst)
+{
+    g_instance = hInst != nullptr ? hInst : GetModuleHandleW(nullptr);
+    g_uiThread = GetCurrentThreadId();
+    ResourcePath::SetInstance(g_instance);
+    StartPainting();
+    // The rich edit's window class (RICHEDIT50W) lives in Msftedit.dll.
+    LoadLibraryW(L"Msftedit.dll");
+}
+
+HINSTANCE CPaintManagerUI::GetInstance()
+{
+    return g_instance;
+}
+
+CDuiString CPaintManagerUI::GetInstancePath()
+{
+    return CDuiString(ResourcePath::GetInstancePath());
+}
+
+void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath)
+{
+    ResourcePath::SetResourcePath(pStrPath != nullptr ? pStrPath : L"");
+}
+
+CDuiString CPaintManagerUI::GetResourcePath()
+{
+    return CDuiString(ResourcePath::GetResourcePath());
+}
+
+int CPaintManagerUI::MessageLoop()
+{
+    if (g_uiThread == 0)
+        g_uiThread = GetCurrentThreadId();
+    MSG msg {};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+void CPaintManagerUI::ProcessPendingMessages()
+{
+    MSG msg {};
+    // Bounded: what is posted while these are handled waits for the next call.
+    for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void CPaintManagerUI::AddMultiLanguageString(int id, LPCTSTR pStrMultiLanguage)
+{
+    MultiLanguageStringStore::Add(id, pStrMultiLanguage != nullptr ? pStrMultiLanguage : L"");
+}
+
+CDuiString CPaintManagerUI::GetMultiLanguageString(int id)
+{
+    std::wstring text;
+    MultiLanguageStringStore::Get(id, text);
+    return CDuiString(text);
+}
+
+bool CPaintManagerUI::GetMultiLanguageString(int id, CDuiString& text)
+{
+    std::wstring value;
+    if (!MultiLanguageStringStore::Get(id, value))
+        return false;
+    text = CDuiString(value);
+    return true;
+}
+
+BOOL IsUIThread()
+{
+    return g_uiThread == 0 || GetCurrentThreadId() == g_uiThread;
+}
