@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows executable under Wine for ctest (CMAKE_CROSSCOMPILING_EMULATOR): a private prefix
 # inside the build folder, made once (the first boot is serialised with a lock, so tests started
-# side by side do not boot it twice), and Wine's own debug output silenced.
+# side by side do not boot it twice), and Wine's own debug output silenced. The prefix maps the
+# toolkit's UI face to the CJK font the run script installs, so that Chinese shows.
 #   wine-emulator.sh PROGRAM.exe [ARGS...]
 set -euo pipefail
 BUILD_DIR="@RD_WINE_BUILD_DIR@"
@@ -11,16 +12,19 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export PATH="$WINE_DIR:$PATH"
 
-if [ ! -f "$WINEPREFIX/.rd-ready" ]; then
+if [ ! -f "$WINEPREFIX/.rd-ready-2" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
     # Bounded: a first boot takes about 10 s; give up after 300 s.
     flock -w 300 9
-    if [ ! -f "$WINEPREFIX/.rd-ready" ]; then
+    if [ ! -f "$WINEPREFIX/.rd-ready-2" ]; then
         timeout 300 wine64 wineboot -i >/dev/null 2>&1
         timeout 60 wineserver -w
         mkdir -p "$WINEPREFIX/drive_c/ProgramData"
-        touch "$WINEPREFIX/.rd-ready"
+        timeout 60 wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /t REG_SZ \
+            /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+        timeout 60 wineserver -w
+        touch "$WINEPREFIX/.rd-ready-2"
     fi
     exec 9>&-
 fi

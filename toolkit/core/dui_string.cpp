@@ -1,5 +1,6 @@
 #include "toolkit/core/dui_string.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cwchar>
 #include <cwctype>
@@ -58,20 +59,22 @@ int CDuiString::Format(const wchar_t* format, ...)
     if (format == nullptr)
         return 0;
     const std::wstring portable = PortableWideFormat(format);
-    // vswprintf reports only failure when the buffer is short, so grow until the text fits.
+    // When the buffer is short, glibc's vswprintf reports only failure while MinGW's returns the
+    // length the text needs (having written part of it): grow until the text fits either way.
     std::vector<wchar_t> buffer(256);
     for (int attempt = 0; attempt < 16; ++attempt) {
         va_list args;
         va_start(args, format);
         int written = std::vswprintf(buffer.data(), buffer.size(), portable.c_str(), args);
         va_end(args);
-        if (written >= 0) {
+        if (written >= 0 && static_cast<size_t>(written) < buffer.size()) {
             text_.assign(buffer.data(), static_cast<size_t>(written));
             return written;
         }
         if (buffer.size() > (1u << 24))
             break;
-        buffer.resize(buffer.size() * 4);
+        const size_t needed = written >= 0 ? static_cast<size_t>(written) + 1 : 0;
+        buffer.resize(std::max(needed, buffer.size() * 4));
     }
     return 0;
 }
