@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chat/chat_channel.h"
+#include "discovery/reply_group_membership.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
 #include "session/discovery_stage.h"
@@ -184,6 +185,8 @@ private:
             return;
         }
         side.ownAddresses = std::move(addresses);
+        // From "OK" until the disconnect, so that the network knows the group before a pass asks.
+        replyGroup.Hold(side.ownAddresses);
         logText(SessionMessage::kNetworkUp, SessionWindowSide::kSeverityInformation);
         side.setButtonEnabled(kDisconnectButton, true);
         SetEvent(side.discoveryEvent);
@@ -195,6 +198,7 @@ private:
             SetEvent(chat->stopEvent);
         side.setButtonEnabled(kDisconnectButton, false);
         leaveAllNetworks();
+        replyGroup.Leave();
         side.ownAddresses.clear();
         side.foundInterfaces.clear();
         side.peerAddresses.clear();
@@ -204,6 +208,7 @@ private:
 
     SessionWindowSide& side;
     ZTNetworkManager manager;
+    ReplyGroupMembership replyGroup; // held while a network is up
     NodeStatusDto nodeStatus;
     std::string nodeAddress;
 };

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "chat/chat_channel.h"
 #include "tests/session/session_test_support.h"
+#include "tests/support/net_namespace.h"
 #include "vpn/zt_network_manager.h"
 
 using namespace std::chrono_literals;
@@ -423,6 +426,52 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesEveryNetworkAndEmptiesTheL
 
     ASSERT_TRUE(window.stopWorker(5s));
     window.chatChannel = nullptr;
+}
+
+// Memberships of the reply group 239.255.1.2 in the calling thread's network namespace, as the
+// kernel lists them (the group's four bytes as one little-endian word).
+int ReplyGroupUsers()
+{
+    std::ifstream igmp("/proc/thread-self/net/igmp");
+    std::string line;
+    while (std::getline(igmp, line)) {
+        std::istringstream fields(line);
+        std::string group;
+        int users = 0;
+        if (fields >> group >> users && group == "0201FFEF")
+            return users;
+    }
+    return 0;
+}
+
+TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
+{
+    if (auto why = rd_test::NamespaceUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    // The stand-ins, the worker thread and the kernel's list all in a namespace of the test's own.
+    rd_test::IsolatedLoopback loopback;
+    rd_test::NetNamespaceEntry inside(loopback.name());
+    ASSERT_EQ(inside.error(), "");
+    rd_test::ChildProcess vci;
+    ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", "127.0.0.20/8"}, loopback.name()));
+    ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000));
+    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["127.0.0.5/8"]}]})");
+    EXPECT_EQ(ReplyGroupUsers(), 0);
+
+    window.connect(L"00000001");
+    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    // The pass that finds the stand-in is the last one, and its own sockets are closed by the time
+    // the interface is logged: what holds the group afterwards is the connection's membership.
+    ASSERT_TRUE(window.waitFor(5s, [](const auto& log, const auto&) {
+        return std::any_of(log.begin(), log.end(), [](const LogEntry& e) { return e.text.rfind(L"M35", 0) == 0; });
+    }));
+    EXPECT_EQ(ReplyGroupUsers(), 1) << "held while connected";
+
+    const size_t changesBefore = window.buttons().size();
+    SetEvent(window.disconnectEvent);
+    ASSERT_TRUE(window.waitForButton(kConnect, true, 5s, changesBefore));
+    EXPECT_EQ(ReplyGroupUsers(), 0) << "left at the disconnect";
+    ASSERT_TRUE(window.stopWorker(5s));
 }
 
 TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
