@@ -34,6 +34,9 @@ else
     [ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" -B "$dir" >/dev/null
 fi
 
+# A folder configured before the tree gained tests lists them only after CMake has run again.
+cmake -S "$ROOT" -B "$dir" >/dev/null
+
 # The test names of those labels; each is its program's target name or that name plus a suffix
 # (_shardN, _corpus), so the longest target name that begins a test name is its program.
 mapfile -t tests < <(cd "$dir" && ctest --show-only=json-v1 2>/dev/null | python3 -c '

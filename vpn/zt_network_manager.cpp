@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/regular_file.h"
 #include "platform/service_home.h"
 #include "vpn/dto_json.h"
 #include "vpn/http_request_executor.h"
@@ -159,6 +160,10 @@ int ZTNetworkManager::leaveNetwork(const std::string& networkId)
     return took(apiClient->leaveNetwork(networkId));
 }
 
+namespace {
+constexpr size_t kMaxPlanetBytes = 1024 * 1024;
+} // namespace
+
 std::string ZTNetworkManager::expandNetworkId(const std::string& networkNumber, const std::string& planetPath)
 {
     if (networkNumber.size() != 8)
@@ -168,18 +173,13 @@ std::string ZTNetworkManager::expandNetworkId(const std::string& networkNumber, 
         return {};
     const long number = std::strtol(networkNumber.c_str(), nullptr, 10);
 
-    std::FILE* planet = std::fopen(planetPath.c_str(), "rb");
-    if (planet == nullptr)
+    // A planet is a few kilobytes; a FIFO, device or folder in its place is refused unread.
+    std::string planet;
+    if (ReadRegularFile(planetPath, kMaxPlanetBytes, planet) != FileReadStatus::kRead || planet.size() < 178 + 5)
         return {};
-    std::string networkId;
-    unsigned char controller[5];
-    if (std::fseek(planet, 0, SEEK_END) == 0 && std::ftell(planet) > 180 && std::fseek(planet, 178, SEEK_SET) == 0
-        && std::fread(controller, 1, sizeof controller, planet) == sizeof controller) {
-        char formatted[17];
-        std::snprintf(formatted, sizeof formatted, "%02x%02x%02x%02x%02x%06lx", controller[0], controller[1],
-                      controller[2], controller[3], controller[4], static_cast<unsigned long>(number) & 0xFFFFFFul);
-        networkId = formatted;
-    }
-    std::fclose(planet);
-    return networkId;
+    const auto* controller = reinterpret_cast<const unsigned char*>(planet.data() + 178);
+    char formatted[17];
+    std::snprintf(formatted, sizeof formatted, "%02x%02x%02x%02x%02x%06lx", controller[0], controller[1], controller[2],
+                  controller[3], controller[4], static_cast<unsigned long>(number) & 0xFFFFFFul);
+    return formatted;
 }

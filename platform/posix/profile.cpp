@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/posix/profile_document.h"
+#include "platform/regular_file.h"
 #include "platform/text_conversion.h"
 
 // Profile files are UTF-8 text. A relative file name is taken relative to the current directory
@@ -32,7 +33,7 @@ using StatBuffer = struct stat;
 
 // Larger files are not settings files; treating them as unreadable keeps a stray file from
 // exhausting memory.
-constexpr off_t kMaxProfileBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxProfileBytes = 16 * 1024 * 1024;
 
 // One read-modify-write at a time inside this process.
 std::mutex& WriteMutex()
@@ -68,48 +69,18 @@ DWORD ErrorFromErrno(int error)
 enum class ReadResult { Read, Missing, Failed };
 
 // Reads the whole file. Missing means there is no such file (reads give the default, writes
-// start from an empty document); Failed means it exists but cannot be read (errno kept).
+// start from an empty document); Failed means it exists but cannot be read, is not a regular file
+// or is too large (errno kept). A FIFO or device in its place is refused without waiting.
 ReadResult ReadFile(const std::string& path, std::string& bytes)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing : ReadResult::Failed;
-    StatBuffer info {};
-    int error = 0;
-    if (fstat(fd, &info) != 0)
-        error = errno;
-    else if (!S_ISREG(info.st_mode))
-        error = EISDIR;
-    else if (info.st_size > kMaxProfileBytes)
-        error = EFBIG;
-    if (error != 0) {
-        close(fd);
-        errno = error;
+    switch (ReadRegularFile(path, kMaxProfileBytes, bytes)) {
+    case FileReadStatus::kRead:
+        return ReadResult::Read;
+    case FileReadStatus::kMissing:
+        return ReadResult::Missing;
+    default:
         return ReadResult::Failed;
     }
-    bytes.clear();
-    char chunk[8192];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            close(fd);
-            errno = error;
-            return ReadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(n));
-        if (bytes.size() > static_cast<size_t>(kMaxProfileBytes)) {
-            close(fd);
-            errno = EFBIG;
-            return ReadResult::Failed;
-        }
-    }
-    close(fd);
-    return ReadResult::Read;
 }
 
 std::optional<ProfileDocument> LoadDocument(LPCWSTR fileName)
@@ -119,7 +90,7 @@ std::optional<ProfileDocument> LoadDocument(LPCWSTR fileName)
     std::string bytes;
     if (ReadFile(PathToUtf8(fileName), bytes) != ReadResult::Read)
         return std::nullopt;
-    return ProfileDocument(bytes);
+    return ProfileDocument(std::move(bytes));
 }
 
 bool WriteAll(int fd, const std::string& bytes)

@@ -48,54 +48,74 @@ namespace {
 
 } // namespace
 
-ProfileDocument::ProfileDocument(const std::string& bytes)
+ProfileDocument::ProfileDocument(std::string bytes)
+    : bytes_(std::move(bytes))
 {
-    size_t start = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        byteOrderMark_ = bytes.substr(0, 3);
-        start = 3;
-    }
-    bool newLineChosen = false;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        std::string text;
-        std::string lineBreak;
-        if (end == std::string::npos) {
-            text = bytes.substr(start);
-            start = bytes.size();
-        } else {
-            text = bytes.substr(start, end - start);
-            lineBreak = "\n";
-            if (!text.empty() && text.back() == '\r') {
-                text.pop_back();
-                lineBreak = "\r\n";
-            }
-            start = end + 1;
-            // New lines follow the file's own line-break style.
-            if (!newLineChosen) {
-                newLine_ = lineBreak;
-                newLineChosen = true;
-            }
-        }
-        lines_.push_back(ParseLine(std::move(text), std::move(lineBreak)));
-    }
+    if (bytes_.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bodyBegin_ = 3;
+    // New lines follow the file's own line-break style, that of its first line break.
+    const size_t firstBreak = bytes_.find('\n', bodyBegin_);
+    if (firstBreak != std::string::npos && firstBreak > bodyBegin_ && bytes_[firstBreak - 1] == '\r')
+        newLine_ = "\r\n";
 }
 
-ProfileDocument::Line ProfileDocument::ParseLine(std::string text, std::string lineBreak)
+ProfileDocument::LineSpan ProfileDocument::LineAt(size_t begin) const
 {
-    Line line;
-    std::wstring trimmed = Trim(WideFromUtf8(text));
-    line.text = std::move(text);
-    line.lineBreak = std::move(lineBreak);
-    if (trimmed.empty() || trimmed.front() == L';')
+    const size_t lineFeed = bytes_.find('\n', begin);
+    if (lineFeed == std::string::npos)
+        return {begin, bytes_.size(), bytes_.size()};
+    size_t textEnd = lineFeed;
+    if (textEnd > begin && bytes_[textEnd - 1] == '\r')
+        --textEnd;
+    return {begin, textEnd, lineFeed + 1};
+}
+
+size_t ProfileDocument::LineBefore(size_t begin) const
+{
+    // The previous line ends at begin; it starts after the line feed before its last byte.
+    if (begin - 1 == bodyBegin_)
+        return bodyBegin_;
+    const size_t lineFeed = bytes_.rfind('\n', begin - 2);
+    return (lineFeed == std::string::npos || lineFeed < bodyBegin_) ? bodyBegin_ : lineFeed + 1;
+}
+
+std::string_view ProfileDocument::TextOf(const LineSpan& line) const
+{
+    return std::string_view(bytes_).substr(line.begin, line.textEnd - line.begin);
+}
+
+ProfileDocument::Kind ProfileDocument::KindOf(std::string_view text)
+{
+    // The blanks are ASCII, and no byte of a multi-byte UTF-8 sequence is ASCII, so the first
+    // byte that is not blank is the first character of the trimmed text.
+    for (char c : text) {
+        if (IsBlank(static_cast<unsigned char>(c)))
+            continue;
+        if (c == ';')
+            return Kind::Other;
+        return c == '[' ? Kind::Section : Kind::Key;
+    }
+    return Kind::Other;
+}
+
+bool ProfileDocument::IsBlankLine(size_t begin) const
+{
+    const std::string_view text = TextOf(LineAt(begin));
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(static_cast<unsigned char>(c)); });
+}
+
+ProfileDocument::ParsedLine ProfileDocument::Parse(std::string_view text)
+{
+    ParsedLine line;
+    line.kind = KindOf(text);
+    if (line.kind == Kind::Other)
         return line;
-    if (trimmed.front() == L'[') {
+    std::wstring trimmed = Trim(WideFromUtf8(text));
+    if (line.kind == Kind::Section) {
         size_t close = trimmed.find(L']');
-        line.kind = Kind::Section;
         line.name = Trim(trimmed.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
         return line;
     }
-    line.kind = Kind::Key;
     size_t equals = trimmed.find(L'=');
     if (equals == std::wstring::npos) {
         line.name = trimmed;
@@ -108,40 +128,52 @@ ProfileDocument::Line ProfileDocument::ParseLine(std::string text, std::string l
 
 size_t ProfileDocument::FindSection(const std::wstring& section) const
 {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section))
-            return i;
+    for (size_t at = bodyBegin_; at < bytes_.size();) {
+        const LineSpan line = LineAt(at);
+        const std::string_view text = TextOf(line);
+        if (KindOf(text) == Kind::Section && SameName(Parse(text).name, section))
+            return at;
+        at = line.next;
     }
-    return lines_.size();
+    return std::string::npos;
 }
 
-size_t ProfileDocument::SectionEnd(size_t index) const
+size_t ProfileDocument::SectionEnd(size_t sectionBegin) const
 {
-    size_t i = index + 1;
-    while (i < lines_.size() && lines_[i].kind != Kind::Section)
-        ++i;
-    return i;
+    size_t at = LineAt(sectionBegin).next;
+    while (at < bytes_.size()) {
+        const LineSpan line = LineAt(at);
+        if (KindOf(TextOf(line)) == Kind::Section)
+            return at;
+        at = line.next;
+    }
+    return bytes_.size();
 }
 
-size_t ProfileDocument::FindKey(size_t sectionIndex, const std::wstring& key) const
+size_t ProfileDocument::FindKey(size_t sectionBegin, const std::wstring& key) const
 {
-    size_t end = SectionEnd(sectionIndex);
-    for (size_t i = sectionIndex + 1; i < end; ++i) {
-        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
-            return i;
+    for (size_t at = LineAt(sectionBegin).next; at < bytes_.size();) {
+        const LineSpan line = LineAt(at);
+        const std::string_view text = TextOf(line);
+        const Kind kind = KindOf(text);
+        if (kind == Kind::Section)
+            break;
+        if (kind == Kind::Key && SameName(Parse(text).name, key))
+            return at;
+        at = line.next;
     }
-    return lines_.size();
+    return std::string::npos;
 }
 
 std::optional<std::wstring> ProfileDocument::Value(const std::wstring& section, const std::wstring& key) const
 {
-    size_t s = FindSection(section);
-    if (s == lines_.size())
+    const size_t s = FindSection(section);
+    if (s == std::string::npos)
         return std::nullopt;
-    size_t k = FindKey(s, key);
-    if (k == lines_.size())
+    const size_t k = FindKey(s, key);
+    if (k == std::string::npos)
         return std::nullopt;
-    std::wstring value = lines_[k].value;
+    std::wstring value = Parse(TextOf(LineAt(k))).value;
     if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return value;
@@ -150,27 +182,33 @@ std::optional<std::wstring> ProfileDocument::Value(const std::wstring& section, 
 std::vector<std::wstring> ProfileDocument::SectionNames() const
 {
     std::vector<std::wstring> names;
-    for (const Line& line : lines_) {
-        if (line.kind != Kind::Section)
+    for (size_t at = bodyBegin_; at < bytes_.size();) {
+        const LineSpan line = LineAt(at);
+        at = line.next;
+        const std::string_view text = TextOf(line);
+        if (KindOf(text) != Kind::Section)
             continue;
-        bool seen
-            = std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameName(n, line.name); });
+        std::wstring name = Parse(text).name;
+        bool seen = std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameName(n, name); });
         if (!seen)
-            names.push_back(line.name);
+            names.push_back(std::move(name));
     }
     return names;
 }
 
 std::optional<std::vector<std::wstring>> ProfileDocument::KeyNames(const std::wstring& section) const
 {
-    size_t s = FindSection(section);
-    if (s == lines_.size())
+    const size_t s = FindSection(section);
+    if (s == std::string::npos)
         return std::nullopt;
     std::vector<std::wstring> names;
-    size_t end = SectionEnd(s);
-    for (size_t i = s + 1; i < end; ++i) {
-        if (lines_[i].kind == Kind::Key)
-            names.push_back(lines_[i].name);
+    const size_t end = SectionEnd(s);
+    for (size_t at = LineAt(s).next; at < end;) {
+        const LineSpan line = LineAt(at);
+        at = line.next;
+        const std::string_view text = TextOf(line);
+        if (KindOf(text) == Kind::Key)
+            names.push_back(Parse(text).name);
     }
     return names;
 }
@@ -190,69 +228,67 @@ bool ProfileDocument::WritableValue(const std::wstring& value)
     return !HasLineBreakOrNul(value);
 }
 
-void ProfileDocument::InsertLine(size_t index, const std::string& text)
+void ProfileDocument::InsertLine(size_t at, const std::string& text)
 {
-    // The line before the new one may have been the unterminated last line.
-    if (index > 0 && lines_[index - 1].lineBreak.empty())
-        lines_[index - 1].lineBreak = newLine_;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), ParseLine(text, newLine_));
+    std::string inserted;
+    // Only the last line can lack its line break: it gets one before a line goes after it.
+    if (at == bytes_.size() && at > bodyBegin_ && bytes_.back() != '\n')
+        inserted = newLine_;
+    inserted += text;
+    inserted += newLine_;
+    bytes_.insert(at, inserted);
 }
 
 void ProfileDocument::SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value)
 {
-    size_t s = FindSection(section);
-    if (s == lines_.size()) {
+    const size_t s = FindSection(section);
+    if (s == std::string::npos) {
         // Sections are set apart by one blank line, as Windows writes them.
-        if (!lines_.empty() && !Trim(WideFromUtf8(lines_.back().text)).empty())
-            InsertLine(lines_.size(), "");
-        InsertLine(lines_.size(), "[" + Utf8FromWide(section) + "]");
-        InsertLine(lines_.size(), Utf8FromWide(key) + "=" + Utf8FromWide(value));
+        if (bytes_.size() > bodyBegin_ && !IsBlankLine(LineBefore(bytes_.size())))
+            InsertLine(bytes_.size(), "");
+        InsertLine(bytes_.size(), "[" + Utf8FromWide(section) + "]");
+        InsertLine(bytes_.size(), Utf8FromWide(key) + "=" + Utf8FromWide(value));
         return;
     }
-    size_t k = FindKey(s, key);
-    if (k != lines_.size()) {
-        std::string lineBreak = lines_[k].lineBreak;
-        Line replaced = ParseLine(Utf8FromWide(lines_[k].name) + "=" + Utf8FromWide(value), lineBreak);
-        lines_[k] = std::move(replaced);
+    const size_t k = FindKey(s, key);
+    if (k != std::string::npos) {
+        const LineSpan line = LineAt(k);
+        const std::string text = Utf8FromWide(Parse(TextOf(line)).name) + "=" + Utf8FromWide(value);
+        bytes_.replace(line.begin, line.textEnd - line.begin, text);
         return;
     }
     // After the section's last non-blank line, so the blank line before the next section stays.
+    const size_t first = LineAt(s).next;
     size_t at = SectionEnd(s);
-    while (at > s + 1 && lines_[at - 1].kind == Kind::Other && Trim(WideFromUtf8(lines_[at - 1].text)).empty())
-        --at;
+    while (at > first && IsBlankLine(LineBefore(at)))
+        at = LineBefore(at);
     InsertLine(at, Utf8FromWide(key) + "=" + Utf8FromWide(value));
 }
 
 bool ProfileDocument::RemoveKey(const std::wstring& section, const std::wstring& key)
 {
-    size_t s = FindSection(section);
-    if (s == lines_.size())
+    const size_t s = FindSection(section);
+    if (s == std::string::npos)
         return false;
-    size_t k = FindKey(s, key);
-    if (k == lines_.size())
+    const size_t k = FindKey(s, key);
+    if (k == std::string::npos)
         return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    bytes_.erase(k, LineAt(k).next - k);
     return true;
 }
 
 bool ProfileDocument::RemoveSection(const std::wstring& section)
 {
-    size_t s = FindSection(section);
-    if (s == lines_.size())
+    const size_t s = FindSection(section);
+    if (s == std::string::npos)
         return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(s)));
+    bytes_.erase(s, SectionEnd(s) - s);
     return true;
 }
 
 std::string ProfileDocument::Bytes() const
 {
-    std::string out = byteOrderMark_;
-    for (const Line& line : lines_) {
-        out += line.text;
-        out += line.lineBreak;
-    }
-    return out;
+    return bytes_;
 }
 
 } // namespace platform_detail

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform_detail {
@@ -20,7 +21,7 @@ namespace platform_detail {
 class ProfileDocument
 {
 public:
-    explicit ProfileDocument(const std::string& bytes);
+    explicit ProfileDocument(std::string bytes);
 
     // The value of key in section, with one pair of matching enclosing quotes (' or ") removed;
     // nullopt when the section or key is missing.
@@ -50,25 +51,44 @@ public:
 
 private:
     enum class Kind { Other, Section, Key };
-    struct Line
+    // One line of the text: [begin, textEnd) is the line without its line break ("\n" or "\r\n",
+    // none for an unterminated last line); next is where the following line begins.
+    struct LineSpan
     {
-        std::string text; // without its line break
-        std::string lineBreak; // "\n", "\r\n" or empty for an unterminated last line
+        size_t begin;
+        size_t textEnd;
+        size_t next;
+    };
+    struct ParsedLine
+    {
         Kind kind = Kind::Other;
         std::wstring name;
         std::wstring value;
     };
 
-    static Line ParseLine(std::string text, std::string lineBreak);
-    // Index of the first section line of that name, or lines_.size().
+    // The line that starts at begin (bodyBegin_ <= begin < bytes_.size()).
+    LineSpan LineAt(size_t begin) const;
+    // The start of the line that ends where the line at begin starts (begin > bodyBegin_).
+    size_t LineBefore(size_t begin) const;
+    std::string_view TextOf(const LineSpan& line) const;
+    // The kind from the bytes alone: no conversion for blank, comment and other lines skipped.
+    static Kind KindOf(std::string_view text);
+    static ParsedLine Parse(std::string_view text);
+    // True when the line at begin holds nothing but blanks.
+    bool IsBlankLine(size_t begin) const;
+    // Offset of the first section line of that name, or npos.
     size_t FindSection(const std::wstring& section) const;
-    // One past the last line of the section that starts at index.
-    size_t SectionEnd(size_t index) const;
-    size_t FindKey(size_t sectionIndex, const std::wstring& key) const;
-    void InsertLine(size_t index, const std::string& text);
+    // Offset of the next section line after the one at sectionBegin, or bytes_.size().
+    size_t SectionEnd(size_t sectionBegin) const;
+    // Offset of the first key line of that name in the section at sectionBegin, or npos.
+    size_t FindKey(size_t sectionBegin, const std::wstring& key) const;
+    // Inserts text as a line at offset at (a line start or the end), ending the line before.
+    void InsertLine(size_t at, const std::string& text);
 
-    std::string byteOrderMark_;
-    std::vector<Line> lines_;
+    // The text is kept as it is and read line by line on each call, so that a document costs
+    // the size of its file and no more, whatever the file holds.
+    std::string bytes_; // the whole text, byte-order mark included
+    size_t bodyBegin_ = 0; // after the byte-order mark
     std::string newLine_ = "\n";
 };
 

@@ -1,10 +1,14 @@
 // Network number to network ID with the controller address from the planet file, without a server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "tests/support/bounded_child.h"
 #include "vpn/zt_network_manager.h"
 
 namespace {
@@ -36,6 +40,7 @@ public:
         return path;
     }
     std::string missing() const { return (dir_ / "no-planet").string(); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
 
 private:
     std::filesystem::path dir_;
@@ -85,5 +90,48 @@ TEST_P(ExpandNetworkId, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExpandNetworkId, ::testing::ValuesIn(kCases));
+
+// Something else than a planet file in its place: refused at once, without waiting for a writer
+// or reading without end; the number is then not expanded.
+struct HostilePlanetCase
+{
+    const char* name;
+    bool (*make)(const std::string& path);
+};
+
+void PrintTo(const HostilePlanetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const HostilePlanetCase kHostilePlanets[] = {
+    {.name = "FifoWithoutAWriter", .make = [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+    {.name = "Directory", .make = [](const std::string& path) { return std::filesystem::create_directory(path); }},
+    {.name = "Device", .make = [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+    {.name = "FarLargerThanAPlanet",
+     .make =
+         [](const std::string& path) {
+             std::ofstream(path).close();
+             return truncate(path.c_str(), 1L << 30) == 0; // sparse: no disk space taken
+         }},
+};
+
+class HostilePlanet : public ::testing::TestWithParam<HostilePlanetCase>
+{
+};
+
+TEST_P(HostilePlanet, IsRefusedWithoutWaiting)
+{
+    PlanetFolder folder;
+    const std::string planet = folder.path("planet");
+    ASSERT_TRUE(GetParam().make(planet));
+    const rd_test::ChildOutcome expanded = rd_test::RunInBoundedChild(
+        [&] { return ZTNetworkManager::expandNetworkId("00000001", planet).empty() ? 0 : 1; },
+        {.timeoutMs = 10000, .dataBytes = 256u << 20});
+    EXPECT_TRUE(expanded.Succeeded()) << expanded.Describe() << " (exit 1: a number was expanded)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostilePlanet, ::testing::ValuesIn(kHostilePlanets),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

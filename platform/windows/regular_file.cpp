@@ -1,0 +1,57 @@
+#include "platform/regular_file.h"
+
+#include <windows.h>
+
+namespace {
+
+FileReadStatus CloseWith(HANDLE file, FileReadStatus status)
+{
+    CloseHandle(file);
+    return status;
+}
+
+} // namespace
+
+FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FileReadStatus::kMissing
+                                                                                : FileReadStatus::kFailed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return FileReadStatus::kNotRegular;
+    // A pipe that is busy fails at once (ERROR_PIPE_BUSY) rather than waiting.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_PIPE_BUSY ? FileReadStatus::kNotRegular : FileReadStatus::kFailed;
+    // Devices (NUL, CON, COM1...) and pipes are not files on a disk.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return CloseWith(file, FileReadStatus::kNotRegular);
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(file, &size))
+        return CloseWith(file, FileReadStatus::kFailed);
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+        return CloseWith(file, FileReadStatus::kTooLarge);
+
+    std::string content;
+    content.reserve(static_cast<size_t>(size.QuadPart));
+    char chunk[8192];
+    // Bounded: every turn reads at least one byte or ends, and the total is capped by maxBytes.
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr))
+            return CloseWith(file, FileReadStatus::kFailed);
+        if (read == 0)
+            break;
+        if (read > maxBytes - content.size())
+            return CloseWith(file, FileReadStatus::kTooLarge);
+        content.append(chunk, read);
+    }
+    CloseHandle(file);
+    bytes = std::move(content);
+    return FileReadStatus::kRead;
+}
