@@ -39,7 +39,7 @@ public:
             pm.Init(m_hWnd);
             CDialogBuilder builder;
             CControlUI* root = builder.Create(skin_.c_str(), nullptr, nullptr, &pm);
-            buildError = builder.GetLastError().str();
+            buildError = builder.GetLastError().Str();
             if (root == nullptr)
                 return -1;
             pm.AttachDialog(root);
@@ -56,7 +56,7 @@ public:
     void Notify(TNotifyUI& msg) override
     {
         notifications.push_back(
-            {msg.sType.str(), msg.pSender != nullptr ? msg.pSender->GetName().str() : L"", msg.wParam});
+            {msg.sType.Str(), msg.pSender != nullptr ? msg.pSender->GetName().Str() : L"", msg.wParam});
     }
 
     std::vector<Notification> Of(const std::wstring& type) const

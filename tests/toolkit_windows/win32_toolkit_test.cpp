@@ -209,7 +209,7 @@ TEST_F(Win32ToolkitTest, LogLinesFromAWorkThreadReachTheRichEditWithTheirColours
         if (c == L'\n')
             c = L'\r';
     ASSERT_TRUE(PumpUntil([&] { return NativeText(edit) == expected; })) << "shown: " << NativeText(edit).size();
-    EXPECT_EQ(box->GetText().str(), all);
+    EXPECT_EQ(box->GetText().Str(), all);
     EXPECT_EQ(NativeColourAt(edit, 0), info);
     EXPECT_EQ(NativeColourAt(edit, 26), error); // "Access denied"
     const long chineseAt = static_cast<long>(all.find(chinese));
@@ -245,7 +245,7 @@ TEST_F(Win32ToolkitTest, EnterInAOneLineEditNotifiesAndClicksTheDefaultButton)
     SetFocus(edit);
     for (wchar_t c : std::wstring(L"12345678"))
         SendMessageW(edit, WM_CHAR, c, 0);
-    EXPECT_EQ(entry->GetText().str(), L"12345678");
+    EXPECT_EQ(entry->GetText().Str(), L"12345678");
     EXPECT_FALSE(w->Of(DUI_MSGTYPE_TEXTCHANGED).empty());
     SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     SendMessageW(edit, WM_CHAR, L'\r', 0);
@@ -255,7 +255,7 @@ TEST_F(Win32ToolkitTest, EnterInAOneLineEditNotifiesAndClicksTheDefaultButton)
     SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_EQ(w->Of(DUI_MSGTYPE_CLICK).size(), 2u);
     EXPECT_EQ(w->Of(DUI_MSGTYPE_CLICK)[1].sender, L"btn_cancel");
-    EXPECT_EQ(entry->GetText().str(), L"12345678"); // the keys made no characters
+    EXPECT_EQ(entry->GetText().Str(), L"12345678"); // the keys made no characters
 }
 
 TEST_F(Win32ToolkitTest, EnterInTheChatInputSendsWhileShiftEnterMakesALine)
@@ -270,7 +270,7 @@ TEST_F(Win32ToolkitTest, EnterInTheChatInputSendsWhileShiftEnterMakesALine)
     SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     SendMessageW(edit, WM_CHAR, L'\r', 0);
     EXPECT_EQ(w->Of(DUI_MSGTYPE_RETURN).size(), 1u);
-    EXPECT_EQ(input->GetText().str(), L"a");
+    EXPECT_EQ(input->GetText().Str(), L"a");
 }
 
 TEST_F(Win32ToolkitTest, TextSetFromAWorkThreadIsShownByTheNativeEdit)
@@ -370,15 +370,15 @@ TEST_F(Win32ToolkitTest, SkinsThatCannotBeReadGiveNoTreeAndAReason)
 
 TEST_F(Win32ToolkitTest, SkinTextsComeFromTheStringStoreAndFollowAReload)
 {
-    MultiLanguageStringStore::ClearForTesting();
+    multi_language_string_store::ClearForTesting();
     CPaintManagerUI::AddMultiLanguageString(100, L"Connect");
     SkinWnd* w = Open(L"remote_info.xml", 797, 565);
     ASSERT_NE(w, nullptr);
     CControlUI* connect = w->pm.FindControl(L"btn_connect");
-    EXPECT_EQ(connect->GetText().str(), L"Connect");
+    EXPECT_EQ(connect->GetText().Str(), L"Connect");
     CPaintManagerUI::AddMultiLanguageString(100, L"\x8FDE\x63A5");
-    EXPECT_EQ(connect->GetText().str(), L"\x8FDE\x63A5");
-    MultiLanguageStringStore::ClearForTesting();
+    EXPECT_EQ(connect->GetText().Str(), L"\x8FDE\x63A5");
+    multi_language_string_store::ClearForTesting();
 }
 
 } // namespace

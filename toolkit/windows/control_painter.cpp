@@ -159,7 +159,7 @@ namespace {
 
     void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Look& look)
     {
-        const std::wstring text = control->GetText().str();
+        const std::wstring text = control->GetText().Str();
         if (text.empty())
             return;
         const LayoutMargins pad = ParseMargins(AttributeOf(d, L"textpadding"));

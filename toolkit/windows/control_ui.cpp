@@ -81,7 +81,7 @@ std::wstring AttributeOf(const ControlPrivate& d, const wchar_t* name)
 std::wstring TextFromStore(int id, const std::wstring& fallback)
 {
     std::wstring text;
-    if (id != 0 && MultiLanguageStringStore::Get(id, text))
+    if (id != 0 && multi_language_string_store::Get(id, text))
         return text;
     return fallback;
 }

@@ -58,15 +58,15 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_CREATE: {
-        m_pm.Init(m_hWnd);
+        paintManager_.Init(m_hWnd);
         CDialogBuilder builder;
-        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &m_pm);
-        if (root == nullptr || !m_pm.AttachDialog(root)) {
+        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &paintManager_);
+        if (root == nullptr || !paintManager_.AttachDialog(root)) {
             delete root;
             return -1;
         }
-        m_pm.AddNotifier(this);
-        SIZE size = m_pm.GetInitSize();
+        paintManager_.AddNotifier(this);
+        SIZE size = paintManager_.GetInitSize();
         if (size.cx <= 0 || size.cy <= 0) {
             int items = 0;
             if (auto* list = dynamic_cast<CContainerUI*>(root))
@@ -106,7 +106,7 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         break;
     }
     LRESULT lRes = 0;
-    if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes))
+    if (paintManager_.MessageHandler(uMsg, wParam, lParam, lRes))
         return lRes;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }

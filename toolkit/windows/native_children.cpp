@@ -127,7 +127,7 @@ namespace {
             style |= ES_READONLY;
         if (ParseBool(AttributeOf(d, L"password")))
             style |= ES_PASSWORD;
-        const std::wstring text = edit.GetText().str();
+        const std::wstring text = edit.GetText().Str();
         d.native = CreateWindowExW(0, L"EDIT", text.c_str(), style, 0, 0, 0, 0, parent, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
         if (d.native == nullptr)
@@ -158,7 +158,7 @@ namespace {
             = TextFromStore(promptId.empty() ? 0 : ParseInt(promptId), AttributeOf(d, L"prompttext"));
         SendMessageW(d.native, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(prompt.c_str()));
         SendMessageW(d.native, EM_SETREADONLY, edit.IsReadOnly() ? TRUE : FALSE, 0);
-        const std::wstring text = edit.GetText().str();
+        const std::wstring text = edit.GetText().Str();
         const int length = GetWindowTextLengthW(d.native);
         std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
         GetWindowTextW(d.native, shown.data(), length + 1);

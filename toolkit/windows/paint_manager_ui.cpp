@@ -487,7 +487,7 @@ void CPaintManagerUI::SetInstance(HINSTANCE hInst)
 {
     g_instance = hInst != nullptr ? hInst : GetModuleHandleW(nullptr);
     g_uiThread = GetCurrentThreadId();
-    ResourcePath::SetInstance(g_instance);
+    resource_path::SetInstance(g_instance);
     StartPainting();
     // The rich edit's window class (RICHEDIT50W) lives in Msftedit.dll.
     LoadLibraryW(L"Msftedit.dll");
@@ -500,17 +500,17 @@ HINSTANCE CPaintManagerUI::GetInstance()
 
 CDuiString CPaintManagerUI::GetInstancePath()
 {
-    return CDuiString(ResourcePath::GetInstancePath());
+    return CDuiString(resource_path::GetInstancePath());
 }
 
 void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath)
 {
-    ResourcePath::SetResourcePath(pStrPath != nullptr ? pStrPath : L"");
+    resource_path::SetResourcePath(pStrPath != nullptr ? pStrPath : L"");
 }
 
 CDuiString CPaintManagerUI::GetResourcePath()
 {
-    return CDuiString(ResourcePath::GetResourcePath());
+    return CDuiString(resource_path::GetResourcePath());
 }
 
 int CPaintManagerUI::MessageLoop()
@@ -541,20 +541,20 @@ void CPaintManagerUI::ProcessPendingMessages()
 
 void CPaintManagerUI::AddMultiLanguageString(int id, LPCTSTR pStrMultiLanguage)
 {
-    MultiLanguageStringStore::Add(id, pStrMultiLanguage != nullptr ? pStrMultiLanguage : L"");
+    multi_language_string_store::Add(id, pStrMultiLanguage != nullptr ? pStrMultiLanguage : L"");
 }
 
 CDuiString CPaintManagerUI::GetMultiLanguageString(int id)
 {
     std::wstring text;
-    MultiLanguageStringStore::Get(id, text);
+    multi_language_string_store::Get(id, text);
     return CDuiString(text);
 }
 
 bool CPaintManagerUI::GetMultiLanguageString(int id, CDuiString& text)
 {
     std::wstring value;
-    if (!MultiLanguageStringStore::Get(id, value))
+    if (!multi_language_string_store::Get(id, value))
         return false;
     text = CDuiString(value);
     return true;

@@ -171,12 +171,12 @@ void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool)
         const RichFormat format = m.FormatBefore(a);
         m.Replace(a, b, text, format);
         if (append && !text.empty()) {
-            if (!m.pending.empty() && m.pending.back().kind == OpKind::Append && m.pending.back().end == a
+            if (!m.pending.empty() && m.pending.back().kind == OpKind::kAppend && m.pending.back().end == a
                 && m.pending.back().format == format) {
                 m.pending.back().text += text;
                 m.pending.back().end += static_cast<long>(text.size());
             } else {
-                m.pending.push_back({OpKind::Append, a, a + static_cast<long>(text.size()), text, format});
+                m.pending.push_back({OpKind::kAppend, a, a + static_cast<long>(text.size()), text, format});
             }
         } else if (!append) {
             m.resetWidget = true;
@@ -199,17 +199,17 @@ bool CRichEditUI::SetSelectionCharFormat(CHARFORMAT2W& cf)
         if (!m.resetWidget) {
             // The usual log append: the text just appended gets its colour before it is drawn.
             RenderOp* last = m.pending.empty() ? nullptr : &m.pending.back();
-            if (last != nullptr && last->kind == OpKind::Append && last->start == a && last->end == b) {
+            if (last != nullptr && last->kind == OpKind::kAppend && last->start == a && last->end == b) {
                 last->format = Apply(last->format, cf);
                 if (m.pending.size() >= 2) {
                     RenderOp& before = m.pending[m.pending.size() - 2];
-                    if (before.kind == OpKind::Append && before.end == last->start && before.format == last->format) {
+                    if (before.kind == OpKind::kAppend && before.end == last->start && before.format == last->format) {
                         before.text += last->text;
                         before.end = last->end;
                         m.pending.pop_back();
                     }
                 }
-            } else if (last != nullptr && last->kind == OpKind::Append && b > last->start) {
+            } else if (last != nullptr && last->kind == OpKind::kAppend && b > last->start) {
                 m.resetWidget = true;
             } else {
                 m.resetWidget = true; // text already drawn changed its format: redraw from the model
@@ -241,7 +241,7 @@ bool CRichEditUI::SetParaFormat(PARAFORMAT2& pf)
     {
         std::lock_guard lock(model_->mutex);
         RichEditModel& m = *model_;
-        RenderOp op {OpKind::Para, std::min(m.selStart, m.selEnd), std::max(m.selStart, m.selEnd), std::wstring(),
+        RenderOp op {OpKind::kPara, std::min(m.selStart, m.selEnd), std::max(m.selStart, m.selEnd), std::wstring(),
                      RichFormat()};
         op.indent = pf.dxStartIndent;
         // Indent 0 is what every paragraph has: nothing to draw.
@@ -337,13 +337,13 @@ void CRichEditUI::FlushToWidget()
             AppendNative(hwnd, text.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length)),
                          NativeFormat(r.format, d));
         // Appends recorded before the reset are part of the model text already.
-        ops.erase(std::remove_if(ops.begin(), ops.end(), [](const RenderOp& op) { return op.kind == OpKind::Append; }),
+        ops.erase(std::remove_if(ops.begin(), ops.end(), [](const RenderOp& op) { return op.kind == OpKind::kAppend; }),
                   ops.end());
     }
     for (const RenderOp& op : ops) {
-        if (op.kind == OpKind::Append) {
+        if (op.kind == OpKind::kAppend) {
             AppendNative(hwnd, op.text, NativeFormat(op.format, d));
-        } else if (op.kind == OpKind::Para) {
+        } else if (op.kind == OpKind::kPara) {
             SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(op.start), static_cast<LPARAM>(op.end));
             PARAFORMAT2 pf {};
             pf.cbSize = sizeof(pf);
