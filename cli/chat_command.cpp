@@ -2,19 +2,26 @@
 // standard input are sent; received records are printed to standard output as the chat window
 // shows them (the label followed by ":", then the text). Status goes to standard error. Ends on
 // end of input (after the queued lines have gone out and --wait MS has passed) or on Ctrl-C.
+//
+// Memory stays bounded whatever arrives on standard input: lines wait in a bounded queue (the
+// reader stops reading while it is full), and only a few datagrams are handed to the transport at
+// a time. A chat that cannot start (the ports are taken) ends with status 1 and says how many
+// typed lines were not sent.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 #include "chat/chat_send_queue.h"
 #include "chat/chat_sender_label.h"
 #include "chat/chat_transport_thread.h"
+#include "chat/chat_utf16.h"
 #include "cli/display_text.h"
+#include "cli/input_lines.h"
 #include "cli/rdiag_commands.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
@@ -26,6 +33,14 @@ namespace {
 constexpr auto kConnectLimit = std::chrono::seconds(20);
 constexpr auto kDrainLimit = std::chrono::seconds(3);
 constexpr DWORD kTickMs = 100;
+// Typed lines held while the transport starts or sends; the reader waits beyond this.
+constexpr size_t kMaxWaitingLines = 1000;
+// A longer line is sent as several messages.
+constexpr size_t kMaxLineBytes = 16 * 1024;
+// Datagrams handed to the transport ahead of its sending.
+constexpr size_t kMaxQueuedDatagrams = 64;
+// How long the end of the command waits for the reader to notice it.
+constexpr auto kReaderJoinLimit = std::chrono::milliseconds(200);
 
 std::atomic<bool> interrupted {false};
 
@@ -80,19 +95,6 @@ private:
     std::atomic<bool> connected_ {false};
 };
 
-bool IsIpv4(const std::string& text)
-{
-    in_addr address {};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
-int Usage(const char* problem)
-{
-    std::fprintf(stderr, "rdiag chat: %s\nusage: rdiag chat --local ADDR --peer ADDR [--label TEXT] [--wait MS]\n",
-                 problem);
-    return 2;
-}
-
 size_t QueueSize(ChatChannel& channel)
 {
     std::lock_guard<std::mutex> lock(channel.sendQueueMutex);
@@ -111,44 +113,35 @@ template <typename Done> bool WaitFor(Done done, std::chrono::milliseconds limit
     return true;
 }
 
+// Hands typed lines to the transport while it has room; true when a line was handed over.
+bool HandOver(InputLines& input, ChatChannel& channel, const std::wstring& label)
+{
+    bool handed = false;
+    std::deque<std::string> lines;
+    while (QueueSize(channel) < kMaxQueuedDatagrams && input.Take(lines, 1) == 1) {
+        QueueChatMessage(channel, label, WideFromUtf8(lines.front()));
+        lines.clear();
+        handed = true;
+    }
+    return handed;
+}
+
 } // namespace
 
-int RunChatCommand(const std::vector<std::string>& args, const RdiagGlobalOptions&)
+bool IsChatLabel(const std::string& label)
 {
-    std::string local, peer, label = "rdiag";
-    long lingerMs = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (i + 1 >= args.size())
-            return Usage(("missing value after " + arg).c_str());
-        const std::string& value = args[++i];
-        if (arg == "--local") {
-            local = value;
-        } else if (arg == "--peer") {
-            peer = value;
-        } else if (arg == "--label") {
-            label = value;
-        } else if (arg == "--wait") {
-            char* end = nullptr;
-            lingerMs = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || lingerMs < 0 || lingerMs > 600000)
-                return Usage("--wait takes milliseconds, 0 to 600000");
-        } else {
-            return Usage(("unknown option " + arg).c_str());
-        }
-    }
-    if (!IsIpv4(local) || !IsIpv4(peer))
-        return Usage("--local and --peer take IPv4 addresses");
-    // An empty --label would be sent as a sender record the peer stops at: the own address stands in.
-    const std::wstring wideLabel = ChatSenderLabel(label, local);
-    if (EncodeChatMessage(wideLabel, L"x").empty())
-        return Usage("the label is too long");
+    return ToUtf16(WideFromUtf8(label)).size() <= kMaxChatLabelUnits;
+}
 
+int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
+{
+    // An empty --label would be sent as a sender record the peer stops at: the own address stands in.
+    const std::wstring wideLabel = ChatSenderLabel(chat.label, chat.local);
     ChatChannel channel;
-    channel.localAddress = local;
-    channel.peerAddress = peer;
-    channel.nodeAddress = label;
-    TerminalChatWindow window(channel, local, peer);
+    channel.localAddress = chat.local;
+    channel.peerAddress = chat.peer;
+    channel.nodeAddress = chat.label;
+    TerminalChatWindow window(channel, chat.local, chat.peer);
     ChatTransportThread transport(channel, window);
     if (!transport.Start()) {
         std::fprintf(stderr, "rdiag chat: the transport thread could not be started\n");
@@ -156,39 +149,45 @@ int RunChatCommand(const std::vector<std::string>& args, const RdiagGlobalOption
     }
     auto previous = std::signal(SIGINT, OnInterrupt);
     SetEvent(channel.startEvent);
-
-    std::atomic<bool> inputEnded {false};
-    std::thread reader([&] {
-        std::string line;
-        while (!interrupted.load() && std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty())
-                QueueChatMessage(channel, wideLabel, WideFromUtf8(line));
-        }
-        inputEnded.store(true);
-    });
+    const std::shared_ptr<InputLines> input = InputLines::Create(kMaxWaitingLines, kMaxLineBytes);
+    input->StartReader(std::cin);
 
     int status = 0;
     if (!WaitFor([&] { return window.connected(); }, kConnectLimit)) {
         if (!interrupted.load()) {
-            std::fprintf(stderr, "rdiag chat: could not bind %s ports 0 and %u\n", local.c_str(),
-                         static_cast<unsigned>(kChatPort));
+            std::fprintf(stderr,
+                         "rdiag chat: could not bind %s port %u (another chat may be using it; close it and try "
+                         "again)%s\n",
+                         chat.local.c_str(), static_cast<unsigned>(kChatPort),
+                         input->Queued() > 0 ? ": the typed lines were not sent" : "");
             status = 1;
         }
     } else {
-        WaitFor([&] { return inputEnded.load(); }, std::chrono::hours(24 * 365));
-        if (!interrupted.load()) {
+        // Bounded by the input: every turn either hands lines over, waits for the transport to
+        // send, or ends at the end of input or Ctrl-C.
+        while (!interrupted.load()) {
+            if (!window.connected()) {
+                std::fprintf(stderr, "rdiag chat: the chat stopped; lines still typed were not sent\n");
+                status = 1;
+                break;
+            }
+            if (HandOver(*input, channel, wideLabel))
+                continue;
+            if (input->Ended() && input->Queued() == 0)
+                break;
+            if (input->Queued() > 0)
+                Sleep(kTickMs / 10); // the transport is still sending what it holds
+            else
+                input->WaitForLines(std::chrono::milliseconds(kTickMs));
+        }
+        if (status == 0 && !interrupted.load()) {
             SetEvent(channel.sendEvent);
             WaitFor([&] { return QueueSize(channel) == 0; }, kDrainLimit);
-            WaitFor([] { return false; }, std::chrono::milliseconds(lingerMs));
+            WaitFor([] { return false; }, std::chrono::milliseconds(chat.waitMs));
         }
     }
+    input->Finish(kReaderJoinLimit);
     transport.Stop();
     std::signal(SIGINT, previous);
-    if (inputEnded.load())
-        reader.join();
-    else
-        reader.detach(); // still blocked on the terminal; the process ends around it
     return status;
 }

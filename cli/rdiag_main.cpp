@@ -1,70 +1,187 @@
 // rdiag: the command-line companion for technicians and scripts, on the program's own subsystems.
+// The command line follows the usual conventions: --help, -h and `help` print the usage on
+// standard output; `rdiag COMMAND --help` prints one command's; options go before or after the
+// command; a usage error is reported on standard error with exit status 2.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/program_version.h"
+#include "cli/network_argument.h"
 #include "cli/rdiag_commands.h"
 #include "platform/network_environment.h"
+#include "vpn/zt_network_manager.h"
 
 namespace {
 
-int Usage()
+constexpr int kUsageError = 2;
+
+const char* const kExitStatusText = "Exit status: 0 success, 1 the operation failed (the message on standard error "
+                                    "says why and what to do), 2 bad usage.";
+
+// A usage error in the words of the parser, with the way to the help.
+std::string UsageFailure(const CLI::App* app, const CLI::Error& error)
 {
-    std::fprintf(stderr,
-                 "usage: rdiag [--home DIR] [--port N] [-j] COMMAND [ARGS]\n"
-                 "  status                    the local node's status\n"
-                 "  networks                  the joined networks\n"
-                 "  join NUMBER-OR-ID         join a network\n"
-                 "  status-of NUMBER-OR-ID    one network's status\n"
-                 "  wait NUMBER-OR-ID         poll once a second until OK, NOT_FOUND or a failed call\n"
-                 "  leave ID                  leave one network\n"
-                 "  leave-all                 leave every joined network\n"
-                 "  expand NUMBER             the network ID of an eight-digit network number\n"
-                 "  discover ADDR/PREFIX...   find vehicle interfaces from these own addresses\n"
-                 "  chat --local ADDR --peer ADDR [--label TEXT]   a terminal chat with the peer\n");
-    return 2;
+    std::string command = app->get_name();
+    for (const CLI::App* sub : app->get_subcommands())
+        command += " " + sub->get_name();
+    return "rdiag: " + std::string(error.what()) + "\nRun '" + command + " --help' for the usage.\n";
 }
+
+// The form of a network operand, checked before anything is sent.
+struct NetworkOperand : public CLI::Validator
+{
+    explicit NetworkOperand(bool idAllowed)
+    {
+        func_ = [idAllowed](const std::string& text) -> std::string {
+            if (ZTNetworkManager::IsNetworkNumber(text) || (idAllowed && IsNetworkId(text)))
+                return {};
+            return idAllowed ? "'" + text
+                    + "' is neither a network number (eight decimal digits) nor a network ID (16 hexadecimal digits)"
+                             : "'" + text + "' is not a network number (eight decimal digits)";
+        };
+    }
+};
+
+struct Commands
+{
+    RdiagGlobalOptions global;
+    std::string network;
+    std::vector<std::string> ownAddresses;
+    ChatCommandOptions chat;
+    std::string helpTopic;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    RdiagGlobalOptions options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--home" && i + 1 < argc) {
-            options.home = argv[++i];
-        } else if (arg == "--port" && i + 1 < argc) {
-            char* end = nullptr;
-            long port = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || port <= 0 || port > 65535)
-                return Usage();
-            options.port = static_cast<int>(port);
-        } else if (arg == "-j") {
-            options.json = true;
-        } else {
-            break;
+    Commands commands;
+    CLI::App app {"Joins ZeroTier networks through the local ZeroTier One service, finds vehicle interfaces "
+                  "and chats with the remote side, from the command line.",
+                  "rdiag"};
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string("rdiag ") + kProgramVersion, "Print the version and exit");
+    app.footer(std::string("Run 'rdiag COMMAND --help' for a command's usage. The options of rdiag itself (--home, "
+                           "--port, -j) may also follow the command. With -j every answer is one JSON document on "
+                           "standard output; failures go to standard error as without it.\n")
+               + kExitStatusText);
+    app.failure_message(UsageFailure);
+    app.require_subcommand(1, 1);
+    // Options given after the command are the main options too.
+    app.fallthrough();
+    app.add_option("--home", commands.global.home, "The ZeroTier One service's folder (authtoken.secret, planet)")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--port", commands.global.port, "The service's local API port (default: the service's own)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535));
+    app.add_flag("-j,--json", commands.global.json, "Answer with one JSON document on standard output");
+
+    auto addNetworkCommand = [&](const char* name, const char* description, bool idAllowed) {
+        CLI::App* sub = app.add_subcommand(name, description);
+        sub->add_option(idAllowed ? "NETWORK" : "NUMBER", commands.network,
+                        idAllowed ? "Eight-digit network number or 16-hex-digit network ID" : "Eight decimal digits")
+            ->type_name("")
+            ->required()
+            ->check(NetworkOperand(idAllowed));
+    };
+    app.add_subcommand("status", "The local node's status (the service's fields)");
+    app.add_subcommand("networks", "The joined networks");
+    addNetworkCommand("join", "Join a network", true);
+    addNetworkCommand("status-of", "One network's status", true);
+    addNetworkCommand("wait", "Poll once a second until the network is OK with an address, or fails", true);
+    addNetworkCommand("leave", "Leave one network", true);
+    app.add_subcommand("leave-all", "Leave every joined network");
+    addNetworkCommand("expand", "The network ID of an eight-digit network number", false);
+
+    CLI::App* discover = app.add_subcommand("discover", "Find vehicle interfaces from these own addresses");
+    discover->add_option("ADDR/PREFIX", commands.ownAddresses, "Own IPv4 address with prefix, as 10.147.17.5/24")
+        ->type_name("")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return IsAddressWithPrefix(text) ? "" : "'" + text + "' is not an IPv4 address with a /prefix";
+            },
+            ""));
+
+    CLI::App* chat = app.add_subcommand("chat",
+                                        "A terminal chat with the peer: typed lines are sent, what the peer "
+                                        "sends is printed (not with -j)");
+    chat->add_option("--local", commands.chat.local, "This PC's IPv4 address in the network")
+        ->type_name("ADDR")
+        ->required()
+        ->check(CLI::ValidIPV4);
+    chat->add_option("--peer", commands.chat.peer, "The peer's IPv4 address")
+        ->type_name("ADDR")
+        ->required()
+        ->check(CLI::ValidIPV4);
+    chat->add_option("--label", commands.chat.label, "The sender label of own messages")
+        ->type_name("TEXT")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return IsChatLabel(text) ? "" : "the label is longer than 255 characters";
+            },
+            ""));
+    chat->add_option("--wait", commands.chat.waitMs, "Keep listening MS milliseconds after the end of input")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(CLI::Range(0L, 600000L));
+
+    CLI::App* help = app.add_subcommand("help", "Print this help, or a command's");
+    help->add_option("COMMAND", commands.helpTopic, "The command whose usage to print");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (app.get_subcommands().empty() && !app.remaining().empty() && error.get_exit_code() != 0) {
+            std::fprintf(stderr, "rdiag: unknown command '%s'\nRun 'rdiag --help' for the usage.\n",
+                         app.remaining().front().c_str());
+            return kUsageError;
         }
+        const int status = app.exit(error);
+        return status == 0 ? 0 : kUsageError;
     }
-    if (i >= argc)
-        return Usage();
-    std::string command = argv[i++];
-    std::vector<std::string> args(argv + i, argv + argc);
+
+    if (help->parsed()) {
+        if (commands.helpTopic.empty()) {
+            std::fputs(app.help().c_str(), stdout);
+            return 0;
+        }
+        for (const CLI::App* sub : app.get_subcommands({})) {
+            if (sub->get_name() == commands.helpTopic) {
+                std::fputs(sub->help("rdiag").c_str(), stdout);
+                return 0;
+            }
+        }
+        std::fprintf(stderr, "rdiag: no command '%s'\nRun 'rdiag --help' for the usage.\n", commands.helpTopic.c_str());
+        return kUsageError;
+    }
+    if (chat->parsed() && commands.global.json) {
+        std::fprintf(stderr,
+                     "rdiag: -j does not fit chat, whose answer is a stream of messages\n"
+                     "Run 'rdiag chat --help' for the usage.\n");
+        return kUsageError;
+    }
+
     if (!NetworkEnvironmentStart()) {
         std::fprintf(stderr, "rdiag: the networking environment could not be started\n");
         return 1;
     }
     int status;
-    if (IsVpnCommand(command))
-        status = RunVpnCommand(command, args, options);
-    else if (command == "discover")
-        status = RunDiscoverCommand(args, options);
+    const std::string command = app.get_subcommands().front()->get_name();
+    if (command == "discover")
+        status = RunDiscoverCommand(commands.ownAddresses, commands.global);
     else if (command == "chat")
-        status = RunChatCommand(args, options);
+        status = RunChatCommand(commands.chat, commands.global);
     else
-        status = Usage();
+        status = RunVpnCommand(command,
+                               commands.network.empty() ? std::vector<std::string> {}
+                                                        : std::vector<std::string> {commands.network},
+                               commands.global);
     NetworkEnvironmentEnd();
     return status;
 }

@@ -1,8 +1,11 @@
 // rdiag's network commands, on the program's own network operations.
 #include "cli/rdiag_commands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/display_text.h"
 #include "platform/thread.h"
@@ -14,6 +17,8 @@ namespace {
 
 // wait gives up after this many polls (one a second) when the status never settles.
 constexpr int kMaxWaitPolls = 300;
+
+using nlohmann::ordered_json;
 
 // A refused network number is a usage error (2); every other failure exits 1.
 int Failed(const std::string& command, int code, const std::string& detail = {})
@@ -27,10 +32,30 @@ int Failed(const std::string& command, int code, const ZTNetworkManager& manager
     return Failed(command, code, manager.lastFailureReason());
 }
 
-int BadUsage(const std::string& command, const char* expected)
+// One JSON document on its own line; invalid UTF-8 from the service is replaced, not thrown on.
+void PrintJson(const ordered_json& document)
 {
-    std::fprintf(stderr, "usage: rdiag [--home DIR] [--port N] [-j] %s %s\n", command.c_str(), expected);
-    return 2;
+    std::printf("%s\n", document.dump(-1, ' ', false, ordered_json::error_handler_t::replace).c_str());
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The network ID an operand names: a network number expanded with the planet file, an ID as it
+// is (in lower case); empty when the number cannot be expanded.
+std::string NetworkIdOf(const std::string& operand, const std::string& planetPath)
+{
+    return ZTNetworkManager::IsNetworkNumber(operand) ? ZTNetworkManager::expandNetworkId(operand, planetPath)
+                                                      : Lower(operand);
+}
+
+int NotExpanded(const std::string& command, const std::string& number, const std::string& planetPath)
+{
+    return Failed(command, 404, "no usable planet file at " + planetPath + " to expand " + number);
 }
 
 // A text field of the service's answer, escaped for the terminal.
@@ -93,37 +118,24 @@ int Wait(ZTNetworkManager& manager, const std::string& command, const std::strin
 
 } // namespace
 
-bool IsVpnCommand(const std::string& command)
-{
-    for (const char* name : {"status", "networks", "join", "status-of", "wait", "leave", "leave-all", "expand"})
-        if (command == name)
-            return true;
-    return false;
-}
-
 int RunVpnCommand(const std::string& command, const std::vector<std::string>& args, const RdiagGlobalOptions& options)
 {
     const std::string planetPath = options.home + "/planet";
-    const bool takesOne
-        = command == "join" || command == "status-of" || command == "wait" || command == "leave" || command == "expand";
-    if (takesOne && args.size() != 1)
-        return BadUsage(command, command == "leave" ? "ID" : command == "expand" ? "NUMBER" : "NUMBER-OR-ID");
-    if (!takesOne && !args.empty())
-        return BadUsage(command, "");
+    const std::string operand = args.empty() ? std::string() : args.front();
 
     if (command == "expand") {
-        if (args[0].size() != 8)
-            return BadUsage(command, "NUMBER (eight characters)");
-        if (!ZTNetworkManager::IsNetworkNumber(args[0]))
-            return Failed(command, kZtStatusBadNetworkNumber, "\"" + args[0] + "\"");
-        std::string id = ZTNetworkManager::expandNetworkId(args[0], planetPath);
+        const std::string id = ZTNetworkManager::expandNetworkId(operand, planetPath);
         if (id.empty())
-            return Failed(command, 404, "no usable planet file at " + planetPath);
-        std::printf("%s\n", id.c_str());
+            return NotExpanded(command, operand, planetPath);
+        if (options.json)
+            PrintJson({{"number", operand}, {"id", id}});
+        else
+            std::printf("%s\n", id.c_str());
         return 0;
     }
 
-    ZTNetworkManager manager(options.home + "/authtoken.secret", planetPath, options.port);
+    ZTNetworkManager manager(options.home + "/authtoken.secret", planetPath,
+                             options.port.value_or(ZTNetworkManager::kDefaultPort));
     if (command == "status") {
         NodeStatusDto node;
         int code = manager.getNodeStatus(node);
@@ -150,38 +162,54 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
             return 0;
         }
         int result = 0;
+        ordered_json left = ordered_json::array(), failed = ordered_json::array();
         for (const NetworkStatusDto& network : networks) {
             if (!network.id)
                 continue;
-            int left = manager.leaveNetwork(*network.id);
-            if (left != 200)
-                result = Failed(command + " " + EscapeForDisplay(*network.id), left, manager);
-            else
-                std::printf("left %s\n", EscapeForDisplay(*network.id).c_str());
+            const int leftCode = manager.leaveNetwork(*network.id);
+            if (leftCode != 200) {
+                result = Failed(command + " " + EscapeForDisplay(*network.id), leftCode, manager);
+                failed.push_back({{"id", *network.id}, {"status", leftCode}, {"reason", DescribeStatus(leftCode)}});
+            } else {
+                left.push_back(*network.id);
+                if (!options.json)
+                    std::printf("left %s\n", EscapeForDisplay(*network.id).c_str());
+            }
         }
+        if (options.json)
+            PrintJson({{"left", left}, {"failed", failed}});
         return result;
     }
+    const std::string id = NetworkIdOf(operand, planetPath);
+    if (id.empty())
+        return NotExpanded(command, operand, planetPath);
     if (command == "join") {
-        int code = manager.joinNetwork(args[0]);
+        int code = manager.joinNetwork(id);
         if (code != 200)
             return Failed(command, code, manager);
-        std::printf("joined %s\n", ZTNetworkManager::expandNetworkId(args[0], planetPath).c_str());
+        if (options.json)
+            PrintJson({{"id", id}, {"joined", true}});
+        else
+            std::printf("joined %s\n", id.c_str());
         return 0;
     }
     if (command == "status-of") {
         NetworkStatusDto network;
-        int code = manager.networkStatus(args[0], network);
+        int code = manager.networkStatus(id, network);
         if (code != 200)
             return Failed(command, code, manager);
         PrintNetwork(network, options.json);
         return 0;
     }
     if (command == "wait")
-        return Wait(manager, command, args[0], options.json);
-    // leave
-    int code = manager.leaveNetwork(args[0]);
+        return Wait(manager, command, id, options.json);
+    // leave: the same operand as join, a number or an ID
+    int code = manager.leaveNetwork(id);
     if (code != 200)
         return Failed(command, code, manager);
-    std::printf("left %s\n", args[0].c_str());
+    if (options.json)
+        PrintJson({{"id", id}, {"left", true}});
+    else
+        std::printf("left %s\n", id.c_str());
     return 0;
 }

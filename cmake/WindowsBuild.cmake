@@ -25,6 +25,13 @@ endif()
 add_library(nlohmann_json_headers INTERFACE)
 target_include_directories(nlohmann_json_headers SYSTEM INTERFACE ${rd_host_headers})
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json_headers)
+# CLI11 (rdiag's command line), header only, the same way.
+if(NOT EXISTS ${rd_host_headers}/CLI)
+    file(CREATE_LINK /usr/include/CLI ${rd_host_headers}/CLI SYMBOLIC)
+endif()
+add_library(cli11_headers INTERFACE)
+target_include_directories(cli11_headers SYSTEM INTERFACE ${rd_host_headers})
+add_library(CLI11::CLI11 ALIAS cli11_headers)
 
 # GoogleTest and GoogleMock from /usr/src/googletest.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -20,8 +20,17 @@
 // records of type (1 byte), byte count (2 bytes, little-endian) and UTF-16LE data.
 
 namespace ChatPeer {
-const std::vector<std::string> kValueOptions = {"--peer", "--say", "--chat-label", "--chat-fault", "--from", "--flood"};
-const std::vector<std::string> kFlagOptions = {"--echo"};
+const std::vector<VciOptionSpec> kOptions = {
+    {"--peer", "ADDR", "The PC to chat with (default: the sender of the last datagram received)"},
+    {"--say", "TEXT", "Repeatable; a message sent at start"},
+    {"--chat-label", "TEXT", "The label of its messages (default: --label, else \"vci\")"},
+    {"--chat-fault", "NAME",
+     "Makes every datagram it sends malformed: zero-count, past-end, odd-count, "
+     "unknown-type, oversize"},
+    {"--from", "ADDR", "Sends from this address instead of the bound one"},
+    {"--flood", "RATE/SECONDS", "After a first datagram, RATE messages a second for SECONDS seconds"},
+    {"--echo", "", "Sends every received text back to its sender"},
+};
 } // namespace ChatPeer
 
 namespace {

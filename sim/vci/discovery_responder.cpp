@@ -18,8 +18,16 @@
 #include "cli/display_text.h"
 
 namespace DiscoveryResponder {
-const std::vector<std::string> kValueOptions = {"--addr", "--label", "--delay-ms", "--reply", "--fault"};
-const std::vector<std::string> kFlagOptions = {};
+const std::vector<VciOptionSpec> kOptions = {
+    {"--addr", "A/PREFIX", "Its own address in the network (the chat half binds it too)"},
+    {"--label", "TEXT",
+     "The label it reports (default \"VCI stand-in\"); {requester} stands for the request's address"},
+    {"--delay-ms", "N", "Wait N ms before each reply (default 0)"},
+    {"--reply", "group|unicast", "Answer to the group 239.255.1.2:6154 (default) or to the requester's address"},
+    {"--fault", "NAME",
+     "Repeatable; spoils the reply: short, long, bad-length-field, bad-tag, bad-code, no-slash, "
+     "unterminated-label, reply-to-source-port"},
+};
 } // namespace DiscoveryResponder
 
 namespace {

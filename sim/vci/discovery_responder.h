@@ -24,8 +24,7 @@
 #include "sim/vci/vci_options.h"
 
 namespace DiscoveryResponder {
-extern const std::vector<std::string> kValueOptions;
-extern const std::vector<std::string> kFlagOptions;
+extern const std::vector<VciOptionSpec> kOptions;
 // Runs until stop is set; returns the process exit status (non-zero when it could not start).
 int Run(const VciOptions& options, const std::atomic<bool>& stop);
 } // namespace DiscoveryResponder

@@ -1,29 +1,52 @@
 #include "sim/vci/vci_options.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
 
-bool VciOptions::parse(int argc, char** argv, const std::vector<std::string>& valueNames,
-                       const std::vector<std::string>& flagNames, std::string& error)
+#include <algorithm>
+#include <deque>
+
+#include "app/program_version.h"
+
+int VciOptions::parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs)
 {
-    auto known = [](const std::vector<std::string>& names, const std::string& name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (known(flagNames, arg)) {
-            flags_.push_back(arg);
-        } else if (known(valueNames, arg)) {
-            if (i + 1 >= argc) {
-                error = "missing value after " + arg;
-                return false;
-            }
-            values_.emplace(arg, argv[++i]);
+    CLI::App app {"Plays a vehicle communication interface on the network: answers discovery requests on "
+                  "239.255.1.1:6154 and is the chat peer on UDP port 12345. Runs until SIGINT or SIGTERM.",
+                  "vci-standin"};
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string("vci-standin ") + kProgramVersion, "Print the version and exit");
+    app.footer("Exit status: 0 stopped by a signal, 1 could not start, 2 bad usage.");
+    // Stable addresses for CLI11 to write into; a deque never moves its elements.
+    std::deque<std::vector<std::string>> valueSlots;
+    std::deque<bool> flagSlots;
+    for (const VciOptionSpec& spec : specs) {
+        if (spec.valueName.empty()) {
+            flagSlots.push_back(false);
+            app.add_flag(spec.name, flagSlots.back(), spec.help);
         } else {
-            error = "unknown option " + arg;
-            return false;
+            valueSlots.emplace_back();
+            app.add_option(spec.name, valueSlots.back(), spec.help)
+                ->type_name(spec.valueName)
+                ->expected(1)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         }
     }
-    return true;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    auto values = valueSlots.begin();
+    auto flags = flagSlots.begin();
+    for (const VciOptionSpec& spec : specs) {
+        if (spec.valueName.empty()) {
+            if (*flags++)
+                flags_.push_back(spec.name);
+        } else {
+            for (const std::string& value : *values++)
+                values_.emplace(spec.name, value);
+        }
+    }
+    return kRun;
 }
 
 std::optional<std::string> VciOptions::value(const std::string& name) const

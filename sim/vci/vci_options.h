@@ -1,20 +1,31 @@
 #pragma once
-// Command-line options of vci-standin: "--name value" pairs and "--flag" switches, shared by its
-// discovery half and its chat half. Each half declares the names it understands.
+// Command-line options of vci-standin, shared by its discovery half and its chat half. Each half
+// declares the options it understands (name, value name, help); the command line is parsed with
+// CLI11, so --help, --version and usage errors behave as in rdiag.
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+struct VciOptionSpec
+{
+    std::string name; // "--addr"
+    std::string valueName; // "A/PREFIX"; empty for a switch
+    std::string help;
+};
+
 class VciOptions
 {
 public:
-    // Parses argv; false with a message in error for a name no half declares or a missing value.
-    bool parse(int argc, char** argv, const std::vector<std::string>& valueNames,
-               const std::vector<std::string>& flagNames, std::string& error);
+    static constexpr int kRun = -1;
 
-    std::optional<std::string> value(const std::string& name) const;
+    // Parses argv against the declared options. Returns kRun to go on, else the exit status: 0
+    // after --help or --version was printed on standard output, 2 after a usage error was
+    // reported on standard error. Every value option may be repeated.
+    int parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs);
+
+    std::optional<std::string> value(const std::string& name) const; // the first occurrence
     std::vector<std::string> values(const std::string& name) const; // every occurrence, in order
     bool flag(const std::string& name) const;
 

@@ -16,9 +16,11 @@
 #include <string>
 #include <thread>
 
+#include <CLI/CLI.hpp>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/program_version.h"
 #include "cli/display_text.h"
 #include "sim/zt/connection_fault.h"
 #include "sim/zt/standin_home.h"
@@ -39,15 +41,6 @@ struct Options
     std::string scenarioPath;
     std::string readyFile;
 };
-
-int Usage(const char* message)
-{
-    std::fprintf(stderr,
-                 "zt-standin: %s\nusage: zt-standin [--home DIR] [--port N] [--controller HEX10] "
-                 "[--scenario FILE] [--ready-file PATH]\n",
-                 message);
-    return 2;
-}
 
 bool IsHex(const std::string& text, size_t length)
 {
@@ -273,30 +266,38 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc)
-            return Usage(("missing value or unknown option: " + arg).c_str());
-        std::string value = argv[++i];
-        if (arg == "--home")
-            options.home = value;
-        else if (arg == "--port") {
-            char* end = nullptr;
-            long port = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535)
-                return Usage("bad port");
-            options.port = static_cast<int>(port);
-        } else if (arg == "--controller") {
-            if (!IsHex(value, 10))
-                return Usage("--controller needs 10 hexadecimal digits");
-            options.controller = Lower(value);
-        } else if (arg == "--scenario")
-            options.scenarioPath = value;
-        else if (arg == "--ready-file")
-            options.readyFile = value;
-        else
-            return Usage(("unknown option " + arg).c_str());
+    CLI::App app {"Plays the local ZeroTier One service's HTTP/JSON API on 127.0.0.1 for development, tests and "
+                  "the demo; prints one line per request it serves. Runs until SIGINT or SIGTERM.",
+                  "zt-standin"};
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string("zt-standin ") + kProgramVersion, "Print the version and exit");
+    app.footer("Exit status: 0 stopped by a signal, 1 could not start (the port or the home folder), 2 bad usage "
+               "or a bad scenario.");
+    app.add_option("--home", options.home, "Keeps authtoken.secret and writes planet there")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--port", options.port, "The port on 127.0.0.1; 0 picks a free one")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--controller", options.controller, "The root address written into planet (10 hex digits)")
+        ->type_name("HEX10")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return IsHex(text, 10) ? "" : "--controller needs 10 hexadecimal digits";
+            },
+            ""));
+    app.add_option("--scenario", options.scenarioPath, "The scenario file (JSON): networks, polls, faults")
+        ->type_name("FILE");
+    app.add_option("--ready-file", options.readyFile, "Written with the port number once connections are accepted")
+        ->type_name("PATH");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
     }
+    options.controller = Lower(options.controller);
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     Scenario scenario;

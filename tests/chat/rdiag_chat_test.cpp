@@ -65,6 +65,23 @@ TEST(RdiagChat, AnEmptyLabelIsSentAsTheOwnAddress)
     EXPECT_TRUE(vci.WaitForLine("text: hi", 1000));
 }
 
+// A chat that cannot start (its port is taken) while input keeps coming: the typed lines wait in a
+// bounded queue, and the command ends with status 1 and a message instead of crashing when its
+// reader thread outlives the channel.
+TEST(RdiagChat, PortTakenWhileInputFloodsEndsWithStatusOne)
+{
+    const std::string pc = LoopbackAddress(1);
+    chat_test::UdpPeer occupier;
+    ASSERT_TRUE(occupier.Bind(pc, 12345));
+    int status = 0;
+    const std::string out = RunPipeline("yes | timeout 60 " + rd_test::BinDir() + "/rdiag chat --local " + pc
+                                            + " --peer " + LoopbackAddress(2) + " 2>&1",
+                                        status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("could not bind " + pc + " port 12345"), std::string::npos) << out;
+    EXPECT_NE(out.find("the typed lines were not sent"), std::string::npos) << out;
+}
+
 TEST(RdiagChat, RejectsBadUsage)
 {
     for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local"}) {

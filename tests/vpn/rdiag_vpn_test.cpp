@@ -65,11 +65,11 @@ TEST_F(RdiagVpn, CommandsAndExitStatus)
         {"-j status-of 0123456789000007", 0, R"("status":"OK")"},
         {"join 00000008", 0, "joined"},
         {"wait 00000008", 1, "not found"},
-        {"leave ../status", 1, "(-6)"},
+        {"leave ../status", 2, "network ID (16 hexadecimal digits)"},
         {"status-of 00000009", 1, "(404)"},
         // Only eight decimal digits name a network; anything else is refused before a request.
         {"join abcdefgh", 2, "eight decimal digits"},
-        {"join -0000001", 2, "eight decimal digits"},
+        {"join -0000001", 2, "-0000001"},
         {"status-of 1234567x", 2, "eight decimal digits"},
         {"wait 1234567", 2, "eight decimal digits"},
         {"expand +1234567", 2, "eight decimal digits"},

@@ -1,0 +1,227 @@
+// rdiag's command line as a technician or a script meets it: help forms, version, options on
+// either side of the command, usage errors, and -j on every command, with exit statuses and the
+// stream each answer goes to.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/program_version.h"
+#include "tests/cli/rdiag_runner.h"
+#include "tests/support/zt_standin_process.h"
+
+namespace {
+
+using rdiag_test::RdiagResult;
+using rdiag_test::RunRdiag;
+
+enum class Stream {
+    kOut,
+    kErr,
+};
+
+struct ArgumentCase
+{
+    const char* name;
+    std::string args;
+    int exitStatus;
+    Stream stream; // where the answer goes; the other stream stays empty
+    std::string has;
+};
+
+void Check(const ArgumentCase& c, const RdiagResult& result)
+{
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name << ": " << result.out << result.err;
+    const std::string& answer = c.stream == Stream::kOut ? result.out : result.err;
+    const std::string& other = c.stream == Stream::kOut ? result.err : result.out;
+    EXPECT_NE(answer.find(c.has), std::string::npos) << c.name << ": " << answer;
+    EXPECT_EQ(other, "") << c.name;
+}
+
+TEST(RdiagArguments, HelpVersionAndUsageErrors)
+{
+    const ArgumentCase cases[] = {
+        {.name = "--help", .args = "--help", .exitStatus = 0, .stream = Stream::kOut, .has = "Usage: rdiag"},
+        {.name = "-h", .args = "-h", .exitStatus = 0, .stream = Stream::kOut, .has = "leave-all"},
+        {.name = "help command", .args = "help", .exitStatus = 0, .stream = Stream::kOut, .has = "Exit status: 0"},
+        {.name = "help of one command",
+         .args = "help join",
+         .exitStatus = 0,
+         .stream = Stream::kOut,
+         .has = "Usage: rdiag join"},
+        {.name = "command --help",
+         .args = "join --help",
+         .exitStatus = 0,
+         .stream = Stream::kOut,
+         .has = "Usage: rdiag join"},
+        {.name = "chat help lists --wait",
+         .args = "chat -h",
+         .exitStatus = 0,
+         .stream = Stream::kOut,
+         .has = "--wait MS"},
+        {.name = "--version",
+         .args = "--version",
+         .exitStatus = 0,
+         .stream = Stream::kOut,
+         .has = std::string("rdiag ") + kProgramVersion + "\n"},
+        {.name = "no command", .args = "", .exitStatus = 2, .stream = Stream::kErr, .has = "rdiag --help"},
+        {.name = "unknown command",
+         .args = "bogus",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "unknown command 'bogus'"},
+        {.name = "help of an unknown command",
+         .args = "help bogus",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "no command 'bogus'"},
+        {.name = "unknown option", .args = "status --bogus", .exitStatus = 2, .stream = Stream::kErr, .has = "--bogus"},
+        {.name = "missing option value",
+         .args = "status --port",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "--port"},
+        {.name = "port out of range",
+         .args = "--port 70000 status",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "--port"},
+        {.name = "missing operand", .args = "join", .exitStatus = 2, .stream = Stream::kErr, .has = "NETWORK"},
+        {.name = "letters for a number",
+         .args = "join abcdefgh",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "'abcdefgh' is neither"},
+        {.name = "trailing letter",
+         .args = "leave 1234567x",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "'1234567x'"},
+        {.name = "negative number",
+         .args = "join -- -0000001",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "'-0000001'"},
+        {.name = "expand takes only a number",
+         .args = "expand 0123456789abcdef",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "not a network number (eight decimal digits)"},
+        {.name = "two operands",
+         .args = "join 00000001 00000002",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "00000002"},
+        {.name = "discover needs addresses",
+         .args = "discover",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "ADDR/PREFIX"},
+        {.name = "discover needs a prefix",
+         .args = "discover 10.147.17.5",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "not an IPv4 address with a /prefix"},
+        {.name = "chat needs --peer",
+         .args = "chat --local 127.0.0.1",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "--peer"},
+        {.name = "chat address form",
+         .args = "chat --local nowhere --peer 127.0.0.1",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "--local"},
+        {.name = "chat --wait needs a value",
+         .args = "chat --local 127.0.0.1 --peer 127.0.0.2 --wait",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "--wait"},
+        {.name = "chat --wait range",
+         .args = "chat --local 127.0.0.1 --peer 127.0.0.2 --wait 600001",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "--wait"},
+        {.name = "chat refuses -j",
+         .args = "-j chat --local 127.0.0.1 --peer 127.0.0.2",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "-j does not fit chat"},
+    };
+    for (const ArgumentCase& c : cases)
+        Check(c, RunRdiag(c.args));
+}
+
+class RdiagAgainstService : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin.start(R"({"networks": [{"number": "00000007", "requestingPolls": 0,
+                                                    "assignedAddresses": ["10.147.17.5/24"]},
+                                                   {"id": "1122334455667788", "joined": true}]})",
+                                  {"--controller", "0123456789"}));
+        global = "--home " + standin.home() + " --port " + std::to_string(standin.port());
+    }
+    ZtStandinProcess standin;
+    std::string global;
+};
+
+TEST_F(RdiagAgainstService, MainOptionsGoBeforeOrAfterTheCommand)
+{
+    const RdiagResult before = RunRdiag(global + " -j status");
+    const RdiagResult after = RunRdiag("status -j " + global);
+    EXPECT_EQ(before.exitStatus, 0) << before.err;
+    EXPECT_EQ(after.exitStatus, 0) << after.err;
+    EXPECT_EQ(before.out, after.out);
+    EXPECT_EQ(RunRdiag("status-of 1122334455667788 " + global).exitStatus, 0);
+}
+
+// Every command answers -j with exactly one JSON document on standard output.
+TEST_F(RdiagAgainstService, JsonAnswersAreOneDocumentEach)
+{
+    struct JsonCase
+    {
+        std::string args;
+        const char* key; // a key the document's object (or first element) carries
+    };
+    const JsonCase cases[] = {
+        {.args = "status", .key = "address"},
+        {.args = "networks", .key = "id"},
+        {.args = "expand 00000007", .key = "id"},
+        {.args = "join 00000007", .key = "joined"},
+        {.args = "status-of 00000007", .key = "status"},
+        {.args = "wait 00000007", .key = "assignedAddresses"},
+        {.args = "leave 00000007", .key = "left"},
+        {.args = "leave-all", .key = "failed"},
+    };
+    for (const JsonCase& c : cases) {
+        const RdiagResult result = RunRdiag("-j " + c.args + " " + global);
+        EXPECT_EQ(result.exitStatus, 0) << c.args << ": " << result.err;
+        const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << c.args << ": not one JSON document: " << result.out;
+        const nlohmann::json& object = document.is_array() && !document.empty() ? document.front() : document;
+        EXPECT_TRUE(object.is_object() && object.contains(c.key)) << c.args << ": " << result.out;
+    }
+}
+
+TEST_F(RdiagAgainstService, StatusCarriesTheServiceFields)
+{
+    const RdiagResult result = RunRdiag("-j status " + global);
+    const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << result.out;
+    for (const char* key : {"address", "online"})
+        EXPECT_TRUE(document.contains(key) && !document[key].is_null()) << key << " in " << result.out;
+}
+
+// leave takes what join takes: the eight-digit number as well as the 16-digit ID.
+TEST_F(RdiagAgainstService, LeaveTakesTheNumberJoinTakes)
+{
+    ASSERT_EQ(RunRdiag("join 00000007 " + global).exitStatus, 0);
+    const RdiagResult left = RunRdiag("leave 00000007 " + global);
+    EXPECT_EQ(left.exitStatus, 0) << left.err;
+    EXPECT_EQ(left.out, "left 0123456789000007\n");
+    const RdiagResult networks = RunRdiag("networks " + global);
+    EXPECT_EQ(networks.out.find("0123456789000007"), std::string::npos) << networks.out;
+}
+
+} // namespace
