@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "app/program_version.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 #include "ui/remote_info_wnd.h"
@@ -66,8 +67,10 @@ void CMainFrame::CreatePages()
     if (session != nullptr)
         session->chatWnd = chat;
 
-    if (CControlUI* version = m_pm.FindControl(L"soft_ver"))
-        version->SetText(L"1.0");
+    // The version labels of the title bar and the update log show the build's version.
+    for (const wchar_t* name : {L"soft_ver", L"upd_log_ver"})
+        if (CControlUI* version = m_pm.FindControl(name))
+            version->SetText(kProgramVersionWide);
     CMenuWnd::SetMenuReceiver(&menuNotify_);
 }
 

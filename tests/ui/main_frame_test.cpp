@@ -20,6 +20,7 @@
 
 #include "app/language_index.h"
 #include "app/message_table.h"
+#include "app/program_version.h"
 #include "platform/synch.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/ui_lib.h"
@@ -173,8 +174,11 @@ TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
     EXPECT_EQ(frame_->GetCurrentPage(), -1);
     for (int i = 2; i < CMainFrame::kPageSlots; ++i)
         EXPECT_EQ(frame_->GetPage(i), nullptr);
-    ASSERT_NE(Find(L"soft_ver"), nullptr);
-    EXPECT_EQ(Find(L"soft_ver")->GetText().Str(), L"1.0");
+    // Both version labels show the build's version, which comes from the project's version.
+    for (const wchar_t* name : {L"soft_ver", L"upd_log_ver"}) {
+        ASSERT_NE(Find(name), nullptr);
+        EXPECT_EQ(Find(name)->GetText().Str(), kProgramVersionWide);
+    }
     RECT page;
     ASSERT_TRUE(GetWindowRect(chatHwnd_, &page));
     POINT corner {page.left, page.top};
