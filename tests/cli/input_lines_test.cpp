@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "cli/input_lines.h"
 
@@ -51,8 +52,8 @@ TEST(InputLines, FinishReleasesAReaderWaitingForRoom)
     std::istringstream stream("1\n2\n3\n4\n5\n");
     auto lines = InputLines::Create(2, 100);
     lines->StartReader(stream);
-    for (int turn = 0; turn < 200 && lines->Queued() < 2; ++turn)
-        lines->WaitForLines(10ms);
+    for (int turn = 0; turn < 400 && lines->Queued() < 2; ++turn)
+        std::this_thread::sleep_for(5ms);
     EXPECT_EQ(lines->Queued(), 2u) << "the reader stops at the bound";
     EXPECT_FALSE(lines->Ended());
     lines->Finish(2000ms);
