@@ -61,3 +61,19 @@ set(RD_WINE_DIR /usr/lib/wine CACHE PATH "Folder holding wine64 and wineserver")
 set(RD_WINE_BUILD_DIR ${CMAKE_BINARY_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-emulator.sh ${CMAKE_BINARY_DIR}/wine-emulator.sh @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-emulator.sh)
+
+# The stand-ins are Linux programs even in the Windows build: the Windows tests talk to them over
+# loopback, as the Windows program talks to the real service. They are built for this machine,
+# from this same tree, into build-windows/host/.
+include(ExternalProject)
+set(RD_HOST_BIN_DIR ${CMAKE_BINARY_DIR}/host/bin)
+ExternalProject_Add(rd_host_standins
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRD_STANDINS_ONLY=ON -DRD_BUILD_GUI=OFF
+        -DRD_BUILD_BENCHMARKS=OFF -DCMAKE_TOOLCHAIN_FILE=
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zt-standin vci-standin rdiag
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${RD_HOST_BIN_DIR}/zt-standin ${RD_HOST_BIN_DIR}/vci-standin ${RD_HOST_BIN_DIR}/rdiag)

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# rdiag.exe under Wine against the Linux stand-ins on loopback: every command group gives the same
+# output and exit status as the Linux rdiag does against a stand-in playing the same scenario.
+#   rdiag_exe_test.sh HOST_BIN_DIR WINDOWS_BIN_DIR WINE_EMULATOR WINE_PREFIX
+# The Windows service stand-in keeps its home where the Windows program looks by default (the
+# Wine prefix's C:\ProgramData\ZeroTier\One), so rdiag.exe runs without --home. Windows writes a
+# line break as CR LF on a console or pipe; CRs are dropped before comparing.
+# Needs root for a private network namespace (ports 6154 and 12345 on loopback); skips without.
+set -euo pipefail
+HOST_BIN="$1" WIN_BIN="$2" WINE="$3" PREFIX="$4"
+
+if [ -z "${RD_IN_NETNS:-}" ]; then
+    if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
+        echo "SKIP: needs root for a private network namespace"
+        exit 77
+    fi
+    exec env RD_IN_NETNS=1 unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/rdiag-exe.XXXXXX")"
+PIDS=()
+cleanup() {
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK" "${WIN_HOME:-/nonexistent}"
+}
+trap cleanup EXIT
+
+# The prefix exists once the emulator has run once; its ProgramData is where the service lives.
+"$WINE" cmd /c exit 0 >/dev/null 2>&1 || true
+WIN_HOME="$PREFIX/drive_c/ProgramData/ZeroTier/One"
+mkdir -p "$WIN_HOME" "$WORK/linux-home"
+
+cat >"$WORK/scenario.json" <<'JSON'
+{
+  "node": {"address": "4f2a91c3d7", "online": true, "version": "1.10.6"},
+  "networks": [
+    {"number": "12345678", "name": "diag", "requestingPolls": 1, "assignedAddresses": ["10.147.17.5/24"]}
+  ]
+}
+JSON
+
+# start_standin HOME READY_FILE: a zt-standin on a free loopback port; prints the port.
+start_standin() {
+    "$HOST_BIN/zt-standin" --home "$1" --port 0 --scenario "$WORK/scenario.json" --ready-file "$2" \
+        >"$2.log" 2>&1 &
+    PIDS+=($!)
+    for _ in $(seq 100); do
+        [ -s "$2" ] && { cat "$2"; return 0; }
+        sleep 0.05
+    done
+    echo "zt-standin did not become ready" >&2
+    return 1
+}
+LINUX_PORT="$(start_standin "$WORK/linux-home" "$WORK/linux.ready")"
+WIN_PORT="$(start_standin "$WIN_HOME" "$WORK/win.ready")"
+
+failures=0
+# same NAME LINUX-ARGS... -- WINDOWS-ARGS...: both runs, same stdout and exit status.
+same() {
+    local name="$1"; shift
+    local linux=() windows=()
+    while [ "$1" != -- ]; do linux+=("$1"); shift; done
+    shift
+    windows=("$@")
+    local lrc=0 wrc=0
+    timeout 60 "${linux[@]}" >"$WORK/linux.out" 2>"$WORK/linux.err" </dev/null || lrc=$?
+    { timeout 60 "${windows[@]}" 2>"$WORK/win.err" </dev/null && echo 0 >"$WORK/win.rc" || echo $? >"$WORK/win.rc"; } \
+        | tr -d '\r' >"$WORK/win.out"
+    wrc="$(cat "$WORK/win.rc")"
+    if [ "$lrc" != "$wrc" ] || ! cmp -s "$WORK/linux.out" "$WORK/win.out"; then
+        echo "FAIL $name: Linux exit $lrc, Windows exit $wrc"
+        diff "$WORK/linux.out" "$WORK/win.out" || true
+        sed 's/^/  linux stderr: /' "$WORK/linux.err"
+        tr -d '\r' <"$WORK/win.err" | sed 's/^/  windows stderr: /'
+        failures=$((failures + 1))
+    else
+        echo "ok   $name (exit $lrc): $(head -c 200 "$WORK/linux.out" | tr '\n' '|')"
+    fi
+}
+vpn() { # vpn NAME ARGS...: one rdiag command against each stand-in
+    local name="$1"; shift
+    same "$name" "$HOST_BIN/rdiag" --home "$WORK/linux-home" --port "$LINUX_PORT" "$@" \
+        -- "$WINE" "$WIN_BIN/rdiag.exe" --port "$WIN_PORT" "$@"
+}
+
+vpn "status" status
+vpn "status -j" -j status
+vpn "expand" expand 12345678
+vpn "expand of a bad number" expand 1234567x
+vpn "join" join 12345678
+vpn "wait" wait 12345678
+vpn "networks" networks
+vpn "networks -j" -j networks
+vpn "status-of an unknown network" status-of 87654321
+vpn "leave-all" leave-all
+vpn "networks after leave-all" networks
+vpn "bad usage" join
+
+# Discovery and chat on loopback addresses, against one vci-standin. On Windows the socket bound to
+# the own address hears the reply group too; under Wine (Linux underneath) it does not, so the
+# stand-in answers to the requester's own address here: this checks the request, the reply's
+# decoding and the output, not the group delivery.
+"$HOST_BIN/vci-standin" --addr 127.0.0.2/8 --reply unicast --echo --chat-label vci >"$WORK/vci.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do grep -q "chat listening" "$WORK/vci.log" && break; sleep 0.05; done
+same "discover" "$HOST_BIN/rdiag" discover 127.0.0.1/8 -- "$WINE" "$WIN_BIN/rdiag.exe" discover 127.0.0.1/8
+
+chat() { # chat PROGRAM...: one line typed, the peer's echo printed
+    printf 'hello\n' | timeout 60 "$@" chat --local 127.0.0.1 --peer 127.0.0.2 --label me --wait 700
+}
+lrc=0; wrc=0
+chat "$HOST_BIN/rdiag" >"$WORK/linux.out" 2>"$WORK/linux.err" || lrc=$?
+{ chat "$WINE" "$WIN_BIN/rdiag.exe" 2>"$WORK/win.err" && echo 0 >"$WORK/win.rc" || echo $? >"$WORK/win.rc"; } \
+    | tr -d '\r' >"$WORK/win.out"
+wrc="$(cat "$WORK/win.rc")"
+if [ "$lrc" != "$wrc" ] || ! cmp -s "$WORK/linux.out" "$WORK/win.out"; then
+    echo "FAIL chat: Linux exit $lrc, Windows exit $wrc"
+    diff "$WORK/linux.out" "$WORK/win.out" || true
+    tr -d '\r' <"$WORK/win.err" | sed 's/^/  windows stderr: /'
+    failures=$((failures + 1))
+else
+    echo "ok   chat (exit $lrc): $(tr '\n' '|' <"$WORK/linux.out")"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures command(s) differ"; exit 1; }
