@@ -225,8 +225,10 @@ std::wstring DefaultString(LPCWSTR defaultValue)
     return text;
 }
 
-// Windows reads the value into a 30-character buffer, then a decimal number: leading blanks, an
-// optional sign, digits up to the first non-digit, wrapping modulo 2^32. No digits gives 0.
+// Windows reads the value into a 30-character buffer, then a number as RtlUnicodeStringToInteger
+// does with base 0: leading blanks, an optional sign, then "0x" (hexadecimal), "0o" (octal), "0b"
+// (binary) or no prefix (decimal), digits of that base up to the first other character, wrapping
+// modulo 2^32. No digits gives 0.
 UINT ParseProfileInt(const std::wstring& value)
 {
     std::wstring text = value.substr(0, 29);
@@ -238,9 +240,23 @@ UINT ParseProfileInt(const std::wstring& value)
         negative = text[i] == L'-';
         ++i;
     }
+    uint32_t base = 10;
+    if (i + 1 < text.size() && text[i] == L'0') {
+        const wchar_t prefix = text[i + 1];
+        base = prefix == L'x' ? 16 : prefix == L'o' ? 8 : prefix == L'b' ? 2 : 10;
+        if (base != 10)
+            i += 2;
+    }
+    auto digit = [base](wchar_t c) -> int {
+        int d = c >= L'0' && c <= L'9' ? c - L'0'
+            : c >= L'a' && c <= L'f'   ? c - L'a' + 10
+            : c >= L'A' && c <= L'F'   ? c - L'A' + 10
+                                       : 99;
+        return d < static_cast<int>(base) ? d : -1;
+    };
     uint32_t number = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        number = number * 10u + static_cast<uint32_t>(text[i] - L'0');
+    for (; i < text.size() && digit(text[i]) >= 0; ++i)
+        number = number * base + static_cast<uint32_t>(digit(text[i]));
     return negative ? 0u - number : number;
 }
 

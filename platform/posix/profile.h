@@ -3,9 +3,9 @@
 
 #include "platform/posix/win_types.h"
 
-// The integer value of key in section of the file: a leading decimal number (optional sign) is
-// taken, anything unreadable gives 0; a missing file, section or key gives defaultValue.
-// Section and key names compare ignoring case, as on Windows.
+// The integer value of key in section of the file: a leading number (optional sign; "0x", "0o" or "0b" for hexadecimal,
+// octal, binary) is taken, anything unreadable gives 0; a missing file, section or key gives defaultValue. Section and
+// key names compare ignoring case, as on Windows.
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR fileName);
 
 // Reads a string value into buffer (at most size - 1 characters and a terminator); the default

@@ -93,7 +93,8 @@ ProfileDocument::Kind ProfileDocument::KindOf(std::string_view text)
             continue;
         if (c == ';')
             return Kind::Other;
-        return c == '[' ? Kind::Section : Kind::Key;
+        // A line that opens with "[" but has no "]" is an ordinary key line, as Windows reads it.
+        return c == '[' && text.find(']') != std::string_view::npos ? Kind::Section : Kind::Key;
     }
     return Kind::Other;
 }
@@ -112,8 +113,8 @@ ProfileDocument::ParsedLine ProfileDocument::Parse(std::string_view text)
         return line;
     std::wstring trimmed = Trim(WideFromUtf8(text));
     if (line.kind == Kind::Section) {
-        size_t close = trimmed.find(L']');
-        line.name = Trim(trimmed.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+        // The name runs to the line's last "]".
+        line.name = Trim(trimmed.substr(1, trimmed.rfind(L']') - 1));
         return line;
     }
     size_t equals = trimmed.find(L'=');

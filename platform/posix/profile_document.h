@@ -6,7 +6,7 @@
 // The text is UTF-8 (a leading byte-order mark is kept). Lines that are not touched by a change
 // keep their exact bytes, whatever they contain. Section and key names compare ignoring ASCII
 // case; names and values are trimmed of blanks (space, tab, CR, VT, FF, and the DOS end-of-file
-// byte 0x1A). A line "[name]" opens a section (a missing "]" takes the rest of the line); a line
+// byte 0x1A). A line "[name]" opens a section (the name runs to the last "]"; without one the line is a key); a line
 // starting with ";" is a comment; any other line is a key, "name=value" or "name" alone (empty
 // value). Lines before the first section belong to no section. The first section of a name and
 // the first key of a name in it are the ones read and changed.
