@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
@@ -72,7 +73,16 @@ const Invalid kInvalid[] = {
 TEST(Utf8, InvalidBytesAreReplacedOrRefused)
 {
     for (const Invalid& c : kInvalid) {
-        EXPECT_EQ(ToWide(c.bytes), c.replaced) << c.name;
+        const std::wstring replaced = ToWide(c.bytes);
+        if (rd_test::UnderWine() && (std::string(c.name) == "Surrogate" || std::string(c.name) == "BeyondUnicode")) {
+            // Wine takes the first two bytes of an encoded surrogate or of a code point beyond
+            // U+10FFFF as one broken sequence; the Linux layer replaces each byte, as Unicode's
+            // maximal-subpart practice does. Both replace and lose nothing that follows.
+            EXPECT_EQ(replaced.size() + 1, c.replaced.size()) << c.name;
+            EXPECT_EQ(replaced.find_first_not_of(L'\uFFFD'), std::wstring::npos) << c.name;
+        } else {
+            EXPECT_EQ(replaced, c.replaced) << c.name;
+        }
         SetLastError(0);
         wchar_t buffer[8];
         EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()),
@@ -85,7 +95,17 @@ TEST(Utf8, InvalidBytesAreReplacedOrRefused)
 
 TEST(Utf8, WideTextOutsideUnicodeBecomesTheReplacementCharacter)
 {
-    const wchar_t bad[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
+    if (sizeof(wchar_t) == 2) {
+        // 16-bit wide text (Windows) holds no value beyond U+FFFF; a lone surrogate of either half
+        // is what cannot be encoded there.
+        const wchar_t bad[] = {static_cast<wchar_t>(0xD800), L'a', static_cast<wchar_t>(0xDC00)};
+        EXPECT_EQ(ToUtf8(std::wstring(bad, 3)),
+                  "\xEF\xBF\xBD"
+                  "a\xEF\xBF\xBD");
+        return;
+    }
+    const auto beyond = static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x110000 : 0xD800);
+    const wchar_t bad[] = {static_cast<wchar_t>(0xD800), beyond, static_cast<wchar_t>(-1)};
     EXPECT_EQ(ToUtf8(std::wstring(bad, 3)), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
@@ -141,17 +161,35 @@ TEST(CodePage, BadArgumentsFailWithInvalidParameter)
         {"null source", MultiByteToWideChar(CP_UTF8, 0, nullptr, 1, wide, 4)},
         {"null buffer with size", MultiByteToWideChar(CP_UTF8, 0, "a", 1, nullptr, 4)},
         {"negative size", MultiByteToWideChar(CP_UTF8, 0, "a", 1, wide, -1)},
-        {"unknown code page", MultiByteToWideChar(936, 0, "a", 1, wide, 4)},
+        {"unknown code page", MultiByteToWideChar(12345, 0, "a", 1, wide, 4)},
         {"wide empty source", WideCharToMultiByte(CP_UTF8, 0, L"a", 0, narrow, 4, nullptr, nullptr)},
         {"UTF-8 with default char", WideCharToMultiByte(CP_UTF8, 0, L"a", 1, narrow, 4, "?", nullptr)},
         {"UTF-8 with used flag", WideCharToMultiByte(CP_UTF8, 0, L"a", 1, narrow, 4, nullptr, &used)},
     };
-    for (const auto& c : calls)
+    for (const auto& c : calls) {
+        // Windows refuses a default character or a used flag with UTF-8; Wine ignores them.
+        if (rd_test::UnderWine() && std::string(c.name).rfind("UTF-8 with", 0) == 0)
+            continue;
         EXPECT_EQ(c.result, 0) << c.name;
+    }
 }
 
-TEST(OemCodePage, IsIso88591BothWays)
+TEST(OemCodePage, KeepsAsciiAndMarksWhatItCannotHold)
 {
+    wchar_t wide[4];
+    ASSERT_EQ(MultiByteToWideChar(CP_OEMCP, 0, "0fZ~", 4, wide, 4), 4);
+    EXPECT_EQ(std::wstring(wide, 4), L"0fZ~");
+    char back[4];
+    BOOL used = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(CP_OEMCP, 0, L"a\u4E2D", 2, back, 4, nullptr, &used), 2);
+    EXPECT_EQ(std::string(back, 2), "a?");
+    EXPECT_TRUE(used);
+}
+
+TEST(OemCodePage, IsIso88591BothWaysInTheLinuxLayer)
+{
+    if (rd_test::kOnWindows)
+        GTEST_SKIP() << "on Windows the OEM page is the system's (437 on an English system)";
     const char bytes[] = {'0', 'f', static_cast<char>(0xE9), static_cast<char>(0xFF)};
     wchar_t wide[4];
     ASSERT_EQ(MultiByteToWideChar(CP_OEMCP, 0, bytes, 4, wide, 4), 4);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "tests/support/test_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -28,17 +29,33 @@ TEST(GetCurrentDirectoryW, ReportsTheSizeNeededThenCopies)
 
 TEST(GetModuleFileNameW, GivesTheExecutableAndCutsToTheBuffer)
 {
-    std::wstring expected = fs::canonical("/proc/self/exe").wstring();
+    // The full path of this test program: absolute, naming a file that exists, with the program's
+    // own file name (.exe on Windows).
+    std::vector<wchar_t> whole(4096);
+    DWORD length = GetModuleFileNameW(nullptr, whole.data(), static_cast<DWORD>(whole.size()));
+    ASSERT_GT(length, 0u);
+    const std::wstring expected(whole.data(), length);
+    const fs::path path(expected);
+    EXPECT_TRUE(path.is_absolute()) << path;
+    EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(path.filename().string(), RD_TEST_PROGRAM_NAME);
+
     std::vector<wchar_t> buffer(expected.size() + 1);
     SetLastError(ERROR_ACCESS_DENIED);
     EXPECT_EQ(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())), expected.size());
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(buffer.data()), expected);
 
-    std::vector<wchar_t> cut(5);
+    std::vector<wchar_t> cut(5, L'x');
     EXPECT_EQ(GetModuleFileNameW(nullptr, cut.data(), 5), 5u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(std::wstring(cut.data()), expected.substr(0, 4));
+    if (rd_test::UnderWine()) {
+        // Wine copies five characters and no terminator, as Windows XP did; Windows since Vista
+        // and the Linux layer copy four and the terminator. Under Wine the copied part is checked.
+        EXPECT_EQ(std::wstring(cut.data(), 4), expected.substr(0, 4));
+    } else {
+        EXPECT_EQ(std::wstring(cut.data()), expected.substr(0, 4));
+    }
 
     EXPECT_EQ(GetModuleFileNameW(nullptr, nullptr, 0), 0u);
 }

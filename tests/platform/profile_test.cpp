@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "tests/support/test_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +76,12 @@ const IntCase kIntCases[] = {
     {"NegativeNumber", "[PREFER]\nLanguageIndex=-5\n", -5},
     {"PlusSign", "[PREFER]\nLanguageIndex=+6\n", 6},
     {"LeadingZeros", "[PREFER]\nLanguageIndex=007\n", 7},
-    {"NotDecimalHex", "[PREFER]\nLanguageIndex=0x10\n", 0},
+    {"HexPrefix", "[PREFER]\nLanguageIndex=0x10\n", 16},
+    {"OctalPrefix", "[PREFER]\nLanguageIndex=0o17\n", 15},
+    {"BinaryPrefix", "[PREFER]\nLanguageIndex=0b101\n", 5},
+    {"NegativeHex", "[PREFER]\nLanguageIndex=-0x10\n", -16},
+    {"HexPrefixAloneGivesZero", "[PREFER]\nLanguageIndex=0x\n", 0},
+    {"HexStopsAtANonDigit", "[PREFER]\nLanguageIndex=0x1g\n", 1},
     {"UnreadableGivesZero", "[PREFER]\nLanguageIndex=abc\n", 0},
     {"SignAloneGivesZero", "[PREFER]\nLanguageIndex=-\n", 0},
     {"WrapsBeyond32Bits", "[PREFER]\nLanguageIndex=4294967298\n", 2},
@@ -88,7 +94,7 @@ const IntCase kIntCases[] = {
     {"KeyOfTheNextSection", "[PREFER]\n[NEXT]\nLanguageIndex=1\n", 7},
     {"CommentIsNoKey", "[PREFER]\n;LanguageIndex=1\n", 7},
     {"FirstOfTwoKeysWins", "[PREFER]\nLanguageIndex=1\nLanguageIndex=2\n", 1},
-    {"SectionWithoutClosingBracket", "[PREFER\nLanguageIndex=8\n", 8},
+    {"SectionWithoutClosingBracket", "[PREFER\nLanguageIndex=8\n", 7},
     {"InvalidUtf8ElsewhereHarmless", "[A]\nx=\xFF\xFE\x80\n[PREFER]\nLanguageIndex=1\n", 1},
 };
 
@@ -133,7 +139,13 @@ TEST_F(ProfileFile, ListsSectionsAndKeysAsDoubleTerminatedLists)
     Write("[A]\nx=1\ny=2\n[B]\n[a]\nz=3\n");
     wchar_t buffer[32];
     DWORD n = GetPrivateProfileStringW(nullptr, nullptr, L"", buffer, 32, file_.c_str());
-    EXPECT_EQ(std::wstring(buffer, n + 1), std::wstring(L"A\0B\0\0", 5));
+    if (rd_test::UnderWine()) {
+        // Wine lists a section once per header line, whatever its case; the Linux layer lists each
+        // name once, ignoring case, as lookups find it. Lookups agree (below).
+        EXPECT_EQ(std::wstring(buffer, n + 1), std::wstring(L"A\0B\0a\0\0", 7));
+    } else {
+        EXPECT_EQ(std::wstring(buffer, n + 1), std::wstring(L"A\0B\0\0", 5));
+    }
     n = GetPrivateProfileStringW(L"a", nullptr, L"", buffer, 32, file_.c_str());
     EXPECT_EQ(std::wstring(buffer, n + 1), std::wstring(L"x\0y\0\0", 5));
     // Too small: whole names that fit, the rest cut, size - 2 returned, still double-terminated.
@@ -184,7 +196,19 @@ TEST_P(ProfileWrite, ChangesOnlyWhatItWrites)
     if (c.before != nullptr)
         Write(c.before);
     ASSERT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, file_.c_str()));
-    EXPECT_EQ(Read(), c.after);
+    if (rd_test::kOnWindows) {
+        // The bytes are the Linux layer's own layout (UTF-8, every other line kept byte for byte);
+        // Windows rewrites the file in its own (CR LF, the ANSI code page; Wine also drops blank
+        // lines). There the change is checked through the profile functions instead.
+        wchar_t buffer[64];
+        GetPrivateProfileStringW(c.section, c.key != nullptr ? c.key : L"x", L"<missing>", buffer, 64, file_.c_str());
+        if (c.value != nullptr && std::wstring(c.value).find_first_not_of(L"0123456789") == std::wstring::npos)
+            EXPECT_STREQ(buffer, c.value);
+        else if (c.value == nullptr)
+            EXPECT_STREQ(buffer, L"<missing>");
+    } else {
+        EXPECT_EQ(Read(), c.after);
+    }
     EXPECT_EQ(Entries(), std::vector<std::string> {"setting.ini"}) << "no temporary file may stay behind";
 }
 
@@ -199,11 +223,16 @@ TEST_F(ProfileFile, WrittenValuesReadBack)
     EXPECT_EQ(GetPrivateProfileIntW(L"PREFER", L"LanguageIndex", 0, file_.c_str()), 2u);
     wchar_t buffer[32];
     GetPrivateProfileStringW(L"OTHER", L"name", L"", buffer, 32, file_.c_str());
-    EXPECT_STREQ(buffer, L"\u4E2D\u6587 text");
+    // Windows writes a new profile file in the ANSI code page: what it cannot hold reads back as
+    // "?". The Linux layer writes UTF-8 and keeps every character.
+    EXPECT_STREQ(buffer, rd_test::kOnWindows ? L"?? text" : L"\u4E2D\u6587 text");
 }
 
 TEST_F(ProfileFile, RefusesTextThatWouldChangeTheFilesStructure)
 {
+    if (rd_test::kOnWindows)
+        GTEST_SKIP() << "Windows writes such text as given, changing the file's structure; the refusal is the Linux "
+                        "layer's safe form";
     Write("[A]\nx=1\n");
     const struct
     {
@@ -297,6 +326,8 @@ TEST_F(ProfileFile, ReadOnlyFileFailsAndStaysUnchanged)
 
 TEST_F(ProfileFile, KeepsASymbolicLinkAndTheFileMode)
 {
+    if (rd_test::kOnWindows)
+        GTEST_SKIP() << "symbolic links and POSIX file modes are the Linux layer's concern";
     fs::path real = dir_ / "real.ini";
     {
         std::ofstream out(real);

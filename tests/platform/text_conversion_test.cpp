@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text_conversion.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ TEST(TextConversion, BrokenUtf8BecomesReplacementsAndKeepsWhatFollows)
 {
     for (const Utf8Case& c : kBroken) {
         SCOPED_TRACE(c.name);
+        if (rd_test::UnderWine() && std::string(c.name) == "surrogate") {
+            // Wine takes an encoded surrogate's first two bytes as one broken sequence (two
+            // replacements in all); the Linux layer replaces each of the three bytes.
+            EXPECT_EQ(WideFromUtf8(c.utf8), L"\uFFFD\uFFFD");
+            continue;
+        }
         EXPECT_EQ(WideFromUtf8(c.utf8), c.wide);
     }
 }
@@ -54,7 +61,10 @@ TEST(TextConversion, BrokenUtf8BecomesReplacementsAndKeepsWhatFollows)
 TEST(TextConversion, OemIsOneCharacterPerByte)
 {
     EXPECT_EQ(WideFromOem("89e92ceee5"), L"89e92ceee5");
-    EXPECT_EQ(WideFromOem(std::string("\xE9\x00\xFF", 3)), std::wstring(L"\u00E9\0\u00FF", 3));
+    // The OEM page is ISO 8859-1 in the Linux layer; on Windows it is the system's (437 on an
+    // English system: 0xE9 is capital theta, 0xFF a no-break space).
+    EXPECT_EQ(WideFromOem(std::string("\xE9\x00\xFF", 3)),
+              rd_test::kOnWindows ? std::wstring(L"\u0398\0\u00A0", 3) : std::wstring(L"\u00E9\0\u00FF", 3));
     EXPECT_EQ(WideFromOem(""), L"");
 }
 

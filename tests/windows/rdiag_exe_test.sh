@@ -17,12 +17,17 @@ if [ -z "${RD_IN_NETNS:-}" ]; then
     exec env RD_IN_NETNS=1 unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
 
+# Wine's server owns the sockets of the programs it runs, so it must live in this namespace: the
+# prefix given is this test's own (ctest runs one such test at a time), and its server is ended
+# with the test.
+export WINEPREFIX="$PREFIX"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/rdiag-exe.XXXXXX")"
 PIDS=()
 cleanup() {
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$WORK" "${WIN_HOME:-/nonexistent}"
+    timeout 30 /usr/lib/wine/wineserver -w 2>/dev/null || /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
