@@ -1,20 +1,36 @@
 # Helpers shared by every subsystem's CMakeLists.
 
-# rd_add_gtest(NAME LABEL label SOURCES a.cpp... LIBS lib... [RESOURCE_LOCK lock] [TIMEOUT s] [ENV K=V...])
-# One GoogleTest executable registered as one ctest test carrying the subsystem's label.
+# rd_add_gtest(NAME LABEL label SOURCES a.cpp... LIBS lib... [RESOURCE_LOCK lock] [TIMEOUT s] [ENV K=V...]
+#              [SHARDS n])
+# One GoogleTest executable registered as one ctest test carrying the subsystem's label. With
+# SHARDS n (n > 1) it is registered as n tests NAME_shard0..NAME_shard<n-1> instead, each running
+# its share of the cases (GoogleTest's own sharding), so that ctest runs slow cases side by side.
 function(rd_add_gtest name)
-    cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK;TIMEOUT;SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "RD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RD_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+    set(environment "RD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RD_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+    if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
+        math(EXPR last "${ARG_SHARDS} - 1")
+        set(tests "")
+        foreach(shard RANGE ${last})
+            add_test(NAME ${name}_shard${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+            set_tests_properties(${name}_shard${shard} PROPERTIES
+                ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            list(APPEND tests ${name}_shard${shard})
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+        set(tests ${name})
+    endif()
+    set_tests_properties(${tests} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
     if(ARG_RESOURCE_LOCK)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+        set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
 endfunction()
 
