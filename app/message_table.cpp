@@ -1,20 +1,15 @@
 #include "app/message_table.h"
 
-#include <pugixml.hpp>
-
 #include <cstdint>
-#include <cstring>
-#include <new>
 #include <string>
 
 #include "app/language_index.h"
 #include "platform/text_conversion.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
+#include "toolkit/core/xml_element.h"
 
 namespace {
-
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 // "%d" on text: leading blanks, an optional sign, then decimal digits up to the first other
 // character, wrapping modulo 2^32. False, number untouched, when no digit follows.
@@ -34,34 +29,27 @@ bool ScanDecimal(const char* text, int& number)
     return true;
 }
 
-// The element's own text: its text and CDATA children in order, nested elements left out.
-std::wstring OwnText(const pugi::xml_node& entry)
+bool LoadDocument(const toolkit::XmlElement& root, int languageIndex)
 {
-    std::string text;
-    for (pugi::xml_node child : entry.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
-    }
-    return WideFromUtf8(text.c_str());
-}
-
-bool LoadDocument(const pugi::xml_document& document, int languageIndex)
-{
-    pugi::xml_node root = document.document_element();
-    if (!root || std::strcmp(root.name(), "Messages") != 0)
+    if (root.name != L"Messages")
         return false;
-    pugi::xml_node section = root.child(Utf8FromWide(MessageSectionName(languageIndex)).c_str());
-    if (!section)
+    const std::wstring sectionName = MessageSectionName(languageIndex);
+    const toolkit::XmlElement* section = nullptr;
+    for (const toolkit::XmlElement& child : root.children) {
+        if (child.name == sectionName) {
+            section = &child;
+            break;
+        }
+    }
+    if (section == nullptr)
         return false;
     int number = 0; // the running number: once per load, not per entry
-    for (pugi::xml_node entry : section.children()) {
-        if (entry.type() != pugi::node_element)
+    for (const toolkit::XmlElement& entry : section->children) {
+        const std::string name = Utf8FromWide(entry.name);
+        if (name.size() < 5 || name.compare(0, 4, "IDS_") != 0)
             continue;
-        const char* name = entry.name();
-        if (std::strlen(name) < 5 || std::strncmp(name, "IDS_", 4) != 0)
-            continue;
-        ScanDecimal(name + 4, number);
-        multi_language_string_store::Add(number, OwnText(entry));
+        ScanDecimal(name.c_str() + 4, number);
+        multi_language_string_store::Add(number, entry.text);
     }
     return true;
 }
@@ -70,26 +58,16 @@ bool LoadDocument(const pugi::xml_document& document, int languageIndex)
 
 bool LoadMessageTableFromBytes(const void* data, size_t size, int languageIndex)
 {
-    try {
-        pugi::xml_document document;
-        if (!document.load_buffer(data, size, kParseOptions, pugi::encoding_utf8))
-            return false;
-        return LoadDocument(document, languageIndex);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    toolkit::XmlElement root;
+    std::wstring error;
+    return toolkit::ReadXmlBytes(data, size, root, error) && LoadDocument(root, languageIndex);
 }
 
 bool LoadMessageTableFromFile(const std::wstring& path, int languageIndex)
 {
-    try {
-        pugi::xml_document document;
-        if (!document.load_file(Utf8FromWide(path).c_str(), kParseOptions, pugi::encoding_utf8))
-            return false;
-        return LoadDocument(document, languageIndex);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    toolkit::XmlElement root;
+    std::wstring error;
+    return toolkit::ReadXmlFile(path, root, error) && LoadDocument(root, languageIndex);
 }
 
 bool loadMessageTable()

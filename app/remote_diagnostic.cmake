@@ -10,6 +10,17 @@ if(NOT RD_BUILD_GUI)
     return()
 endif()
 
+if(WIN32)
+    # A window program (no console), with its manifest.
+    enable_language(RC)
+    add_executable(remote-diagnostic WIN32 ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+        ${CMAKE_SOURCE_DIR}/packaging/windows/remote-diagnostic.rc)
+    add_dependencies(remote-diagnostic rd_resources)
+    target_include_directories(remote-diagnostic PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(remote-diagnostic PRIVATE rd_program_entry)
+    return()
+endif()
+
 add_executable(remote-diagnostic ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_include_directories(remote-diagnostic PRIVATE ${CMAKE_SOURCE_DIR})
 # rd_program_entry (defined with the windows in ui/) brings the windows, the toolkit and rd_app.

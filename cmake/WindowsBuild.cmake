@@ -4,7 +4,8 @@
 # XmlLite and the HTTP request executor over WinHTTP, both system libraries. nlohmann/json is
 # header only and GoogleTest is built from its Debian source with this same toolchain.
 
-set(RD_BUILD_GUI OFF CACHE BOOL "" FORCE)
+# The windows are built over the toolkit's Win32 backend.
+set(RD_BUILD_GUI ON CACHE BOOL "" FORCE)
 set(RD_BUILD_BENCHMARKS OFF CACHE BOOL "" FORCE)
 set(RD_BUILD_FUZZERS OFF CACHE BOOL "" FORCE)
 
@@ -12,8 +13,8 @@ set(RD_BUILD_FUZZERS OFF CACHE BOOL "" FORCE)
 # 1 header (platform/winsock.h brings in Winsock 2) and without the min/max macros.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
-# The subsystems built for Windows so far; the window toolkit, the windows and the program follow.
-set(RD_WINDOWS_SUBDIRECTORIES platform toolkit vpn discovery chat session cli tests)
+# Every subsystem of the program, its command-line companion and the tests.
+set(RD_WINDOWS_SUBDIRECTORIES platform toolkit vpn discovery chat app session ui cli tests)
 
 # nlohmann/json: the Debian headers, seen through a folder of their own so that no other host
 # header comes into the cross build.

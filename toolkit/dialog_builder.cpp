@@ -16,7 +16,7 @@
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/controls/text_ui.h"
 #include "toolkit/controls/vertical_layout_ui.h"
-#include "toolkit/core/skin_element.h"
+#include "toolkit/core/xml_element.h"
 #include "toolkit/paint_manager_ui.h"
 
 namespace {
@@ -53,7 +53,7 @@ bool ParsePair(const std::wstring& value, int& a, int& b)
     return std::swscanf(value.c_str(), L"%d,%d", &a, &b) == 2;
 }
 
-CControlUI* BuildControl(const toolkit::SkinElement& element, IDialogBuilderCallback* callback)
+CControlUI* BuildControl(const toolkit::XmlElement& element, IDialogBuilderCallback* callback)
 {
     CControlUI* control = CreateKnownControl(element.name);
     if (control == nullptr && callback != nullptr)
@@ -63,14 +63,14 @@ CControlUI* BuildControl(const toolkit::SkinElement& element, IDialogBuilderCall
     for (const auto& [name, value] : element.attributes)
         control->SetAttribute(name.c_str(), value.c_str());
     if (auto* container = dynamic_cast<CContainerUI*>(control)) {
-        for (const toolkit::SkinElement& child : element.children)
+        for (const toolkit::XmlElement& child : element.children)
             if (CControlUI* item = BuildControl(child, callback))
                 container->Add(item);
     }
     return control;
 }
 
-void ApplyWindowAttributes(const toolkit::SkinElement& window, CPaintManagerUI* manager)
+void ApplyWindowAttributes(const toolkit::XmlElement& window, CPaintManagerUI* manager)
 {
     for (const auto& [name, value] : window.attributes) {
         int a = 0;
@@ -109,18 +109,17 @@ CControlUI* CDialogBuilder::Create(LPCTSTR xml, LPCTSTR type, IDialogBuilderCall
         lastError_ = CDuiString(L"unknown skin type");
         return nullptr;
     }
-    toolkit::SkinElement doc;
+    toolkit::XmlElement doc;
     std::wstring error;
-    const bool read = xml[0] == L'<'
-        ? toolkit::ReadSkinText(xml, doc, error)
-        : toolkit::ReadSkinFile(CPaintManagerUI::GetResourcePath().Str() + xml, doc, error);
+    const bool read = xml[0] == L'<' ? toolkit::ReadXmlText(xml, doc, error)
+                                     : toolkit::ReadXmlFile(CPaintManagerUI::GetResourcePath().Str() + xml, doc, error);
     if (!read) {
         lastError_ = CDuiString(error);
         return nullptr;
     }
     // The root <Window> carries the window attributes; elsewhere the root is the control itself.
-    std::vector<toolkit::SkinElement> single;
-    const std::vector<toolkit::SkinElement>* candidates = &doc.children;
+    std::vector<toolkit::XmlElement> single;
+    const std::vector<toolkit::XmlElement>* candidates = &doc.children;
     if (doc.name == L"Window") {
         if (pManager != nullptr)
             ApplyWindowAttributes(doc, pManager);

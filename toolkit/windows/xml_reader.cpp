@@ -1,4 +1,4 @@
-// Skin reading over XmlLite (Windows), with DTD processing prohibited.
+// The toolkit's XML reader over XmlLite (Windows), with DTD processing prohibited.
 #include <windows.h>
 
 #include <objbase.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text_conversion.h"
-#include "toolkit/core/skin_element.h"
+#include "toolkit/core/xml_element.h"
 
 namespace toolkit {
 
@@ -33,12 +33,11 @@ namespace {
         if (reader != nullptr)
             reader->GetLineNumber(&line);
         wchar_t text[96];
-        swprintf(text, 96, L"the skin is not well-formed XML (error 0x%08lX near line %u)",
-                 static_cast<unsigned long>(hr), line);
+        swprintf(text, 96, L"not well-formed XML (error 0x%08lX near line %u)", static_cast<unsigned long>(hr), line);
         return text;
     }
 
-    bool Read(IStream* stream, SkinElement& root, std::wstring& error)
+    bool Read(IStream* stream, XmlElement& root, std::wstring& error)
     {
         ComPtr<IXmlReader> reader;
         HRESULT hr = CreateXmlReader(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader), nullptr);
@@ -51,7 +50,14 @@ namespace {
             error = Describe(hr, reader.p);
             return false;
         }
-        std::vector<SkinElement*> open; // the element chain being read
+        struct Pending
+        {
+            std::wstring text;
+            std::wstring whitespace;
+            bool other = false; // text or an element beside the white space
+        };
+        std::vector<XmlElement*> open; // the element chain being read
+        std::vector<Pending> pending; // the text of each element in open
         int depth = 0; // elements open, kept ones or not
         bool haveRoot = false;
         XmlNodeType type;
@@ -60,12 +66,12 @@ namespace {
                 const wchar_t* name = nullptr;
                 reader->GetLocalName(&name, nullptr);
                 const bool empty = reader->IsEmptyElement() != FALSE;
-                SkinElement* element = nullptr;
+                XmlElement* element = nullptr;
                 if (!haveRoot) {
-                    root = SkinElement();
+                    root = XmlElement();
                     element = &root;
                     haveRoot = true;
-                } else if (depth <= kMaxSkinDepth && !open.empty() && open.size() == static_cast<size_t>(depth)) {
+                } else if (depth <= kMaxXmlDepth && !open.empty() && open.size() == static_cast<size_t>(depth)) {
                     open.back()->children.emplace_back();
                     element = &open.back()->children.back();
                 }
@@ -81,14 +87,36 @@ namespace {
                     }
                     reader->MoveToElement();
                 }
+                if (element != nullptr && !open.empty())
+                    pending.back().other = true; // an element child
                 if (!empty) {
                     ++depth;
-                    if (element != nullptr)
+                    if (element != nullptr) {
                         open.push_back(element);
+                        pending.emplace_back();
+                    }
+                }
+            } else if (type == XmlNodeType_Text || type == XmlNodeType_CDATA || type == XmlNodeType_Whitespace) {
+                if (!open.empty() && open.size() == static_cast<size_t>(depth)) {
+                    const wchar_t* value = nullptr;
+                    UINT length = 0;
+                    reader->GetValue(&value, &length);
+                    Pending& p = pending.back();
+                    if (type == XmlNodeType_Whitespace)
+                        p.whitespace.append(value != nullptr ? value : L"", length);
+                    else {
+                        p.text.append(value != nullptr ? value : L"", length);
+                        p.other = true;
+                    }
                 }
             } else if (type == XmlNodeType_EndElement) {
-                if (!open.empty() && open.size() == static_cast<size_t>(depth))
+                if (!open.empty() && open.size() == static_cast<size_t>(depth)) {
+                    // White space counts as text only where it is the element's only content.
+                    Pending& p = pending.back();
+                    open.back()->text = p.other ? p.text : p.whitespace;
                     open.pop_back();
+                    pending.pop_back();
+                }
                 --depth;
             }
         }
@@ -97,7 +125,7 @@ namespace {
             return false;
         }
         if (!haveRoot) {
-            error = L"the skin has no element";
+            error = L"the document has no element";
             return false;
         }
         return true;
@@ -105,12 +133,21 @@ namespace {
 
 } // namespace
 
-bool ReadSkinText(const std::wstring& text, SkinElement& root, std::wstring& error)
+bool ReadXmlText(const std::wstring& text, XmlElement& root, std::wstring& error)
 {
-    // As UTF-8, the encoding the skin's own declaration names.
+    // As UTF-8, the encoding the documents' own declarations name.
     const std::string utf8 = Utf8FromWide(text);
+    return ReadXmlBytes(utf8.data(), utf8.size(), root, error);
+}
+
+bool ReadXmlBytes(const void* data, size_t size, XmlElement& root, std::wstring& error)
+{
+    if (size > 0x7FFFFFFF) {
+        error = L"the document is too large";
+        return false;
+    }
     ComPtr<IStream> stream;
-    stream.p = SHCreateMemStream(reinterpret_cast<const BYTE*>(utf8.data()), static_cast<UINT>(utf8.size()));
+    stream.p = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));
     if (stream.p == nullptr) {
         error = L"out of memory";
         return false;
@@ -118,12 +155,12 @@ bool ReadSkinText(const std::wstring& text, SkinElement& root, std::wstring& err
     return Read(stream.p, root, error);
 }
 
-bool ReadSkinFile(const std::wstring& path, SkinElement& root, std::wstring& error)
+bool ReadXmlFile(const std::wstring& path, XmlElement& root, std::wstring& error)
 {
     ComPtr<IStream> stream;
     if (FAILED(SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL, FALSE,
                                       nullptr, &stream))) {
-        error = L"the skin file cannot be opened";
+        error = L"the file cannot be opened";
         return false;
     }
     return Read(stream.p, root, error);
