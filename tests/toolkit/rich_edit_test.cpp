@@ -138,6 +138,24 @@ TEST_F(RichEditTest, ColourRunsStayAsAppended)
     EXPECT_EQ(e, 0);
 }
 
+TEST_F(RichEditTest, SeveralAppendsBeforeOneDrawNeverRedrawWhatIsShown)
+{
+    Append(box_, L"shown\n", kInfo);
+    Pump(std::chrono::milliseconds(1));
+    long removed = 0;
+    QObject::connect(edit_->document(), &QTextDocument::contentsChange,
+                     [&removed](int, int charsRemoved, int) { removed += charsRemoved; });
+    // Lines in the same colour and in another, all before the widget draws again.
+    Append(box_, L"one\n", kInfo);
+    Append(box_, L"two\n", kInfo);
+    Append(box_, L"three\n", kError);
+    Append(box_, L"four\n", kInfo);
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_EQ(removed, 0) << "the shown text was cleared and drawn again";
+    const std::vector<Span> expected = {{"shown\none\ntwo\n", kInfo}, {"three\n", kError}, {"four\n", kInfo}};
+    EXPECT_EQ(WidgetSpans(edit_), expected);
+}
+
 TEST_F(RichEditTest, LengthCountsALineBreakAsOneCharacter)
 {
     Append(box_, L"ab\r\ncd\n", kInfo);

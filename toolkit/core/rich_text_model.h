@@ -157,6 +157,46 @@ struct RichEditModel
         }
     }
 
+    // After FormatRange(a, b, cf): records what the widget still has to draw. A range within the
+    // append still pending at the end (the usual log append: text, then its colour) is drawn in
+    // its new format by splitting that append; only a range the widget shows already makes it
+    // redraw everything from the model. Without this, two appends between two flushes redrew the
+    // whole document at the second flush, a cost that grows with the document.
+    void RecordFormat(long a, long b, const CHARFORMAT2W& cf)
+    {
+        if (resetWidget || a >= b)
+            return;
+        toolkit::RenderOp* last = pending.empty() ? nullptr : &pending.back();
+        if (last == nullptr || last->kind != toolkit::OpKind::kAppend || a < last->start || b > last->end) {
+            resetWidget = true;
+            return;
+        }
+        const toolkit::RichFormat changed = toolkit::Apply(last->format, cf);
+        if (changed == last->format)
+            return;
+        toolkit::RenderOp whole = std::move(*last);
+        pending.pop_back();
+        auto piece = [&whole](long from, long to, const toolkit::RichFormat& format) {
+            toolkit::RenderOp op {
+                toolkit::OpKind::kAppend, from, to,
+                whole.text.substr(static_cast<size_t>(from - whole.start), static_cast<size_t>(to - from)), format};
+            return op;
+        };
+        if (a > whole.start)
+            pending.push_back(piece(whole.start, a, whole.format));
+        toolkit::RenderOp middle = piece(a, b, changed);
+        toolkit::RenderOp* before = pending.empty() ? nullptr : &pending.back();
+        if (before != nullptr && before->kind == toolkit::OpKind::kAppend && before->end == a
+            && before->format == changed) {
+            before->text += middle.text;
+            before->end = b;
+        } else {
+            pending.push_back(std::move(middle));
+        }
+        if (b < whole.end)
+            pending.push_back(piece(b, whole.end, whole.format));
+    }
+
     void FormatRange(long a, long b, const CHARFORMAT2W& cf)
     {
         if (a >= b)
