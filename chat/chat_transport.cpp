@@ -38,6 +38,8 @@ private:
     SOCKET OpenBoundSocket(const sockaddr_in& local, bool& quit);
     ConnectedEnd Connected();
     void Receive();
+    // Says how many datagrams were dropped since the last time, if any.
+    void ReportDropped();
     void Flush();
     void CloseSockets();
     bool QuitSignalled() const { return WaitForSingleObject(channel_.quitEvent, 0) == WAIT_OBJECT_0; }
@@ -49,6 +51,7 @@ private:
     SOCKET receiving_ = INVALID_SOCKET;
     HANDLE readEvent_ = nullptr;
     sockaddr_in peer_ {};
+    size_t dropped_ = 0; // received datagrams dropped since the window last could show
 };
 
 DWORD TransportRun::Run()
@@ -142,6 +145,9 @@ TransportRun::ConnectedEnd TransportRun::Connected()
         const HANDLE events[] = {readEvent_, channel_.quitEvent, channel_.stopEvent, channel_.sendEvent};
         switch (WaitForMultipleObjects(4, events, FALSE, options_.connectedWaitMs)) {
         case WAIT_TIMEOUT:
+            // A flood that ended while the window was behind is counted once it has caught up.
+            if (dropped_ > 0 && !window_.IsBackedUp())
+                ReportDropped();
             break;
         case WAIT_OBJECT_0: {
             WSANETWORKEVENTS networkEvents {};
@@ -192,8 +198,24 @@ void TransportRun::Receive()
         const bool fromPeer = from.sin_family == AF_INET && from.sin_addr.s_addr == peer_.sin_addr.s_addr;
         if (!fromPeer || static_cast<size_t>(got) > kChatReceiveBufferSize || got == 0)
             continue;
+        // Under a flood the window may fall behind: whole datagrams are dropped then, never a
+        // part of one, and the count is said once the window can show again.
+        if (window_.IsBackedUp()) {
+            ++dropped_;
+            continue;
+        }
+        ReportDropped();
         ShowChatDatagram(window_, buffer, static_cast<size_t>(got));
     }
+    if (!window_.IsBackedUp())
+        ReportDropped();
+}
+
+void TransportRun::ReportDropped()
+{
+    if (dropped_ > 0)
+        window_.ReportDroppedMessages(dropped_);
+    dropped_ = 0;
 }
 
 void TransportRun::Flush()

@@ -7,6 +7,7 @@
 // thread waits for the transport thread to end while the chat window is destroyed, so a window
 // implementation posts the change to the UI thread instead of doing it in place.
 
+#include <cstddef>
 #include <string>
 
 class ChatWindowSide
@@ -26,4 +27,11 @@ public:
     // a message that travels in several datagrams). A window marks that message as not sent; the
     // default does nothing.
     virtual void ReportSendFailure(const std::wstring& text) { (void)text; }
+
+    // True while the window cannot keep up with what is received: the transport then drops whole
+    // datagrams and counts them. The default never is.
+    virtual bool IsBackedUp() const { return false; }
+    // count received datagrams were dropped because the window was backed up; said once, when it
+    // can show again, in order with the lines around the gap. The default does nothing.
+    virtual void ReportDroppedMessages(size_t count) { (void)count; }
 };

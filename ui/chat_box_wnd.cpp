@@ -140,15 +140,41 @@ void CChatBoxWnd::ReportSendFailure(const std::wstring& text)
 
 void CChatBoxWnd::AppendLine(const std::wstring& text, COLORREF colour)
 {
+    // Line breaks as the list keeps them (a carriage return, alone or before a line feed, is one
+    // line feed), so that the length of every entry is known without asking the control.
+    std::wstring normalised;
+    normalised.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r') {
+            normalised.push_back(L'\n');
+            if (i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
+        } else {
+            normalised.push_back(text[i]);
+        }
+    }
     std::lock_guard<std::mutex> lock(chatViewMutex);
     if (IsUIThread()) {
+        pending_.push_back({std::move(normalised), colour});
         AppendPendingLocked();
-        AppendLocked(text, colour);
         return;
     }
-    pending_.push_back({text, colour});
+    pending_.push_back({std::move(normalised), colour});
     if (!appendPosted_)
         appendPosted_ = PostMessage(kAppendPendingLines, 0, 0) != 0;
+}
+
+bool CChatBoxWnd::IsBackedUp() const
+{
+    std::lock_guard<std::mutex> lock(chatViewMutex);
+    return pending_.size() >= kMaxPendingLines;
+}
+
+void CChatBoxWnd::ReportDroppedMessages(size_t count)
+{
+    CDuiString line;
+    line.Format(L"%lu %ls\n", static_cast<unsigned long>(count), MessageText(kDroppedMessage).c_str());
+    AppendLine(line.Str(), kErrorColour);
 }
 
 void CChatBoxWnd::AppendPendingLocked()
@@ -156,8 +182,51 @@ void CChatBoxWnd::AppendPendingLocked()
     std::vector<PendingLine> lines;
     lines.swap(pending_);
     appendPosted_ = false;
-    for (const PendingLine& line : lines)
-        AppendLocked(line.text, line.colour);
+    // Everything that arrived within one UI turn goes in with one append per run of one colour:
+    // the list's cost is per append, not per line.
+    for (size_t i = 0; i < lines.size();) {
+        std::wstring run;
+        size_t j = i;
+        for (; j < lines.size() && lines[j].colour == lines[i].colour; ++j) {
+            run += lines[j].text;
+            entryLengths_.push_back(static_cast<long>(lines[j].text.size()));
+        }
+        AppendLocked(run, lines[i].colour);
+        i = j;
+    }
+    TrimLocked();
+}
+
+void CChatBoxWnd::TrimLocked()
+{
+    if (entryLengths_.size() <= kMaxEntries + kTrimEntries)
+        return;
+    auto* list = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"msg_wnd"));
+    if (list == nullptr)
+        return;
+    long removed = 0;
+    while (entryLengths_.size() > kMaxEntries) {
+        removed += entryLengths_.front();
+        entryLengths_.pop_front();
+    }
+    // The first trim puts the note in place of what it removes; later ones remove behind it.
+    list->SetSel(trimNoteLength_, trimNoteLength_ + removed);
+    if (trimNoteLength_ == 0) {
+        const std::wstring note = MessageText(kOlderLinesRemovedMessage) + L"\n";
+        list->ReplaceSel(note.c_str(), false);
+        trimNoteLength_ = static_cast<long>(note.size());
+        list->SetSel(0, trimNoteLength_);
+        CHARFORMAT2W cf;
+        cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
+        cf.dwEffects = 0;
+        cf.bUnderlineType = 0;
+        cf.crTextColor = kNoteColour;
+        list->SetSelectionCharFormat(cf);
+    } else {
+        list->ReplaceSel(L"", false);
+    }
+    list->EndDown();
+    list->SetSel(0, 0);
 }
 
 void CChatBoxWnd::AppendLocked(const std::wstring& text, COLORREF colour)

@@ -14,6 +14,7 @@
 //
 // Ownership: created with new by the main frame; deletes itself after its window is gone.
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,8 +35,20 @@ public:
     static constexpr COLORREF kPeerColour = RGB(0, 121, 107);
     // The session log's error colour: a message that could not be sent.
     static constexpr COLORREF kErrorColour = RGB(255, 0, 0);
-    // Message number of the failure line under a message that could not be sent.
+    // The note at the top of a list whose oldest lines were taken out.
+    static constexpr COLORREF kNoteColour = RGB(96, 96, 96);
+    // Message numbers: the failure line under a message that could not be sent; the count of
+    // received messages dropped; the note that older lines were taken out.
     static constexpr int kNotSentMessage = 60;
+    static constexpr int kDroppedMessage = 61;
+    static constexpr int kOlderLinesRemovedMessage = 62;
+    // The list keeps the newest kMaxEntries appends (a received message is two, an own message
+    // one, so at least the last 5,000 messages); it is trimmed back to that once it holds
+    // kTrimEntries more, so that the cost of a trim is shared by many appends.
+    static constexpr size_t kMaxEntries = 10000;
+    static constexpr size_t kTrimEntries = 2000;
+    // Lines waiting for the UI thread beyond which the transport drops what arrives (and counts it).
+    static constexpr size_t kMaxPendingLines = 20000;
 
     // startTransport false keeps the transport thread from starting, so that a test sees the
     // channel's events and queue exactly as the window left them.
@@ -58,6 +71,10 @@ public:
     // Any thread (the transport's): appends a short line in the error colour, message 60 and the
     // beginning of the message text, under the message that could not be sent.
     void ReportSendFailure(const std::wstring& text) override;
+    // Any thread: true while kMaxPendingLines lines wait for the UI thread.
+    bool IsBackedUp() const override;
+    // Any thread: "N <message 61>" in the error colour, in order with the received lines.
+    void ReportDroppedMessages(size_t count) override;
 
     ChatChannel& channel() { return channel_; }
     CPaintManagerUI& GetPaintManager() { return m_pm; }
@@ -70,8 +87,11 @@ private:
     };
 
     void OnCreate();
-    // UI thread, chatViewMutex held: the queued lines, then nothing else.
+    // UI thread, chatViewMutex held: the queued lines, one append per run of one colour, then the
+    // trim.
     void AppendPendingLocked();
+    // UI thread, chatViewMutex held: takes the oldest entries out beyond kMaxEntries.
+    void TrimLocked();
     // Any thread: at once on the UI thread, else queued for it in call order.
     void AppendLine(const std::wstring& text, COLORREF colour);
     void AppendLocked(const std::wstring& text, COLORREF colour);
@@ -83,7 +103,9 @@ private:
     ChatChannel channel_;
     ChatTransportThread transport_;
     bool startTransport_;
-    std::mutex chatViewMutex; // serialises appends; guards pending_ and appendPosted_
+    mutable std::mutex chatViewMutex; // serialises appends; guards what follows
     std::vector<PendingLine> pending_;
     bool appendPosted_ = false;
+    std::deque<long> entryLengths_; // length of every entry in the list, oldest first
+    long trimNoteLength_ = 0; // length of the note at the top, 0 before the first trim
 };

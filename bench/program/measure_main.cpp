@@ -273,7 +273,8 @@ void Measurement::Flood()
     Log("the chat page's text: " + std::to_string(text.size()) + " bytes");
     std::stringstream lines(text);
     std::string line;
-    long labels = 0, shown = 0, last = 0, maxNumber = 0;
+    long labels = 0, shown = 0, last = 0, maxNumber = 0, firstNumber = 0, droppedSaid = 0, droppedLines = 0;
+    bool trimNote = false;
     bool ordered = true, paired = true;
     bool expectText = false;
     while (std::getline(lines, line)) {
@@ -287,10 +288,17 @@ void Measurement::Flood()
             paired = paired && expectText;
             expectText = false;
             long n = std::strtol(line.c_str() + 6, nullptr, 10);
+            if (firstNumber == 0)
+                firstNumber = n;
             ordered = ordered && n > last;
             last = n;
             maxNumber = std::max(maxNumber, n);
             ++shown;
+        } else if (line.find(" messages were dropped") != std::string::npos) {
+            droppedSaid += std::strtol(line.c_str(), nullptr, 10);
+            ++droppedLines;
+        } else if (line.find("Older messages were taken out") != std::string::npos) {
+            trimNote = shown == 0 && labels == 0;
         }
     }
     std::string sentLine;
@@ -326,17 +334,24 @@ void Measurement::Flood()
     out.push_back("vci-standin: " + (sentLine.empty() ? std::string("did not report the end of its flood") : sentLine)
                   + ".");
     out.push_back("The chat page shows " + std::to_string(shown) + " of the " + std::to_string(total) + " messages ("
-                  + std::to_string(labels) + " sender lines), highest number " + std::to_string(maxNumber) + "; "
-                  + (ordered ? "all in rising order" : "NOT in rising order") + ", "
+                  + std::to_string(labels) + " sender lines), numbers " + std::to_string(firstNumber) + " to "
+                  + std::to_string(maxNumber) + "; "
+                  + (trimNote ? "the note that older messages were taken out stands at the top; "
+                              : "no note of older messages taken out; ")
+                  + std::to_string(droppedLines) + " line(s) saying " + std::to_string(droppedSaid)
+                  + " messages were dropped; " + (ordered ? "all in rising order" : "NOT in rising order") + ", "
                   + (paired ? "each as its sender line and its text line" : "NOT each as sender line plus text line")
-                  + ". The chat rules let the transport lose what does not fit its 1,024-byte buffer per wake-up and "
-                    "what the socket's receive buffer drops; they never let it reorder or split a message.");
+                  + ". The list keeps the newest 10,000 to 12,000 appends (at least the last 5,000 messages); the "
+                    "transport drops whole datagrams only while the window is behind, and says how many; the "
+                    "socket's receive buffer may drop more, uncounted; nothing may be reordered or split.");
     out.push_back(std::string("The program ")
                   + (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0
                          ? "ended normally at the close button afterwards."
                          : "did NOT end normally at the close button afterwards."));
     flood_["lines"] = out;
     flood_["shown"] = shown;
+    flood_["droppedSaid"] = droppedSaid;
+    flood_["trimNote"] = trimNote;
     flood_["ordered"] = ordered;
     flood_["paired"] = paired;
     flood_["quiet_median_ms"] = Median(quiet);

@@ -272,6 +272,36 @@ TEST_F(ChatTransportTest, SentDatagramsAreNotReportedAsFailures)
     EXPECT_TRUE(window_.failures().empty());
 }
 
+TEST_F(ChatTransportTest, WhileTheWindowIsBackedUpWholeDatagramsAreDroppedAndCountedOnce)
+{
+    StartThread();
+    Connect();
+    window_.SetBackedUp(true);
+    for (const wchar_t* text : {L"1", L"2", L"3"})
+        ASSERT_TRUE(peer_.SendTo(Message(L"p", text), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitForBackedUpQueries(3, kWaitMs));
+    window_.SetBackedUp(false);
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"4"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitForAppends(3, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"<dropped 3>", L"p:\n", L"4\n"}));
+}
+
+TEST_F(ChatTransportTest, DroppedDatagramsAreCountedWhenTheWindowCatchesUpWithoutMoreArriving)
+{
+    ChatTransportOptions options;
+    options.connectedWaitMs = 100;
+    StartThread(options);
+    Connect();
+    window_.SetBackedUp(true);
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"1"), pcAddress_, kChatPort));
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"2"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitForBackedUpQueries(2, kWaitMs));
+    window_.SetBackedUp(false);
+    ASSERT_TRUE(window_.WaitForAppends(1, kWaitMs));
+    EXPECT_EQ(window_.peerTexts(), std::vector<std::wstring> {L"<dropped 2>"});
+}
+
 TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
 {
     ChatTransportOptions options;

@@ -49,6 +49,33 @@ public:
         changed_.notify_all();
     }
 
+    // While set, IsBackedUp() says the window cannot keep up. Dropped counts are recorded among the
+    // appends as {"<dropped N>", false}, so that their place among the lines shows.
+    void SetBackedUp(bool backedUp)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        backedUp_ = backedUp;
+    }
+    bool IsBackedUp() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++backedUpQueries_;
+        changed_.notify_all();
+        return backedUp_;
+    }
+    // Waits until the transport has asked IsBackedUp() count times in all.
+    bool WaitForBackedUpQueries(size_t count, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return backedUpQueries_ >= count; });
+    }
+    void ReportDroppedMessages(size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        appends_.push_back({L"<dropped " + std::to_wstring(count) + L">", false});
+        changed_.notify_all();
+    }
+
     std::vector<std::wstring> failures() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -113,7 +140,9 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
+    bool backedUp_ = false;
+    mutable size_t backedUpQueries_ = 0;
     std::vector<Append> appends_;
     std::vector<bool> buttonStates_;
     std::vector<std::wstring> failures_;

@@ -212,6 +212,74 @@ TEST_F(ChatBoxWndTest, ReceivedLinesArePostedToTheUiThread)
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kPeerColour);
 }
 
+// Received messages from the transport's thread, as the flood test sends them.
+void ReceiveMessages(CChatBoxWnd* chat, int first, int count)
+{
+    std::thread transport([=] {
+        for (int i = first; i < first + count; ++i) {
+            chat->AppendChatText(L"vci:\n", false);
+            chat->AppendChatText(L"flood " + std::to_wstring(i) + L"\n", false);
+        }
+    });
+    transport.join();
+}
+
+TEST_F(ChatBoxWndTest, TheListKeepsTheNewestMessagesAndSaysOlderOnesWereTakenOut)
+{
+    constexpr int kMessages = 6500; // 13,000 entries: one trim
+    ReceiveMessages(chat_, 1, kMessages);
+    for (int turn = 0; turn < 200 && list_->GetText().Str().find(L"flood 6500\n") == std::wstring::npos; ++turn) {
+        CPaintManagerUI::ProcessPendingMessages();
+        QTest::qWait(5);
+    }
+    const std::wstring text = list_->GetText().Str();
+    const size_t firstShown = text.find(L"vci:\nflood ");
+    ASSERT_NE(firstShown, std::wstring::npos);
+    EXPECT_GT(firstShown, 0u) << "a note stands before the messages";
+    EXPECT_EQ(ColourAt(0), CChatBoxWnd::kNoteColour);
+    EXPECT_EQ(text.find(L"flood 1\n"), std::wstring::npos) << "the oldest went";
+    const int first = std::stoi(text.substr(firstShown + 11));
+    EXPECT_LE(first, kMessages - 5000 + 1) << "at least the last 5,000 stay";
+    // What stays is whole and in order: every message as its label line and its text line.
+    size_t at = firstShown;
+    for (int i = first; i <= kMessages; ++i) {
+        const std::wstring expected = L"vci:\nflood " + std::to_wstring(i) + L"\n";
+        ASSERT_EQ(text.compare(at, expected.size(), expected), 0) << "message " << i;
+        at += expected.size();
+    }
+    EXPECT_EQ(at, text.size());
+    EXPECT_EQ(ColourAt(list_->GetTextLength() - 1), CChatBoxWnd::kPeerColour);
+
+    // A second flood trims again behind the note, which stays alone at the top.
+    ReceiveMessages(chat_, kMessages + 1, 3000);
+    for (int turn = 0; turn < 200 && list_->GetText().Str().find(L"flood 9500\n") == std::wstring::npos; ++turn) {
+        CPaintManagerUI::ProcessPendingMessages();
+        QTest::qWait(5);
+    }
+    const std::wstring again = list_->GetText().Str();
+    EXPECT_EQ(again.substr(0, firstShown), text.substr(0, firstShown));
+    EXPECT_EQ(again.find(L"vci:\nflood "), firstShown);
+    EXPECT_NE(again.find(L"flood 9500\n"), std::wstring::npos);
+}
+
+TEST_F(ChatBoxWndTest, TheWindowIsBackedUpOnlyWhileTooManyLinesWait)
+{
+    EXPECT_FALSE(chat_->IsBackedUp());
+    ReceiveMessages(chat_, 1, static_cast<int>(CChatBoxWnd::kMaxPendingLines / 2));
+    EXPECT_TRUE(chat_->IsBackedUp()) << "nothing was drawn yet";
+    for (int turn = 0; turn < 200 && chat_->IsBackedUp(); ++turn)
+        CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_FALSE(chat_->IsBackedUp());
+}
+
+TEST_F(ChatBoxWndTest, DroppedMessagesAreSaidInTheErrorColour)
+{
+    chat_->ReportDroppedMessages(1234);
+    const std::wstring text = list_->GetText().Str();
+    EXPECT_EQ(text.rfind(L"1234 ", 0), 0u) << "the count comes first";
+    EXPECT_EQ(ColourAt(0), CChatBoxWnd::kErrorColour);
+}
+
 TEST_F(ChatBoxWndTest, LinesStillQueuedWhenTheWindowGoesAreDropped)
 {
     std::thread transport([this] { chat_->AppendChatText(L"late line\n", false); });
