@@ -2,15 +2,28 @@
 # demo.sh after the private network is up and Xvfb runs; uses its variables (OUT, RUN, BIN,
 # NETWORK_NUMBER, PROGRAM_PID) and the x_driver.sh functions. Every wait is bounded.
 
-# Where a user clicks, in main-window coordinates (skin.xml; the pages remote_info.xml and
-# chatbox.xml lie at (1, 100) in it).
-DS_SESSION_OPTION="91 80"
-DS_CHAT_OPTION="245 80"
-DS_MENU_BUTTON="641 28"
-DS_CLOSE_BUTTON="769 28"
-DS_CONNECT_BUTTON="714 629"
-DS_DISCONNECT_BUTTON="582 629"
-DS_MESSAGE_INPUT="399 563"
+# Where a user clicks, in main-window coordinates: read from the tests' one copy of the click
+# points (tests/support/program_layout.h), with the pages' origin from ui/main_frame_layout.h.
+# Each "constexpr Point kConnectButton {kPageX + 713, kPageY + 529};" becomes
+# DS_CONNECT_BUTTON="714 629". Fails when a point the demo clicks is missing.
+ds_load_points() { # ds_load_points SOURCE_ROOT
+    local root="$1" name x y var kPageX kPageY
+    kPageX="$(sed -n 's/^ *constexpr int kPageX = \([0-9][0-9]*\);.*/\1/p' "$root/ui/main_frame_layout.h")"
+    kPageY="$(sed -n 's/^ *constexpr int kPageY = \([0-9][0-9]*\);.*/\1/p' "$root/ui/main_frame_layout.h")"
+    [ -n "$kPageX" ] && [ -n "$kPageY" ] || { echo "demo: no page origin in ui/main_frame_layout.h" >&2; return 1; }
+    while IFS='|' read -r name x y; do
+        # kConnectButton -> CONNECT_BUTTON; the coordinates are sums of numbers and kPageX/kPageY.
+        var="DS_$(printf '%s' "${name#k}" | sed 's/\([a-z0-9]\)\([A-Z]\)/\1_\2/g' | tr '[:lower:]' '[:upper:]')"
+        [[ "$x$y" =~ ^[kPageXY0-9\ +]+$ ]] || { echo "demo: cannot read the point $name" >&2; return 1; }
+        printf -v "$var" '%d %d' "$((x))" "$((y))"
+    done < <(sed -n 's/^ *constexpr Point \(k[A-Za-z0-9]*\) {\([^,}]*\), *\([^}]*\)};.*/\1|\2|\3/p' \
+        "$root/tests/support/program_layout.h")
+    for var in DS_SESSION_OPTION DS_CHAT_OPTION DS_MENU_BUTTON DS_CLOSE_BUTTON DS_CONNECT_BUTTON \
+        DS_DISCONNECT_BUTTON DS_MESSAGE_INPUT; do
+        [ -n "${!var:-}" ] || { echo "demo: no click point for $var in tests/support/program_layout.h" >&2; return 1; }
+    done
+}
+ds_load_points "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" || exit 1
 
 DS_STEP=0
 

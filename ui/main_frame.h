@@ -11,6 +11,7 @@
 
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
+#include "ui/main_frame_layout.h"
 #include "ui/menu_notify.h"
 #include "ui/window_chrome.h"
 
@@ -18,10 +19,10 @@ class CMainFrame : public CWindowWnd, public INotifyUI
 {
 public:
     static constexpr int kPageSlots = 10;
-    static constexpr int kPageX = 1;
-    static constexpr int kPageY = 100;
-    static constexpr int kPageWidth = 797;
-    static constexpr int kPageHeight = 565;
+    static constexpr int kPageX = main_frame_layout::kPageX;
+    static constexpr int kPageY = main_frame_layout::kPageY;
+    static constexpr int kPageWidth = main_frame_layout::kPageWidth;
+    static constexpr int kPageHeight = main_frame_layout::kPageHeight;
     static constexpr DWORD kPageStyle = 0x56000000; // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 
     CMainFrame();

@@ -32,8 +32,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/soak/program_harness.h"
+#include "tests/support/wait_until.h"
 
 namespace {
+
+using rd_test::WaitUntil;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -69,18 +72,6 @@ double Percentile(std::vector<double> v, double p)
         return -1;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 100)
-{
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (done())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-    }
 }
 
 void Log(const std::string& text)

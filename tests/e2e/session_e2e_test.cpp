@@ -25,8 +25,11 @@
 #include "tests/e2e/program_process.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/program_layout.h"
+#include "tests/support/wait_until.h"
 
 namespace {
+
+using rd_test::WaitUntil;
 
 namespace fs = std::filesystem;
 
@@ -73,18 +76,6 @@ std::vector<std::string> Lines(const std::string& text)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 250)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-    }
 }
 
 // English texts of the message file, by number, as the program shows them.

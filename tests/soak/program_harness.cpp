@@ -1,5 +1,6 @@
 #include "tests/soak/program_harness.h"
 #include "tests/support/program_layout.h"
+#include "tests/support/wait_until.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 
 namespace {
 
+using rd_test::WaitUntil;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -25,18 +28,6 @@ std::string ReadFile(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 100)
-{
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (done())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-    }
 }
 
 // zt-standin under a wrapper that brings it back after a SIGKILL, once the pause written to

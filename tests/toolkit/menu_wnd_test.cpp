@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "tests/toolkit/toolkit_test_env.h"
+#include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/menu_element_ui.h"
 #include "toolkit/menu_wnd.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/toolkit_test_env.h"
+#include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/dialog_builder.h"
 #include "toolkit/paint_manager_ui.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/toolkit/toolkit_test_env.h"
+#include "tests/support/toolkit_test_env.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 

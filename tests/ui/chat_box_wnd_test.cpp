@@ -13,15 +13,11 @@
 
 #include "chat/chat_datagram.h"
 #include "platform/synch.h"
+#include "tests/support/toolkit_test_env.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 
 namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 class ChatBoxWndTest : public ::testing::Test
 {
@@ -29,8 +25,7 @@ protected:
     static void SetUpTestSuite()
     {
         CPaintManagerUI::SetInstance(nullptr);
-        const char* source = std::getenv("RD_SOURCE_DIR");
-        CPaintManagerUI::SetResourcePath(Widen(std::string(source != nullptr ? source : ".") + "/resource").c_str());
+        toolkit_test::UseProjectResources();
     }
 
     void SetUp() override
@@ -202,12 +197,8 @@ TEST_F(ChatBoxWndTest, ReceivedLinesArePostedToTheUiThread)
     transport.join();
     EXPECT_EQ(list_->GetTextLength(), 0) << "appended on the transport thread itself";
     // The posted message is in the UI thread's queue; on a loaded machine one turn of the loop may
-    // not reach it yet, so give the loop a bounded number of turns.
-    for (int turn = 0; turn < 200 && list_->GetTextLength() == 0; ++turn) {
-        CPaintManagerUI::ProcessPendingMessages();
-        if (list_->GetTextLength() == 0)
-            QTest::qWait(10);
-    }
+    // not reach it yet, so give the loop a bounded time.
+    toolkit_test::PumpUntil([this] { return list_->GetTextLength() != 0; }, std::chrono::milliseconds(2000));
     EXPECT_EQ(list_->GetText().Str(), L"vci:\nengine off\n");
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kPeerColour);
 }

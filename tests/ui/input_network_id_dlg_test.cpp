@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/toolkit_test_env.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/ui_lib.h"
 #include "ui/input_network_id_dlg.h"
@@ -25,9 +26,7 @@ protected:
     static void SetUpTestSuite()
     {
         CPaintManagerUI::SetInstance(nullptr);
-        const char* source = std::getenv("RD_SOURCE_DIR");
-        std::string folder = std::string(source != nullptr ? source : ".") + "/resource";
-        CPaintManagerUI::SetResourcePath(std::wstring(folder.begin(), folder.end()).c_str());
+        toolkit_test::UseProjectResources();
         multi_language_string_store::Add(32, kQuestion);
     }
 

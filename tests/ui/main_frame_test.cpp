@@ -22,6 +22,7 @@
 #include "app/message_table.h"
 #include "app/program_version.h"
 #include "platform/synch.h"
+#include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
@@ -29,6 +30,8 @@
 #include "ui/remote_info_wnd.h"
 
 namespace {
+
+using toolkit_test::PumpUntil;
 
 namespace fs = std::filesystem;
 
@@ -38,33 +41,12 @@ constexpr const char* kScenario = R"({"networks": [{"number": "00000001", "joine
 // An own address of the chat that no other test binds: loopback carries all of 127/8.
 constexpr const char* kChatAddress = "127.0.0.77";
 
-std::wstring Widen(const std::string& text)
-{
-    std::wstring wide;
-    for (unsigned char c : text)
-        wide.push_back(c);
-    return wide;
-}
-
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        CPaintManagerUI::ProcessPendingMessages();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 // True when a socket without address reuse can bind address:12345, i.e. the chat transport does
@@ -87,8 +69,7 @@ protected:
     static void SetUpTestSuite()
     {
         CPaintManagerUI::SetInstance(nullptr);
-        const char* source = std::getenv("RD_SOURCE_DIR");
-        CPaintManagerUI::SetResourcePath(Widen(std::string(source != nullptr ? source : ".") + "/resource").c_str());
+        toolkit_test::UseProjectResources();
     }
 
     void SetUp() override
@@ -115,7 +96,8 @@ protected:
         session_->ztPort = standin_.port();
         session_->ztTokenPath = standin_.tokenPath();
         session_->ztPlanetPath = standin_.planetPath();
-        ASSERT_TRUE(PumpUntil([&] { return !standin_.requests().empty(); }, 5000)) << "the worker did not start";
+        ASSERT_TRUE(PumpUntil([&] { return !standin_.requests().empty(); }, std::chrono::milliseconds(5000)))
+            << "the worker did not start";
     }
 
     void TearDown() override
@@ -225,7 +207,7 @@ TEST_F(MainFrameTest, PageOptionsSwitchTheVisiblePage)
 TEST_F(MainFrameTest, MinimiseButtonMinimisesTheFrame)
 {
     Activate(L"minbtn");
-    EXPECT_TRUE(PumpUntil([&] { return IsIconic(hwnd_) != FALSE; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return IsIconic(hwnd_) != FALSE; }, std::chrono::milliseconds(2000)));
     EXPECT_TRUE(IsWindow(hwnd_));
 }
 
@@ -237,7 +219,8 @@ TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
     SetEvent(chat_->channel().startEvent);
     CControlUI* send = chat_->GetPaintManager().FindControl(L"btn_send");
     ASSERT_NE(send, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return send->IsEnabled(); }, 5000)) << "the transport did not start";
+    ASSERT_TRUE(PumpUntil([&] { return send->IsEnabled(); }, std::chrono::milliseconds(5000)))
+        << "the transport did not start";
     ASSERT_FALSE(ChatPortFree(kChatAddress));
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -246,7 +229,7 @@ TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
                     return true;
             return false;
         },
-        5000));
+        std::chrono::milliseconds(5000)));
 
     Activate(L"closebtn");
     CPaintManagerUI::ProcessPendingMessages();
@@ -278,7 +261,8 @@ TEST_F(MainFrameTest, ChoosingChineseWritesTheSettingAndRedrawsEveryWindow)
     ClickMenuItem(L"menu_setting.xml", 1);
     EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=1"), std::string::npos);
     EXPECT_EQ(GetCurrentLanguageIndex(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"远程诊断"; }, 2000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"远程诊断"; }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(chat_->GetPaintManager().FindControl(L"btn_send")->GetText().Str(), L"发送");
     EXPECT_EQ(session_->GetPaintManager().FindControl(L"btn_connect")->GetText().Str(), L"连接");
 }
@@ -295,7 +279,8 @@ TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
     EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=2"), std::string::npos);
     EXPECT_EQ(GetCurrentLanguageIndex(), 2);
     EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
-    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"Remote Diagnostic"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"Remote Diagnostic"; },
+                          std::chrono::milliseconds(2000)));
 }
 
 TEST_F(MainFrameTest, AReadOnlyWorkingDirectoryChangesNothing)
@@ -323,7 +308,8 @@ TEST_F(MainFrameTest, MenuButtonIsMatchedIgnoringCaseAndCloseButtonExactly)
     Find(L"menubtn")->SetName(L"MenuBtn");
     Activate(L"MenuBtn");
     HWND menu = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (menu = FindWindow(L"UIMenuWnd", nullptr)) != nullptr; }, 2000))
+    ASSERT_TRUE(PumpUntil([&] { return (menu = FindWindow(L"UIMenuWnd", nullptr)) != nullptr; },
+                          std::chrono::milliseconds(2000)))
         << "no menu opened";
     DestroyWindow(menu);
     CPaintManagerUI::ProcessPendingMessages();

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/synch.h"
+#include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/ui_lib.h"
@@ -27,6 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using toolkit_test::Pump;
+using toolkit_test::PumpUntil;
+
 constexpr DWORD kPageStyle = WS_POPUP | WS_VISIBLE;
 
 class RemoteInfoWndTest : public ::testing::Test
@@ -35,9 +39,7 @@ protected:
     static void SetUpTestSuite()
     {
         CPaintManagerUI::SetInstance(nullptr);
-        const char* source = std::getenv("RD_SOURCE_DIR");
-        std::string folder = std::string(source != nullptr ? source : ".") + "/resource";
-        CPaintManagerUI::SetResourcePath(std::wstring(folder.begin(), folder.end()).c_str());
+        toolkit_test::UseProjectResources();
         for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35})
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
     }
@@ -67,17 +69,6 @@ protected:
         if (IsWindow(hwnd_))
             DestroyWindow(hwnd_); // the page deletes itself
         CPaintManagerUI::ProcessPendingMessages();
-    }
-
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
-    {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            CPaintManagerUI::ProcessPendingMessages();
-            std::this_thread::sleep_for(5ms);
-        }
-        CPaintManagerUI::ProcessPendingMessages();
-        return done();
     }
 
     std::wstring logText() { return log_->GetText().Str(); }
@@ -111,7 +102,7 @@ TEST_F(RemoteInfoWndTest, WindowInitStartsTheWorkerWhichEnablesConnect)
     createPage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
     EXPECT_FALSE(connect_->IsEnabled()) << "the skin starts both buttons disabled";
     EXPECT_FALSE(disconnect_->IsEnabled());
-    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     EXPECT_EQ(logText(), L"M6 4f2a91c3d7\n");
     EXPECT_EQ(colourAt(0), CRemoteInfoWnd::kInformationColour);
     EXPECT_FALSE(disconnect_->IsEnabled());
@@ -120,8 +111,8 @@ TEST_F(RemoteInfoWndTest, WindowInitStartsTheWorkerWhichEnablesConnect)
 TEST_F(RemoteInfoWndTest, ServiceNotAnsweringLeavesMessage8AloneAndClosesAtOnce)
 {
     createPage("{}", true);
-    ASSERT_TRUE(pumpUntil([&] { return !logText().empty(); }));
-    pumpUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(PumpUntil([&] { return !logText().empty(); }, 5s));
+    Pump(200ms);
     EXPECT_EQ(logText(), L"M8");
     EXPECT_FALSE(connect_->IsEnabled());
     EXPECT_FALSE(disconnect_->IsEnabled());
@@ -133,7 +124,7 @@ TEST_F(RemoteInfoWndTest, ServiceNotAnsweringLeavesMessage8AloneAndClosesAtOnce)
 TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherThreads)
 {
     createPage(R"({"networks":[]})");
-    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     const long start = log_->GetTextLength();
 
     // From another thread, while the UI thread does nothing: the calls return at once.
@@ -167,7 +158,7 @@ TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherTh
 TEST_F(RemoteInfoWndTest, ButtonChangesShowThePageAgainExceptTheStartUpVariant)
 {
     createPage(R"({"networks":[]})");
-    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     // The user went to the chat page: the session page is hidden.
     page_->ShowWindow(false, false);
     CPaintManagerUI::ProcessPendingMessages();
@@ -212,13 +203,13 @@ void AnswerNetworkDialog(const QString& text, Qt::Key key, bool& found)
 TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
 {
     createPage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
-    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     bool found = false;
     AnswerNetworkDialog("00000001", Qt::Key_Return, found);
     ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate()); // runs the dialog modally
     EXPECT_TRUE(found) << "no network ID dialog";
     EXPECT_EQ(page_->networkId.Str(), L"00000001");
-    ASSERT_TRUE(pumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
+    ASSERT_TRUE(PumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
     EXPECT_NE(logText().find(L"M19 00000001  M26\nM17\n"), std::wstring::npos);
     EXPECT_FALSE(connect_->IsEnabled());
 }
@@ -226,7 +217,7 @@ TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
 TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
 {
     createPage(R"({"networks":[]})");
-    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     const std::wstring before = logText();
     bool found = false;
     AnswerNetworkDialog("00000001", Qt::Key_Escape, found);
@@ -234,7 +225,7 @@ TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
     EXPECT_TRUE(found) << "no network ID dialog";
     EXPECT_TRUE(page_->networkId.IsEmpty());
     EXPECT_EQ(WaitForSingleObject(page_->connectEvent, 0), WAIT_TIMEOUT);
-    pumpUntil([] { return false; }, 300ms);
+    Pump(300ms);
     EXPECT_EQ(logText(), before);
     EXPECT_TRUE(connect_->IsEnabled());
 }
@@ -243,10 +234,10 @@ TEST_F(RemoteInfoWndTest, DestroyingTheWindowWaitsUntilTheWorkerLeftEveryNetwork
 {
     createPage(R"({"networks":[{"id":"0123456789abcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
-    ASSERT_TRUE(pumpUntil([&] { return connect_->IsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     page_->networkId = L"00000001";
     SetEvent(page_->connectEvent);
-    ASSERT_TRUE(pumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
+    ASSERT_TRUE(PumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
     ASSERT_EQ(joinedNetworks().size(), 1u);
 
     DestroyWindow(hwnd_);

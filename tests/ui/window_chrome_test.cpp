@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "tests/toolkit/toolkit_test_env.h"
+#include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"

@@ -1,4 +1,4 @@
-#include "tests/toolkit/toolkit_test_env.h"
+#include "tests/support/toolkit_test_env.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
