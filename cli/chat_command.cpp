@@ -85,7 +85,18 @@ public:
             SetEvent(channel_.sendEvent);
     }
 
+    // A message (or one piece of a long one) that could not be sent is said on standard error at
+    // once; the command then ends with status 1.
+    void ReportSendFailure(const std::wstring& text) override
+    {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        std::fprintf(stderr, "rdiag chat: could not send to %s port %u: %s\n", peer_.c_str(),
+                     static_cast<unsigned>(kChatPort), EscapeForDisplay(Utf8FromWide(text)).c_str());
+        sendFailed_.store(true);
+    }
+
     bool connected() const { return connected_.load(); }
+    bool sendFailed() const { return sendFailed_.load(); }
 
 private:
     ChatChannel& channel_;
@@ -93,6 +104,7 @@ private:
     std::string peer_;
     std::mutex outputMutex_;
     std::atomic<bool> connected_ {false};
+    std::atomic<bool> sendFailed_ {false};
 };
 
 size_t QueueSize(ChatChannel& channel)
@@ -188,6 +200,8 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
     }
     input->Finish(kReaderJoinLimit);
     transport.Stop();
+    if (window.sendFailed() && status == 0)
+        status = 1;
     std::signal(SIGINT, previous);
     return status;
 }

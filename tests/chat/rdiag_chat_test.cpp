@@ -82,6 +82,25 @@ TEST(RdiagChat, PortTakenWhileInputFloodsEndsWithStatusOne)
     EXPECT_NE(out.find("the typed lines were not sent"), std::string::npos) << out;
 }
 
+// A send the system refuses (a broadcast address without SO_BROADCAST: EACCES) is said, and the
+// command does not report success. Inside a namespace of its own with only loopback (needs root),
+// so that not even a refused broadcast could reach a real network.
+TEST(RdiagChat, AFailedSendIsReportedWithStatusOne)
+{
+    const std::string unavailable = rd_test::NamespaceUnavailableReason();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    rd_test::IsolatedLoopback loopback;
+    ASSERT_FALSE(loopback.name().empty());
+    int status = 0;
+    const std::string out
+        = RunPipeline("echo hi | ip netns exec " + loopback.name() + " timeout 60 " + rd_test::BinDir()
+                          + "/rdiag chat --local 127.0.0.1 --peer 255.255.255.255 2>&1",
+                      status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("could not send to 255.255.255.255 port 12345: hi"), std::string::npos) << out;
+}
+
 TEST(RdiagChat, RejectsBadUsage)
 {
     for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local"}) {
