@@ -2,6 +2,7 @@
 #include "cli/rdiag_commands.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "cli/display_text.h"
 #include "platform/thread.h"
 #include "vpn/dto_json.h"
+#include "vpn/network_addresses.h"
 #include "vpn/zt_network_manager.h"
 #include "vpn/zt_status_codes.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 // wait gives up after this many polls (one a second) when the status never settles.
 constexpr int kMaxWaitPolls = 300;
+// leave-all gives up after this long, whatever the service does.
+constexpr std::chrono::milliseconds kLeaveAllBudget {10000};
 
 using nlohmann::ordered_json;
 
@@ -95,11 +99,15 @@ int Wait(ZTNetworkManager& manager, const std::string& command, const std::strin
             return Failed(command, code, manager);
         const std::string status = Text(record.status);
         if (status == "OK") {
+            // The window's rule: "OK" without an address is no connection.
+            std::vector<std::string> addresses;
+            if (int usable = UsableAddresses(record, addresses); usable != 200)
+                return Failed(command, usable);
             if (json) {
                 PrintNetwork(record, true);
-            } else if (record.assignedAddresses) {
-                for (const auto& address : *record.assignedAddresses)
-                    std::printf("%s\n", Text(address).c_str());
+            } else {
+                for (const std::string& address : addresses)
+                    std::printf("%s\n", EscapeForDisplay(address).c_str());
             }
             return 0;
         }
@@ -134,8 +142,11 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         return 0;
     }
 
+    // Without --port, the port the service wrote in its home (9993 when it wrote none); without a
+    // readable token file there, the user's own copy.
     ZTNetworkManager manager(options.home + "/authtoken.secret", planetPath,
-                             options.port.value_or(ZTNetworkManager::kDefaultPort));
+                             options.port.value_or(ZTNetworkManager::kPortFromFile), ZTNetworkManager::kDefaultDeadline,
+                             ZTNetworkManager::DefaultUserTokenPath(), options.home + "/zerotier-one.port");
     if (command == "status") {
         NodeStatusDto node;
         int code = manager.getNodeStatus(node);
@@ -161,20 +172,20 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
                     PrintNetwork(network, false);
             return 0;
         }
-        int result = 0;
+        // The program's rule: only the diagnosis controller's networks; the others stay joined.
+        std::vector<std::string> leftIds;
+        code = manager.leaveDiagnosisNetworks(kLeaveAllBudget, {}, &leftIds);
         ordered_json left = ordered_json::array(), failed = ordered_json::array();
-        for (const NetworkStatusDto& network : networks) {
-            if (!network.id)
-                continue;
-            const int leftCode = manager.leaveNetwork(*network.id);
-            if (leftCode != 200) {
-                result = Failed(command + " " + EscapeForDisplay(*network.id), leftCode, manager);
-                failed.push_back({{"id", *network.id}, {"status", leftCode}, {"reason", DescribeStatus(leftCode)}});
-            } else {
-                left.push_back(*network.id);
-                if (!options.json)
-                    std::printf("left %s\n", EscapeForDisplay(*network.id).c_str());
-            }
+        for (const std::string& id : leftIds) {
+            left.push_back(id);
+            if (!options.json)
+                std::printf("left %s
+", EscapeForDisplay(id).c_str());
+        }
+        int result = 0;
+        if (code != 200) {
+            result = Failed(command, code, manager);
+            failed.push_back({{"status", code}, {"reason", DescribeStatus(code, manager.lastFailureReason())}});
         }
         if (options.json)
             PrintJson({{"left", left}, {"failed", failed}});

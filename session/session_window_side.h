@@ -64,5 +64,5 @@ public:
     // Where the worker's ZTNetworkManager finds the local service; the program keeps the defaults.
     std::string ztTokenPath = ZTNetworkManager::DefaultTokenPath();
     std::string ztPlanetPath = ZTNetworkManager::DefaultPlanetPath();
-    int ztPort = ZTNetworkManager::kDefaultPort;
+    int ztPort = ZTNetworkManager::kPortFromFile; // the service home's port file, else 9993
 };

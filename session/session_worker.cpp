@@ -1,6 +1,8 @@
 #include "session/session_worker.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +14,16 @@
 #include "session/discovery_stage.h"
 #include "session/message_text.h"
 #include "session/session_window_side.h"
+#include "vpn/network_addresses.h"
 #include "vpn/zt_network_manager.h"
 
 namespace {
 
 constexpr int kStatusOk = 200;
 constexpr DWORD kPollIntervalMs = 1000;
+// Leaving the diagnosis networks, all calls together: on the way out this bounds closing to the
+// call in flight (at most its 2 s deadline) plus this budget, whatever the service does.
+constexpr std::chrono::milliseconds kLeaveBudget {3000};
 constexpr int kNodeAddressMaxChars = 50;
 constexpr const wchar_t* kConnectButton = L"btn_connect";
 constexpr const wchar_t* kDisconnectButton = L"btn_disconnect";
@@ -40,7 +46,7 @@ public:
             DWORD served = WaitForMultipleObjects(5, events, FALSE, INFINITE);
             switch (served) {
             case WAIT_OBJECT_0 + 0:
-                leaveAllNetworks();
+                leaveDiagnosisNetworks(false); // logs nothing: the window is closing
                 return 0;
             case WAIT_OBJECT_0 + 1:
                 if (!initialise())
@@ -57,7 +63,7 @@ public:
                 break;
             default:
                 // The events are gone: nothing can be served any more, so leave what was joined.
-                leaveAllNetworks();
+                leaveDiagnosisNetworks(false);
                 return 0;
             }
         }
@@ -104,17 +110,15 @@ private:
         return true;
     }
 
-    // Leaves every network the service lists, also those joined by other programs. Records without
-    // an ID are skipped; failures are not reported.
-    void leaveAllNetworks()
+    // Leaves the networks of the diagnosis controller (also those a crashed run left behind);
+    // networks of other controllers stay joined. Failures are not reported. Within kLeaveBudget;
+    // stopOnQuit: give up between calls once the window closes (its own leaving follows).
+    void leaveDiagnosisNetworks(bool stopOnQuit)
     {
-        std::vector<NetworkStatusDto> networks;
-        if (manager.listNetworks(networks) != kStatusOk)
-            return;
-        for (const NetworkStatusDto& network : networks) {
-            if (network.id && !network.id->empty())
-                manager.leaveNetwork(*network.id);
-        }
+        std::function<bool()> keepGoing;
+        if (stopOnQuit)
+            keepGoing = [this] { return WaitForSingleObject(side.quitEvent, 0) == WAIT_TIMEOUT; };
+        manager.leaveDiagnosisNetworks(kLeaveBudget, keepGoing);
     }
 
     void connect()
@@ -126,7 +130,10 @@ private:
         log(line, SessionWindowSide::kSeverityInformation);
         side.setButtonEnabled(kConnectButton, false);
 
-        leaveAllNetworks();
+        leaveDiagnosisNetworks(true);
+        // Closed meanwhile: the main loop serves the quit; joining now would only delay it.
+        if (WaitForSingleObject(side.quitEvent, 0) != WAIT_TIMEOUT)
+            return;
 
         const std::string network = Utf8FromWide(side.networkId.Str());
         int code = manager.joinNetwork(network);
@@ -173,14 +180,9 @@ private:
         NetworkStatusDto record;
         int code = manager.networkStatus(network, record);
         std::vector<std::string> addresses;
-        if (code == kStatusOk && record.assignedAddresses) {
-            for (const std::optional<std::string>& address : *record.assignedAddresses) {
-                if (address && !address->empty())
-                    addresses.push_back(*address);
-            }
-        }
-        if (addresses.empty()) {
-            // A read that succeeded without an address reports 200; a failed read its own code.
+        if (code == kStatusOk)
+            code = UsableAddresses(record, addresses); // "OK" without an address is no connection
+        if (code != kStatusOk) {
             failAttempt(code);
             return;
         }
@@ -197,7 +199,7 @@ private:
         if (ChatChannel* chat = side.chatChannel.load(); chat != nullptr)
             SetEvent(chat->stopEvent);
         side.setButtonEnabled(kDisconnectButton, false);
-        leaveAllNetworks();
+        leaveDiagnosisNetworks(true);
         replyGroup.Leave();
         side.ownAddresses.clear();
         side.foundInterfaces.clear();

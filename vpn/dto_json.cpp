@@ -144,16 +144,24 @@ bool DecodeNetworkStatus(const std::string& body, NetworkStatusDto& record)
     return ReadNetwork(root, record);
 }
 
-bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& records)
+bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& records, size_t* skipped)
 {
     ordered_json root = Parse(body);
     if (root.is_discarded() || !root.is_array())
         return false;
-    std::vector<NetworkStatusDto> decoded(root.size());
-    for (size_t i = 0; i < root.size(); ++i)
-        if (!ReadNetwork(root[i], decoded[i]))
-            return false;
+    std::vector<NetworkStatusDto> decoded;
+    decoded.reserve(root.size());
+    size_t unreadable = 0;
+    for (const ordered_json& element : root) {
+        NetworkStatusDto record;
+        if (ReadNetwork(element, record))
+            decoded.push_back(std::move(record));
+        else
+            ++unreadable;
+    }
     records = std::move(decoded);
+    if (skipped != nullptr)
+        *skipped = unreadable;
     return true;
 }
 

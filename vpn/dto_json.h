@@ -11,8 +11,10 @@
 
 bool DecodeNodeStatus(const std::string& body, NodeStatusDto& record);
 bool DecodeNetworkStatus(const std::string& body, NetworkStatusDto& record);
-// A JSON array of network objects; on success replaces records with the decoded sequence.
-bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& records);
+// A JSON array of network objects; on success replaces records with the decoded sequence. An
+// element that cannot be decoded is skipped (counted in *skipped) and the others are kept: one
+// strange record must not hide the networks beside it.
+bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& records, size_t* skipped = nullptr);
 bool DecodeJoinNetworkRequest(const std::string& body, JoinNetworkRequestDto& record);
 
 std::string EncodeJoinNetworkRequest(const JoinNetworkRequestDto& record);

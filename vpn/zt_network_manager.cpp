@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/regular_file.h"
 #include "platform/service_home.h"
@@ -14,12 +13,29 @@
 namespace {
 
 // False when the file cannot be opened; a blank file gives an empty token.
+// A token is a few dozen characters, a port file a few: anything far larger is not theirs.
+constexpr size_t kMaxTokenFileBytes = 64 * 1024;
+constexpr size_t kMaxPortFileBytes = 64;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The first whitespace-delimited word; false when the file cannot be read (a FIFO or folder in its
+// place is refused unread). A blank file gives an empty token.
 bool ReadToken(const std::string& tokenPath, std::string& token)
 {
-    std::ifstream tokenFile(tokenPath);
-    if (!tokenFile)
+    std::string text;
+    if (ReadRegularFile(tokenPath, kMaxTokenFileBytes, text) != FileReadStatus::kRead)
         return false;
-    tokenFile >> token; // first whitespace-delimited word; stays empty for a blank file
+    size_t begin = 0;
+    while (begin < text.size() && IsBlank(text[begin]))
+        ++begin;
+    size_t end = begin;
+    while (end < text.size() && !IsBlank(text[end]))
+        ++end;
+    token = text.substr(begin, end - begin);
     return true;
 }
 
@@ -35,19 +51,32 @@ std::string ZTNetworkManager::DefaultPlanetPath()
     return ZeroTierServiceFile("planet");
 }
 
+std::string ZTNetworkManager::DefaultPortPath()
+{
+    return ZeroTierServiceFile("zerotier-one.port");
+}
+
 ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath, int port,
-                                   std::chrono::milliseconds deadline)
-    : ZTNetworkManager(std::shared_ptr<HttpRequestExecutor>(CreateHttpRequestExecutor("127.0.0.1", port)),
-                       std::move(tokenPath), std::move(planetPath), deadline)
+                                   std::chrono::milliseconds deadline, std::string userTokenPath,
+                                   const std::string& portPath)
+    : ZTNetworkManager(std::shared_ptr<HttpRequestExecutor>(CreateHttpRequestExecutor(
+                           "127.0.0.1", port == kPortFromFile ? ServicePort(portPath) : port)),
+                       std::move(tokenPath), std::move(planetPath), deadline, std::move(userTokenPath))
 {
 }
 
 ZTNetworkManager::ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath,
-                                   std::string planetPath, std::chrono::milliseconds deadline)
+                                   std::string planetPath, std::chrono::milliseconds deadline,
+                                   std::string userTokenPath)
     : tokenPath_(std::move(tokenPath))
+    , userTokenPath_(std::move(userTokenPath))
     , planetPath_(std::move(planetPath))
 {
     tokenRead_ = ReadToken(tokenPath_, authToken) && !authToken.empty();
+    if (!tokenRead_ && !userTokenPath_.empty()) {
+        authToken.clear();
+        tokenRead_ = ReadToken(userTokenPath_, authToken) && !authToken.empty();
+    }
     apiClient = std::make_shared<ZTApiClient>(std::move(executor), authToken, deadline);
 }
 
@@ -61,7 +90,9 @@ int ZTNetworkManager::took(const ZTApiResponse& response)
 {
     // A refusal without a token is the unreadable file's fault, not a stale token's.
     if (response.status == 401 && !tokenRead_)
-        return refused(kZtStatusTokenUnreadable, "no token could be read from " + tokenPath_);
+        return refused(kZtStatusTokenUnreadable,
+                       "no token could be read from " + tokenPath_
+                           + (userTokenPath_.empty() ? std::string() : " or " + userTokenPath_));
     lastFailureReason_ = response.reason;
     return response.status;
 }
@@ -108,8 +139,7 @@ int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
     NodeStatusDto decoded;
     if (!DecodeNodeStatus(response.body, decoded))
         return refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
-    record.address = decoded.address;
-    record.online = decoded.online;
+    record = std::move(decoded); // every field the record declares, the clock too
     return 200;
 }
 
@@ -158,6 +188,70 @@ int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, Networ
 int ZTNetworkManager::leaveNetwork(const std::string& networkId)
 {
     return took(apiClient->leaveNetwork(networkId));
+}
+
+int ZTNetworkManager::leaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing,
+                                             std::vector<std::string>* left)
+{
+    const std::string controller = controllerAddress(planetPath_);
+    if (controller.empty())
+        return refused(404, "no usable planet file at " + planetPath_);
+    apiClient->LimitCallsUntil(std::chrono::steady_clock::now() + budget);
+    std::vector<NetworkStatusDto> networks;
+    int result = listNetworks(networks);
+    std::string firstReason = lastFailureReason_;
+    for (const NetworkStatusDto& network : networks) {
+        if (!network.id || network.id->size() != 16 || network.id->compare(0, controller.size(), controller) != 0)
+            continue;
+        if (keepGoing && !keepGoing())
+            break;
+        const int code = leaveNetwork(*network.id);
+        if (code == 200 && left != nullptr)
+            left->push_back(*network.id);
+        if (code != 200 && result == 200) {
+            result = code;
+            firstReason = lastFailureReason_;
+        }
+    }
+    apiClient->LimitCallsUntil(std::nullopt);
+    lastFailureReason_ = result == 200 ? std::string() : firstReason;
+    return result;
+}
+
+std::string ZTNetworkManager::controllerAddress(const std::string& planetPath)
+{
+    // The ID of network 0 carries the controller part; the planet is read the one way.
+    const std::string networkId = expandNetworkId("00000000", planetPath);
+    return networkId.empty() ? std::string() : networkId.substr(0, 10);
+}
+
+int ZTNetworkManager::ServicePort(const std::string& portPath)
+{
+    std::string text;
+    if (ReadRegularFile(portPath, kMaxPortFileBytes, text) != FileReadStatus::kRead)
+        return kDefaultPort;
+    return ParseServicePort(text);
+}
+
+int ZTNetworkManager::ParseServicePort(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    long port = 0;
+    size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 6; ++at, ++digits)
+        port = port * 10 + (text[at] - '0');
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    const bool whole = digits > 0 && at == text.size();
+    return whole && port > 0 && port < 65536 ? static_cast<int>(port) : kDefaultPort;
+}
+
+std::string ZTNetworkManager::DefaultUserTokenPath()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? std::string(home) + "/.zeroTierOneAuthToken" : std::string();
 }
 
 namespace {

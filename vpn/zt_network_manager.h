@@ -4,6 +4,7 @@
 // reported as the codes of vpn/zt_status_codes.h. Used from one thread (the session worker).
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,16 +21,24 @@ public:
     // The service's token and planet files in the folder where the platform's service keeps them.
     static std::string DefaultTokenPath();
     static std::string DefaultPlanetPath();
+    // The service writes the port it listens on there too, when it is not the usual one.
+    static std::string DefaultPortPath();
     static constexpr int kDefaultPort = 9993;
+    // As a port: take it from the port file (kDefaultPort when there is none).
+    static constexpr int kPortFromFile = 0;
     static constexpr std::chrono::milliseconds kDefaultDeadline {2000};
 
-    // Reads the token (first whitespace-delimited word; empty when unreadable) and creates the
-    // client with it. Never fails. Each call ends within the deadline, whatever the service does.
+    // Reads the token (first whitespace-delimited word) from tokenPath or, when no token can be read
+    // there (the service's file is readable by root only), from userTokenPath, the user's own copy
+    // that the service's command-line client reads too. Creates the client with it. Never fails.
+    // Each call ends within the deadline, whatever the service does.
     explicit ZTNetworkManager(std::string tokenPath = DefaultTokenPath(), std::string planetPath = DefaultPlanetPath(),
-                              int port = kDefaultPort, std::chrono::milliseconds deadline = kDefaultDeadline);
+                              int port = kPortFromFile, std::chrono::milliseconds deadline = kDefaultDeadline,
+                              std::string userTokenPath = DefaultUserTokenPath(),
+                              const std::string& portPath = DefaultPortPath());
     // The same over a given request executor (tests).
     ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath, std::string planetPath,
-                     std::chrono::milliseconds deadline = kDefaultDeadline);
+                     std::chrono::milliseconds deadline = kDefaultDeadline, std::string userTokenPath = {});
     ~ZTNetworkManager();
     ZTNetworkManager(const ZTNetworkManager&) = delete;
     ZTNetworkManager& operator=(const ZTNetworkManager&) = delete;
@@ -48,11 +57,29 @@ public:
     // (kZtStatusBadNetworkId) and nothing is sent.
     int leaveNetwork(const std::string& networkId);
 
+    // Leaves the networks of the diagnosis controller that the service lists: those whose ID begins
+    // with the controller address of the planet file. Networks of other controllers stay joined
+    // (they belong to the user or other programs); records that cannot be decoded are skipped. All
+    // calls together end within budget; keepGoing (when given) is asked before each leave. Gives
+    // 200 when every such network listed was left, else the first failure's code; left receives the
+    // IDs left. Without a usable planet file nothing is left (404).
+    int leaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing = {},
+                               std::vector<std::string>* left = nullptr);
+
     // Network number (8 decimal digits) to network ID (16 lower-case hex digits) with the controller
     // address from the planet file; empty when it cannot be formed (also for eight characters that
     // are not all digits). Any text that is not eight characters long comes back unchanged.
     static std::string expandNetworkId(const std::string& networkNumber,
                                        const std::string& planetPath = DefaultPlanetPath());
+
+    // The controller address (10 lower-case hex digits) of the planet file; empty when unusable.
+    static std::string controllerAddress(const std::string& planetPath = DefaultPlanetPath());
+    // The port of the service's port file (a decimal number alone on its line), else kDefaultPort.
+    static int ServicePort(const std::string& portPath = DefaultPortPath());
+    // The port a port file's text names (a decimal 1..65535 alone, blanks around it), else kDefaultPort.
+    static int ParseServicePort(const std::string& text);
+    // ~/.zeroTierOneAuthToken, or empty without a home folder.
+    static std::string DefaultUserTokenPath();
 
     // Exactly eight ASCII decimal digits: the form in which people enter a network.
     static bool IsNetworkNumber(const std::string& text);
@@ -70,6 +97,7 @@ private:
 
     std::string authToken;
     std::string tokenPath_;
+    std::string userTokenPath_;
     bool tokenRead_ = false;
     std::string planetPath_;
     std::shared_ptr<ZTApiClient> apiClient;

@@ -31,6 +31,8 @@ public:
             return "The network ID is malformed (16 hexadecimal digits expected)";
         case StatusText::kBadNetworkNumber:
             return "The network number must be exactly eight decimal digits";
+        case StatusText::kNoAddress:
+            return "The network is up but gave this computer no address; ask the network's administrator";
         case StatusText::kNotFound:
             return "The network was not found (not joined, or the planet file cannot be used)";
         case StatusText::kServiceFailed:
@@ -77,6 +79,8 @@ StatusText StatusTextOf(int code)
         return StatusText::kTokenUnreadable;
     case kZtStatusBadNetworkNumber:
         return StatusText::kBadNetworkNumber;
+    case kZtStatusNoAddress:
+        return StatusText::kNoAddress;
     default:
         return code > 0 ? StatusText::kServiceFailed : StatusText::kRequestFailed;
     }

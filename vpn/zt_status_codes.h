@@ -29,6 +29,8 @@ constexpr int kZtStatusBodyTooLarge = -9;
 constexpr int kZtStatusTokenUnreadable = -10;
 // A network number must be exactly eight decimal digits; nothing was sent.
 constexpr int kZtStatusBadNetworkNumber = -11;
+// The service reported the network "OK" but gave this computer no address in it.
+constexpr int kZtStatusNoAddress = -12;
 
 // The sentences that word the codes, one per cause a person can act on. A text source gives the
 // sentence of each in the language in use; the English source is built in.
@@ -44,6 +46,7 @@ enum class StatusText {
     kTokenUnreadable, // no token file could be read
     kBadNetworkId, // not 16 hexadecimal digits
     kBadNetworkNumber, // not exactly eight decimal digits
+    kNoAddress, // up, but no address for this computer
     kNotFound, // 404: the network is not joined, or the planet file cannot be used
     kServiceFailed, // any other HTTP status
     kRequestFailed, // any other failure below HTTP

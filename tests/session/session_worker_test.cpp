@@ -255,7 +255,7 @@ const ConnectCase kConnectCases[] = {
     {.name = "ok_without_address",
      .scenario = R"({"networks":[{"number":"00000001","assignedAddresses":[]}]})",
      .removePlanet = false,
-     .lines = {{.pattern = L"M18 200\n", .severity = 2}},
+     .lines = {{.pattern = L"M18 -12\n", .severity = 2}}, // "OK" without an address: its own code
      .networkUp = false,
      .joinSent = true,
      .stillJoined = true,
@@ -324,7 +324,7 @@ const ConnectCase kConnectCases[] = {
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
      .removePlanet = false,
-     .lines = {{.pattern = L"M18 200\n", .severity = 2}},
+     .lines = {{.pattern = L"M18 -12\n", .severity = 2}}, // "OK" without an address: its own code
      .networkUp = false,
      .joinSent = true,
      .stillJoined = true,
@@ -333,7 +333,7 @@ const ConnectCase kConnectCases[] = {
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\"}"}]})",
      .removePlanet = false,
-     .lines = {{.pattern = L"M18 200\n", .severity = 2}},
+     .lines = {{.pattern = L"M18 -12\n", .severity = 2}}, // "OK" without an address: its own code
      .networkUp = false,
      .joinSent = true,
      .stillJoined = true,
@@ -397,9 +397,12 @@ TEST_F(SessionWorkerTest, IntermediateStatusIsPolledUntilTheWindowCloses)
     EXPECT_TRUE(joinedNetworks().empty());
 }
 
-TEST_F(SessionWorkerTest, ConnectLeavesEveryJoinedNetworkFirst)
+// The stand-in's controller is 5e6f7a8b9c (its planet's): 5e6f7a8b9c... networks are the diagnosis
+// controller's, 0123456789... belongs to someone else and stays joined.
+TEST_F(SessionWorkerTest, ConnectLeavesTheDiagnosisNetworksFirstAndKeepsForeignOnes)
 {
-    startReady(R"({"networks":[{"id":"0123456789abcdef","joined":true},
+    startReady(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},
+                               {"id":"0123456789abcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
     const std::string ours = "/network/" + networkIdOf("00000001");
     window.connect(L"00000001");
@@ -410,15 +413,16 @@ TEST_F(SessionWorkerTest, ConnectLeavesEveryJoinedNetworkFirst)
         return std::find_if(requests.begin(), requests.end(),
                             [&](const auto& r) { return r.method == method && r.target == target; });
     };
-    auto left = at("DELETE", "/network/0123456789abcdef");
+    auto left = at("DELETE", "/network/5e6f7a8b9cabcdef");
     auto joined = at("POST", ours);
-    ASSERT_NE(left, requests.end()) << "the network joined elsewhere is left";
+    ASSERT_NE(left, requests.end()) << "the diagnosis network an earlier run left behind is left";
     ASSERT_NE(joined, requests.end());
     EXPECT_LT(left, joined);
-    EXPECT_EQ(joinedNetworks(), std::vector<std::string> {networkIdOf("00000001")});
+    EXPECT_EQ(at("DELETE", "/network/0123456789abcdef"), requests.end()) << "a foreign network is kept";
+    EXPECT_EQ(joinedNetworks(), (std::vector<std::string> {"0123456789abcdef", networkIdOf("00000001")}));
 }
 
-TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesEveryNetworkAndEmptiesTheLists)
+TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmptiesTheLists)
 {
     startReady(R"({"networks":[{"id":"0123456789abcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
@@ -426,9 +430,9 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesEveryNetworkAndEmptiesTheL
     window.chatChannel = &chat;
     window.connect(L"00000001");
     ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
-    // A network joined by another program meanwhile goes too.
+    // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
     ASSERT_EQ(
-        ZTNetworkManager(standin.tokenPath(), standin.planetPath(), standin.port()).joinNetwork("fedcba9876543210"),
+        ZTNetworkManager(standin.tokenPath(), standin.planetPath(), standin.port()).joinNetwork("5e6f7a8b9c543210"),
         200);
     const size_t linesBefore = window.log().size();
     const size_t changesBefore = window.buttons().size();
@@ -442,7 +446,7 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesEveryNetworkAndEmptiesTheL
               (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}, {kDisconnect, false}}));
     EXPECT_EQ(window.log().size(), linesBefore) << "a disconnect writes no log line";
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
-    EXPECT_TRUE(joinedNetworks().empty());
+    EXPECT_EQ(joinedNetworks(), std::vector<std::string> {"0123456789abcdef"});
     EXPECT_TRUE(window.ownAddresses.empty());
     EXPECT_TRUE(window.foundInterfaces.empty());
     EXPECT_TRUE(window.peerAddresses.empty());
@@ -510,5 +514,47 @@ TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
     auto log = window.log();
     EXPECT_EQ(log[4], (LogEntry {L"M19 00000002", 0}));
 }
+
+// Closing while the service misbehaves: the worker (and with it the window) ends within the way-out
+// bound, the call in flight (2 s) plus the leaving budget (3 s), with a second to spare, and the
+// quit writes no log line. 20 diagnosis networks whose DELETE never answers took 40 s before.
+struct ClosingCase
+{
+    const char* name;
+    const char* faults;
+};
+
+const ClosingCase kClosingCases[] = {
+    {.name = "delete_never_answers", .faults = R"([{"method": "DELETE", "hang": true}])"},
+    {.name = "every_answer_drips", .faults = R"([{"path": "/network*", "dripBody": true, "dripMs": 100}])"},
+    {.name = "list_drips_headers", .faults = R"([{"path": "/network", "dripHeaders": true, "dripMs": 100}])"},
+};
+
+class SessionWorkerClosingTest : public SessionWorkerTest, public ::testing::WithParamInterface<ClosingCase>
+{
+};
+
+TEST_P(SessionWorkerClosingTest, ClosingEndsWithinTheBudgetWhateverTheServiceDoes)
+{
+    std::string networks;
+    for (int i = 0; i < 20; ++i) {
+        char id[17];
+        std::snprintf(id, sizeof id, "5e6f7a8b9c%06x", 0x100 + i);
+        networks += std::string(i ? "," : "") + R"({"id":")" + id + R"(","joined":true})";
+    }
+    startReady(R"({"networks":[)" + networks + R"(], "faults": )" + GetParam().faults + "}");
+    // A connect first leaves the diagnosis networks; close while it is busy with the service.
+    window.connect(L"00000001");
+    std::this_thread::sleep_for(300ms);
+    const size_t lines = window.log().size();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.stopWorker(10s)) << "the worker did not end";
+    std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(closing.count(), 2.0 + 3.0 + 1.0);
+    EXPECT_EQ(window.log().size(), lines) << "the way out writes no log line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, SessionWorkerClosingTest, ::testing::ValuesIn(kClosingCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

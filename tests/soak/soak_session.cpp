@@ -101,6 +101,8 @@ Plan Draw(std::mt19937_64& random)
     nlohmann::json networks = nlohmann::json::array({network});
     plan.joinedElsewhere = chance(0.3);
     if (plan.joinedElsewhere) {
+        // A diagnosis network an earlier run left behind (left too) and a foreign one (kept).
+        networks.push_back({{"id", "5e6f7a8b9cfffff1"}, {"joined", true}});
         networks.push_back({{"id", "1122334455667788"}, {"joined", true}});
         s << " +joined-elsewhere";
     }
@@ -302,8 +304,11 @@ SoakResult SoakSession::Run()
     if (joined.empty()) {
         fail("the service did not answer after the session");
     } else {
+        // Only a foreign network may stay: the program leaves the diagnosis controller's alone.
         auto parsed = nlohmann::json::parse(joined, nullptr, false);
-        if (!parsed.is_array() || !parsed.empty()) {
+        const bool onlyForeign = plan.joinedElsewhere && parsed.is_array() && parsed.size() == 1
+            && parsed[0].value("id", std::string()) == "1122334455667788";
+        if (!parsed.is_array() || (!parsed.empty() && !onlyForeign)) {
             std::string ids;
             if (parsed.is_array())
                 for (const auto& n : parsed)

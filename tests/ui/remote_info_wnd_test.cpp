@@ -232,7 +232,8 @@ TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
 
 TEST_F(RemoteInfoWndTest, DestroyingTheWindowWaitsUntilTheWorkerLeftEveryNetwork)
 {
-    createPage(R"({"networks":[{"id":"0123456789abcdef","joined":true},
+    // A diagnosis network (the stand-in's controller 5e6f7a8b9c) left behind by an earlier run.
+    createPage(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     page_->networkId = L"00000001";

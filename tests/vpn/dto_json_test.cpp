@@ -110,10 +110,23 @@ TEST_P(DtoJsonBadNetwork, FailsAndLeavesRecord)
     network.status = "kept";
     EXPECT_FALSE(DecodeNetworkStatus(GetParam().body, network));
     EXPECT_EQ(network.status, "kept");
+    // In a list, the record that cannot be read is skipped and the others stay; a list that is not
+    // JSON at all fails and leaves the caller's sequence.
     std::vector<NetworkStatusDto> list(1, network);
-    EXPECT_FALSE(DecodeNetworkList(std::string("[") + R"({"id":"0123456789000001"},)" + GetParam().body + "]", list));
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].status, "kept");
+    size_t skipped = 0;
+    const std::string body
+        = std::string("[") + R"({"id":"0123456789000001"},)" + GetParam().body + R"(,{"id":"0123456789000002"}])";
+    const bool json = std::string(GetParam().body) != "not json";
+    EXPECT_EQ(DecodeNetworkList(body, list, &skipped), json);
+    if (json) {
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].id, "0123456789000001");
+        EXPECT_EQ(list[1].id, "0123456789000002");
+        EXPECT_EQ(skipped, 1u);
+    } else {
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].status, "kept");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, DtoJsonBadNetwork, ::testing::ValuesIn(kBadNetworkBodies),

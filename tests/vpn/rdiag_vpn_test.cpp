@@ -39,6 +39,7 @@ protected:
         ASSERT_TRUE(standin.start(R"({"networks": [{"number": "00000007", "requestingPolls": 1, "deniedPolls": 1,
                                         "assignedAddresses": ["10.147.17.5/24"]},
                                        {"number": "00000008", "status": "NOT_FOUND", "requestingPolls": 0},
+                                       {"number": "00000006", "requestingPolls": 0, "assignedAddresses": []},
                                        {"id": "1122334455667788", "joined": true}]})",
                                   {"--controller", "0123456789"}));
         prefix = "--home " + standin.home() + " --port " + std::to_string(standin.port()) + " ";
@@ -73,7 +74,13 @@ TEST_F(RdiagVpn, CommandsAndExitStatus)
         {"status-of 1234567x", 2, "eight decimal digits"},
         {"wait 1234567", 2, "eight decimal digits"},
         {"expand +1234567", 2, "eight decimal digits"},
-        {"leave-all", 0, "left 1122334455667788"},
+        // "OK" without an address is no connection, as in the window.
+        {"join 00000006", 0, "joined"},
+        {"wait 00000006", 1, "gave this computer no address"},
+        // Only the diagnosis controller's networks are left; the foreign one stays.
+        {"leave-all", 0, "left 0123456789000007"},
+        {"networks", 0, "1122334455667788 OK"},
+        {"-j status", 0, R"("clock":1)"},
         {"join", 2, "usage"},
         {"expand 1", 2, "usage"},
     };

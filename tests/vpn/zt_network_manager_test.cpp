@@ -2,6 +2,7 @@
 // refused calls and the records they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -55,7 +56,8 @@ TEST_F(NetworkOperations, NodeStatusGivesAddressAndOnline)
     EXPECT_EQ(manager->getNodeStatus(node), 200);
     EXPECT_EQ(node.address, "4f2a91c3d7");
     EXPECT_EQ(node.online, true);
-    EXPECT_EQ(node.clock, 42u); // decoded but not handed over
+    ASSERT_TRUE(node.clock.has_value()); // every field the record declares is handed over
+    EXPECT_NE(node.clock, 42u);
     auto requests = standin.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -231,7 +233,7 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
         std::ofstream(path) << c.content;
     RawHttpCapture capture;
     ASSERT_NE(capture.port(), 0);
-    ZTNetworkManager manager(path, (dir / "planet").string(), capture.port());
+    ZTNetworkManager manager(path, (dir / "planet").string(), capture.port(), std::chrono::seconds(2), "");
     NodeStatusDto node;
     EXPECT_EQ(manager.getNodeStatus(node), c.refusal);
     if (c.refusal == kZtStatusTokenUnreadable) {
@@ -291,5 +293,168 @@ TEST(ApiClientSurface, UnusedReadsSendTheirRequests)
         EXPECT_EQ(requests[i].token, "ok");
     }
 }
+
+} // namespace
+
+namespace {
+
+// Leaving: only the networks whose ID begins with the planet's controller address (0123456789
+// here) are left; the others belong to the user or other programs and stay joined.
+struct LeaveCase
+{
+    const char* name;
+    const char* faults; // JSON array
+    bool removePlanet;
+    int code;
+    std::vector<std::string> left;
+    std::vector<std::string> kept;
+};
+
+const LeaveCase kLeaveCases[] = {
+    {.name = "OwnAndForeign",
+     .faults = "[]",
+     .removePlanet = false,
+     .code = 200,
+     .left = {"0123456789000001", "0123456789abcdef"},
+     .kept = {"1122334455667788", "0123456788000001", "9123456789000001"}},
+    {.name = "UndecodableRecordIsSkipped",
+     .faults = R"([{"method": "GET", "path": "/network", "badRecord": true}])",
+     .removePlanet = false,
+     .code = 200,
+     .left = {"0123456789000001", "0123456789abcdef"},
+     .kept = {"1122334455667788", "0123456788000001", "9123456789000001"}},
+    {.name = "NoPlanetLeavesNothing",
+     .faults = "[]",
+     .removePlanet = true,
+     .code = 404,
+     .left = {},
+     .kept = {"0123456789000001", "0123456789abcdef", "1122334455667788", "0123456788000001", "9123456789000001"}},
+    {.name = "RefusedLeaveIsReported",
+     .faults = R"([{"method": "DELETE", "path": "/network/0123456789000001", "status": 500}])",
+     .removePlanet = false,
+     .code = 500,
+     .left = {"0123456789abcdef"},
+     .kept = {"0123456789000001", "1122334455667788", "0123456788000001", "9123456789000001"}},
+};
+
+class LeaveDiagnosisNetworks : public ::testing::TestWithParam<LeaveCase>
+{
+};
+
+TEST_P(LeaveDiagnosisNetworks, LeavesOnlyTheControllersNetworks)
+{
+    const LeaveCase& c = GetParam();
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(std::string(R"({"networks": [
+        {"id": "0123456789000001", "joined": true}, {"id": "1122334455667788", "joined": true},
+        {"id": "0123456789abcdef", "joined": true}, {"id": "0123456788000001", "joined": true},
+        {"id": "9123456789000001", "joined": true}], "faults": )")
+                                  + c.faults + "}",
+                              {"--controller", "0123456789"}));
+    if (c.removePlanet)
+        std::filesystem::remove(standin.planetPath());
+    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+    std::vector<std::string> left;
+    EXPECT_EQ(manager.leaveDiagnosisNetworks(std::chrono::seconds(5), {}, &left), c.code);
+    EXPECT_EQ(left, c.left);
+
+    ZTNetworkManager reader(standin.tokenPath(), standin.planetPath(), standin.port());
+    std::vector<NetworkStatusDto> networks;
+    ASSERT_EQ(reader.listNetworks(networks), 200);
+    std::vector<std::string> joined;
+    for (const NetworkStatusDto& network : networks)
+        joined.push_back(network.id.value_or(""));
+    std::sort(joined.begin(), joined.end());
+    std::vector<std::string> kept = c.kept;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(joined, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeaveDiagnosisNetworks, ::testing::ValuesIn(kLeaveCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(LeaveDiagnosisNetworksBudget, AllCallsTogetherEndWithinTheBudget)
+{
+    ZtStandinProcess standin;
+    std::string networks;
+    for (int i = 1; i <= 10; ++i)
+        networks += std::string(i > 1 ? "," : "") + R"({"number": "0000000)" + std::to_string(i % 10)
+            + R"(", "joined": true})";
+    ASSERT_TRUE(
+        standin.start(R"({"networks": [)" + networks + R"(], "faults": [{"method": "DELETE", "hang": true}]})"));
+    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(manager.leaveDiagnosisNetworks(std::chrono::milliseconds(1500)), kZtStatusReadTimeout);
+    // Ten hanging calls of 2 s each would take 20 s; the budget bounds them together.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500 + 1000));
+    NodeStatusDto node;
+    EXPECT_EQ(manager.getNodeStatus(node), 200) << "the budget ends with the leaving";
+}
+
+// Without root the service's token file cannot be read; the user's own copy is read instead.
+TEST(TokenFallback, UserTokenFileWhenTheServiceFileCannotBeRead)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start());
+    const std::string userToken = standin.home() + "/user-token";
+    std::ofstream(userToken) << standin.token() << "\n";
+    const std::string unreadable = standin.home() + "/missing/authtoken.secret";
+
+    NodeStatusDto node;
+    ZTNetworkManager fallback(unreadable, standin.planetPath(), standin.port(), std::chrono::seconds(2), userToken);
+    EXPECT_EQ(fallback.getNodeStatus(node), 200);
+
+    // The service's own file wins when it can be read, even with a user copy beside it.
+    std::ofstream(standin.home() + "/stale") << "stale\n";
+    ZTNetworkManager serviceFirst(standin.tokenPath(), standin.planetPath(), standin.port(), std::chrono::seconds(2),
+                                  standin.home() + "/stale");
+    EXPECT_EQ(serviceFirst.getNodeStatus(node), 200);
+
+    ZTNetworkManager neither(unreadable, standin.planetPath(), standin.port(), std::chrono::seconds(2),
+                             standin.home() + "/no-user-token");
+    EXPECT_EQ(neither.getNodeStatus(node), kZtStatusTokenUnreadable);
+    EXPECT_NE(neither.lastFailureReason().find(unreadable), std::string::npos);
+    EXPECT_NE(neither.lastFailureReason().find("no-user-token"), std::string::npos);
+}
+
+struct PortFileCase
+{
+    const char* name;
+    const char* content; // nullptr: no file
+    int port; // -1: the stand-in's
+};
+
+const PortFileCase kPortFiles[] = {
+    {.name = "NoFile", .content = nullptr, .port = 9993},
+    {.name = "Garbage", .content = "port\n", .port = 9993},
+    {.name = "OutOfRange", .content = "70000\n", .port = 9993},
+    {.name = "Zero", .content = "0\n", .port = 9993},
+    {.name = "Written", .content = "", .port = -1},
+};
+
+class PortFile : public ::testing::TestWithParam<PortFileCase>
+{
+};
+
+TEST_P(PortFile, PortComesFromTheServiceHome)
+{
+    const PortFileCase& c = GetParam();
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start());
+    const std::string path = standin.home() + "/zerotier-one.port";
+    if (c.content)
+        std::ofstream(path) << (c.port == -1 ? std::to_string(standin.port()) + "\n" : c.content);
+    const int expected = c.port == -1 ? standin.port() : c.port;
+    EXPECT_EQ(ZTNetworkManager::ServicePort(path), expected);
+    if (c.port == -1) {
+        ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), ZTNetworkManager::kPortFromFile,
+                                 std::chrono::seconds(2), "", path);
+        NodeStatusDto node;
+        EXPECT_EQ(manager.getNodeStatus(node), 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortFile, ::testing::ValuesIn(kPortFiles),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -63,7 +63,8 @@ TEST(DescribeStatus, EveryCauseHasItsOwnSentence)
                          kZtStatusRequestFailed,
                          kZtStatusBodyTooLarge,
                          kZtStatusTokenUnreadable,
-                         kZtStatusBadNetworkNumber};
+                         kZtStatusBadNetworkNumber,
+                         kZtStatusNoAddress};
     std::set<std::string> sentences;
     for (int code : codes)
         sentences.insert(EnglishStatusTexts().Text(StatusTextOf(code)));
