@@ -179,8 +179,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         for (const std::string& id : leftIds) {
             left.push_back(id);
             if (!options.json)
-                std::printf("left %s
-", EscapeForDisplay(id).c_str());
+                std::printf("left %s\n", EscapeForDisplay(id).c_str());
         }
         int result = 0;
         if (code != 200) {

@@ -338,12 +338,17 @@ int main(int argc, char** argv)
     server.Patch(".*", handler);
 
     std::atomic<bool> signalled {false};
+    std::atomic<bool> listenEnded {false};
     std::thread signalThread([&] {
         int received = 0;
         sigwait(&signals, &received);
         signalled = true;
         standin.stop();
-        server.stop();
+        // A stop that comes before the server runs is lost: repeat it until the server has ended.
+        for (int i = 0; i < 250 && !listenEnded; ++i) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
 
     std::printf("zt-standin listening on 127.0.0.1:%d\n", port);
@@ -353,6 +358,7 @@ int main(int argc, char** argv)
         ready << port << "\n";
     }
     server.listen_after_bind();
+    listenEnded = true;
     // The server ended without a signal (it should not): wake the signal thread so it can be joined.
     if (!signalled)
         pthread_kill(signalThread.native_handle(), SIGTERM);

@@ -3,6 +3,8 @@
 // stream each answer goes to.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "app/program_version.h"
@@ -172,7 +174,12 @@ TEST_F(RdiagAgainstService, MainOptionsGoBeforeOrAfterTheCommand)
     const RdiagResult after = RunRdiag("status -j " + global);
     EXPECT_EQ(before.exitStatus, 0) << before.err;
     EXPECT_EQ(after.exitStatus, 0) << after.err;
-    EXPECT_EQ(before.out, after.out);
+    // The same answer, but for the service's clock, which moves between the two calls.
+    auto withoutClock = [](const std::string& out) {
+        return std::regex_replace(out, std::regex(R"("clock":[0-9]+)"), R"("clock":N)");
+    };
+    EXPECT_EQ(withoutClock(before.out), withoutClock(after.out));
+    EXPECT_NE(before.out.find(R"("clock":)"), std::string::npos) << before.out;
     EXPECT_EQ(RunRdiag("status-of 1122334455667788 " + global).exitStatus, 0);
 }
 

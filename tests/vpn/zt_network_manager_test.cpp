@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
 #include "vpn/http_request_executor.h"
@@ -422,6 +424,7 @@ struct PortFileCase
     const char* name;
     const char* content; // nullptr: no file
     int port; // -1: the stand-in's
+    bool fifo = false; // a FIFO in the file's place must not block
 };
 
 const PortFileCase kPortFiles[] = {
@@ -429,6 +432,8 @@ const PortFileCase kPortFiles[] = {
     {.name = "Garbage", .content = "port\n", .port = 9993},
     {.name = "OutOfRange", .content = "70000\n", .port = 9993},
     {.name = "Zero", .content = "0\n", .port = 9993},
+    {.name = "TrailingText", .content = "9994x\n", .port = 9993},
+    {.name = "Fifo", .content = nullptr, .port = 9993, .fifo = true},
     {.name = "Written", .content = "", .port = -1},
 };
 
@@ -444,6 +449,9 @@ TEST_P(PortFile, PortComesFromTheServiceHome)
     const std::string path = standin.home() + "/zerotier-one.port";
     if (c.content)
         std::ofstream(path) << (c.port == -1 ? std::to_string(standin.port()) + "\n" : c.content);
+    if (c.fifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
     const int expected = c.port == -1 ? standin.port() : c.port;
     EXPECT_EQ(ZTNetworkManager::ServicePort(path), expected);
     if (c.port == -1) {
