@@ -12,9 +12,8 @@
 #include "ui/message_box_dlg.h"
 
 namespace {
-constexpr DWORD kMessageBoxStyle
-    = 0x96C80000; // WS_POPUP WS_VISIBLE WS_CLIPSIBLINGS WS_CLIPCHILDREN WS_CAPTION WS_SYSMENU
-constexpr DWORD kMainFrameStyle = 0x10CF0000; // WS_VISIBLE WS_OVERLAPPEDWINDOW
+constexpr DWORD kMessageBoxStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kMainFrameStyle = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
 constexpr int kAlreadyRunningMessage = 42;
 
 BOOL CollectWindow(HWND hwnd, LPARAM lParam)

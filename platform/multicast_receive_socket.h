@@ -42,8 +42,8 @@ public:
     bool IsOpen() const { return addressSocket_ != INVALID_SOCKET; }
 
     // The two descriptors, for a wait that watches them.
-    SOCKET addressSocket() const { return addressSocket_; }
-    SOCKET groupSocket() const { return groupSocket_; }
+    SOCKET AddressSocket() const { return addressSocket_; }
+    SOCKET GroupSocket() const { return groupSocket_; }
 
 private:
     SOCKET addressSocket_ = INVALID_SOCKET;

@@ -44,7 +44,7 @@ std::string addressFromCidr(const std::string& text)
     return text.substr(0, slash);
 }
 
-std::string firstIPv4Address(const std::vector<std::string>& ownAddresses)
+std::string FirstIPv4Address(const std::vector<std::string>& ownAddresses)
 {
     for (const std::string& entry : ownAddresses) {
         std::string address = addressFromCidr(entry);
@@ -58,7 +58,7 @@ void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress)
 {
     // Discovery and the chat speak IPv4 only: without such an address (after a disconnect the
     // list is empty) a pass could only fail, so the stage rests until the next connect.
-    std::string localAddress = firstIPv4Address(side.ownAddresses);
+    std::string localAddress = FirstIPv4Address(side.ownAddresses);
     if (localAddress.empty())
         return;
 
@@ -72,7 +72,7 @@ void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress)
         return;
     }
 
-    std::wstring label = MessageText(SessionMessage::kInterfaceFound);
+    std::wstring label = MessageText(session_message::kInterfaceFound);
     for (const std::string& found : side.foundInterfaces) {
         CDuiString line;
         line.Format(L"%ls %ls\n", label.c_str(), WideFromUtf8(found).c_str());

@@ -17,4 +17,4 @@ void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress);
 std::string addressFromCidr(const std::string& text);
 
 // addressFromCidr of the first element of ownAddresses that is an IPv4 address; empty when none is.
-std::string firstIPv4Address(const std::vector<std::string>& ownAddresses);
+std::string FirstIPv4Address(const std::vector<std::string>& ownAddresses);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace SessionMessage {
+namespace session_message {
 constexpr int kNodeAddress = 6; // "%s %s\n" with the node address
 constexpr int kServiceUnavailable = 8; // alone, no line feed; the worker ends
 constexpr int kNetworkNotFound = 15; // "%s\n"
@@ -13,7 +13,7 @@ constexpr int kOperationFailed = 18; // "%s %d\n" with the status code
 constexpr int kJoining = 19; // "%s %s" with the network number, no line feed
 constexpr int kJoiningTail = 26; // "  %s\n", completes the line of 19
 constexpr int kInterfaceFound = 35; // "%s %s\n" with the interface's label
-} // namespace SessionMessage
+} // namespace session_message
 
 // The text of number in the language loaded last; empty when the message file does not define it,
 // so the line is still written with its argument.

@@ -13,10 +13,10 @@ SessionWindowSide::SessionWindowSide()
 
 SessionWindowSide::~SessionWindowSide()
 {
-    closeEvents();
+    CloseEvents();
 }
 
-void SessionWindowSide::closeEvents()
+void SessionWindowSide::CloseEvents()
 {
     for (HANDLE* event : {&initEvent, &connectEvent, &disconnectEvent, &discoveryEvent, &quitEvent}) {
         if (*event != nullptr)

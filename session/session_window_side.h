@@ -5,8 +5,8 @@
 //
 // Threads: the events, networkId and chatChannel are set up on the UI thread; networkId is written
 // before connectEvent is signalled and read by the worker only after it served that event. The
-// three lists are used by the worker thread only. SessionLog, setButtonEnabled and
-// enableButtonWithFocus are called on the worker thread and must never wait for the UI thread,
+// three lists are used by the worker thread only. SessionLog, SetButtonEnabled and
+// EnableButtonWithFocus are called on the worker thread and must never wait for the UI thread,
 // which waits for the worker while the window is destroyed.
 
 #include <atomic>
@@ -28,23 +28,23 @@ public:
     // Creates initEvent, connectEvent, disconnectEvent, discoveryEvent (auto reset) and then
     // quitEvent (manual reset), none signalled.
     SessionWindowSide();
-    // Closes whatever closeEvents has not closed yet.
+    // Closes whatever CloseEvents has not closed yet.
     virtual ~SessionWindowSide();
     SessionWindowSide(const SessionWindowSide&) = delete;
     SessionWindowSide& operator=(const SessionWindowSide&) = delete;
 
     // Closes the events that are set, in creation order, quitEvent last, and sets each to null.
     // Only once the worker has ended.
-    void closeEvents();
+    void CloseEvents();
 
     // Appends text (the caller adds any line feed) in the colour of severity 0 or 2.
     virtual void SessionLog(const wchar_t* text, int severity) = 0;
     // Enables or disables the button named name, updates its parent, then shows the window with
     // activation (show and take focus).
-    virtual void setButtonEnabled(const wchar_t* name, bool state) = 0;
+    virtual void SetButtonEnabled(const wchar_t* name, bool state) = 0;
     // The start-up variant: enables the button, updates it and its parent and gives it the focus;
     // the window is not shown.
-    virtual void enableButtonWithFocus(const wchar_t* name) = 0;
+    virtual void EnableButtonWithFocus(const wchar_t* name) = 0;
 
     HANDLE initEvent = nullptr;
     HANDLE connectEvent = nullptr;

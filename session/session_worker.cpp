@@ -82,7 +82,7 @@ private:
     void logStatus(int code)
     {
         CDuiString line;
-        line.Format(L"%ls %d\n", MessageText(SessionMessage::kOperationFailed).c_str(), code);
+        line.Format(L"%ls %d\n", MessageText(session_message::kOperationFailed).c_str(), code);
         log(line, SessionWindowSide::kSeverityError);
     }
 
@@ -90,13 +90,13 @@ private:
     void failAttempt(int code)
     {
         logStatus(code);
-        side.setButtonEnabled(kConnectButton, true);
+        side.SetButtonEnabled(kConnectButton, true);
     }
 
     bool initialise()
     {
         if (manager.getNodeStatus(nodeStatus) != kStatusOk) {
-            log(MessageText(SessionMessage::kServiceUnavailable).c_str(), SessionWindowSide::kSeverityInformation);
+            log(MessageText(session_message::kServiceUnavailable).c_str(), SessionWindowSide::kSeverityInformation);
             return false;
         }
         if (nodeStatus.address)
@@ -104,9 +104,9 @@ private:
         CDuiString line;
         // The address is shown from a buffer of 50 characters; the OEM page has one byte per character.
         const std::wstring shown = WideFromOem(std::string_view(nodeAddress).substr(0, kNodeAddressMaxChars));
-        line.Format(L"%ls %ls\n", MessageText(SessionMessage::kNodeAddress).c_str(), shown.c_str());
+        line.Format(L"%ls %ls\n", MessageText(session_message::kNodeAddress).c_str(), shown.c_str());
         log(line, SessionWindowSide::kSeverityInformation);
-        side.enableButtonWithFocus(kConnectButton);
+        side.EnableButtonWithFocus(kConnectButton);
         return true;
     }
 
@@ -124,11 +124,11 @@ private:
     void connect()
     {
         CDuiString line;
-        line.Format(L"%ls %ls", MessageText(SessionMessage::kJoining).c_str(), side.networkId.GetData());
+        line.Format(L"%ls %ls", MessageText(session_message::kJoining).c_str(), side.networkId.GetData());
         log(line, SessionWindowSide::kSeverityInformation);
-        line.Format(L"  %ls\n", MessageText(SessionMessage::kJoiningTail).c_str());
+        line.Format(L"  %ls\n", MessageText(session_message::kJoiningTail).c_str());
         log(line, SessionWindowSide::kSeverityInformation);
-        side.setButtonEnabled(kConnectButton, false);
+        side.SetButtonEnabled(kConnectButton, false);
 
         leaveDiagnosisNetworks(true);
         // Closed meanwhile: the main loop serves the quit; joining now would only delay it.
@@ -158,8 +158,8 @@ private:
                 continue;
             const std::string& status = *record.status;
             if (status == "NOT_FOUND") {
-                logText(SessionMessage::kNetworkNotFound, SessionWindowSide::kSeverityError);
-                side.setButtonEnabled(kConnectButton, true);
+                logText(session_message::kNetworkNotFound, SessionWindowSide::kSeverityError);
+                side.SetButtonEnabled(kConnectButton, true);
                 return;
             }
             if (status == "OK") {
@@ -168,7 +168,7 @@ private:
             }
             if (status == "ACCESS_DENIED") {
                 if (accessDeniedCount == 0)
-                    logText(SessionMessage::kAccessDenied, SessionWindowSide::kSeverityInformation);
+                    logText(session_message::kAccessDenied, SessionWindowSide::kSeverityInformation);
                 ++accessDeniedCount;
             }
         }
@@ -189,8 +189,8 @@ private:
         side.ownAddresses = std::move(addresses);
         // From "OK" until the disconnect, so that the network knows the group before a pass asks.
         replyGroup.Hold(side.ownAddresses);
-        logText(SessionMessage::kNetworkUp, SessionWindowSide::kSeverityInformation);
-        side.setButtonEnabled(kDisconnectButton, true);
+        logText(session_message::kNetworkUp, SessionWindowSide::kSeverityInformation);
+        side.SetButtonEnabled(kDisconnectButton, true);
         SetEvent(side.discoveryEvent);
     }
 
@@ -198,14 +198,14 @@ private:
     {
         if (ChatChannel* chat = side.chatChannel.load(); chat != nullptr)
             SetEvent(chat->stopEvent);
-        side.setButtonEnabled(kDisconnectButton, false);
+        side.SetButtonEnabled(kDisconnectButton, false);
         leaveDiagnosisNetworks(true);
         replyGroup.Leave();
         side.ownAddresses.clear();
         side.foundInterfaces.clear();
         side.peerAddresses.clear();
-        side.setButtonEnabled(kConnectButton, true);
-        side.setButtonEnabled(kDisconnectButton, false);
+        side.SetButtonEnabled(kConnectButton, true);
+        side.SetButtonEnabled(kDisconnectButton, false);
     }
 
     SessionWindowSide& side;

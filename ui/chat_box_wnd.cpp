@@ -18,7 +18,7 @@ constexpr UINT kAppendPendingLines = WM_USER + 20;
 } // namespace
 
 CChatBoxWnd::CChatBoxWnd(bool startTransport)
-    : chrome_(*this, m_pm, *this, L"chatbox.xml", [this] { OnCreate(); })
+    : chrome_(*this, paintManager_, *this, L"chatbox.xml", [this] { OnCreate(); })
     , transport_(channel_, *this)
     , startTransport_(startTransport)
 {
@@ -28,7 +28,7 @@ CChatBoxWnd::~CChatBoxWnd() = default;
 
 LPCTSTR CChatBoxWnd::GetWindowClassName() const
 {
-    return L"UIRemoteInfoWnd";
+    return L"UIChatBoxWnd";
 }
 
 UINT CChatBoxWnd::GetClassStyle() const
@@ -61,7 +61,7 @@ LRESULT CChatBoxWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LANGUAGE_CHANGED:
-        if (CControlUI* root = m_pm.GetRoot())
+        if (CControlUI* root = paintManager_.GetRoot())
             root->NeedUpdate();
         return 0;
     default:
@@ -81,22 +81,22 @@ void CChatBoxWnd::Notify(TNotifyUI& msg)
     if (msg.pSender == nullptr)
         return;
     if (msg.sType == DUI_MSGTYPE_CLICK) {
-        if (msg.pSender == m_pm.FindControl(L"btn_send"))
+        if (msg.pSender == paintManager_.FindControl(L"btn_send"))
             SendTypedText();
-        else if (msg.pSender == m_pm.FindControl(L"btn_clear"))
+        else if (msg.pSender == paintManager_.FindControl(L"btn_clear"))
             ClearInput();
     } else if (msg.sType == DUI_MSGTYPE_RETURN) {
         // Enter in the input sends as the button does (Shift+Enter makes a new line); only while
         // the button is enabled, so that Enter does no more than a click could.
-        CControlUI* send = m_pm.FindControl(L"btn_send");
-        if (msg.pSender == m_pm.FindControl(L"msg_send") && send != nullptr && send->IsEnabled())
+        CControlUI* send = paintManager_.FindControl(L"btn_send");
+        if (msg.pSender == paintManager_.FindControl(L"msg_send") && send != nullptr && send->IsEnabled())
             SendTypedText();
     }
 }
 
 void CChatBoxWnd::SendTypedText()
 {
-    CControlUI* input = m_pm.FindControl(L"msg_send");
+    CControlUI* input = paintManager_.FindControl(L"msg_send");
     if (input == nullptr)
         return;
     std::wstring text = input->GetText().Str();
@@ -114,7 +114,7 @@ void CChatBoxWnd::SendTypedText()
 
 void CChatBoxWnd::ClearInput()
 {
-    if (CControlUI* input = m_pm.FindControl(L"msg_send"))
+    if (CControlUI* input = paintManager_.FindControl(L"msg_send"))
         input->SetText(L"");
 }
 
@@ -231,7 +231,7 @@ void CChatBoxWnd::TrimLocked()
 
 void CChatBoxWnd::AppendLocked(const std::wstring& text, COLORREF colour)
 {
-    auto* list = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"msg_wnd"));
+    auto* list = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"msg_wnd"));
     if (list == nullptr)
         return;
     long start = list->GetTextLength();
@@ -257,7 +257,7 @@ void CChatBoxWnd::AppendLocked(const std::wstring& text, COLORREF colour)
 
 void CChatBoxWnd::SetSendButtonEnabled(bool enabled)
 {
-    if (CControlUI* button = m_pm.FindControl(L"btn_send")) {
+    if (CControlUI* button = paintManager_.FindControl(L"btn_send")) {
         button->NeedUpdate();
         button->SetEnabled(enabled);
     }

@@ -9,7 +9,7 @@
 // for the UI thread, because the UI thread waits for the transport on WM_DESTROY: a received line
 // is queued under chatViewMutex and one message is posted to the window, whose UI thread appends
 // the queued lines in order; the button keeps its state under its own lock.
-// The session worker reaches the chat only through channel(): it writes the addresses, then
+// The session worker reaches the chat only through Channel(): it writes the addresses, then
 // signals startEvent, and signals stopEvent on disconnect.
 //
 // Ownership: created with new by the main frame; deletes itself after its window is gone.
@@ -76,8 +76,8 @@ public:
     // Any thread: "N <message 61>" in the error colour, in order with the received lines.
     void ReportDroppedMessages(size_t count) override;
 
-    ChatChannel& channel() { return channel_; }
-    CPaintManagerUI& GetPaintManager() { return m_pm; }
+    ChatChannel& Channel() { return channel_; }
+    CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
 private:
     struct PendingLine
@@ -98,7 +98,7 @@ private:
     void SendTypedText();
     void ClearInput();
 
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
     ChatChannel channel_;
     ChatTransportThread transport_;

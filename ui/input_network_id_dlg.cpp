@@ -6,13 +6,13 @@
 namespace {
 constexpr int kMessageInvalidNetworkNumber = 32;
 constexpr size_t kNetworkNumberLength = 8;
-constexpr DWORD kQuestionStyle = 0x90000000; // WS_POPUP | WS_VISIBLE
-constexpr DWORD kQuestionExStyle = 0x00000080; // WS_EX_TOOLWINDOW
+constexpr DWORD kQuestionStyle = WS_POPUP | WS_VISIBLE;
+constexpr DWORD kQuestionExStyle = WS_EX_TOOLWINDOW;
 } // namespace
 
 CInputNetworkIdDlg::CInputNetworkIdDlg()
     : askQuestion([this](const CDuiString& question) { return ShowQuestion(question); })
-    , chrome_(*this, m_pm, *this, L"input_nwid_dlg.xml")
+    , chrome_(*this, paintManager_, *this, L"input_nwid_dlg.xml")
 {
 }
 
@@ -52,8 +52,8 @@ void CInputNetworkIdDlg::Notify(TNotifyUI& msg)
 {
     if (msg.sType != DUI_MSGTYPE_CLICK || msg.pSender == nullptr)
         return;
-    if (msg.pSender == m_pm.FindControl(L"btn_ok")) {
-        CControlUI* entry = m_pm.FindControl(L"nw_id");
+    if (msg.pSender == paintManager_.FindControl(L"btn_ok")) {
+        CControlUI* entry = paintManager_.FindControl(L"nw_id");
         CDuiString text = entry != nullptr ? entry->GetText() : CDuiString();
         if (IsNetworkNumber(text)) {
             enteredNetworkId = text;
@@ -62,7 +62,7 @@ void CInputNetworkIdDlg::Notify(TNotifyUI& msg)
         }
         if (askQuestion(CPaintManagerUI::GetMultiLanguageString(kMessageInvalidNetworkNumber)) != IDYES)
             PostMessage(WM_CLOSE, 0, 0);
-    } else if (msg.pSender == m_pm.FindControl(L"btn_cancel")) {
+    } else if (msg.pSender == paintManager_.FindControl(L"btn_cancel")) {
         PostMessage(WM_CLOSE, 0, 0);
     }
 }

@@ -28,7 +28,7 @@ public:
     void OnFinalMessage(HWND hWnd) override;
     void Notify(TNotifyUI& msg) override;
 
-    CPaintManagerUI& GetPaintManager() { return m_pm; }
+    CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
     // Empty, or the eight digits that "btn_ok" accepted.
     CDuiString enteredNetworkId;
@@ -40,6 +40,6 @@ public:
 private:
     UINT ShowQuestion(const CDuiString& question);
 
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
 };

@@ -21,7 +21,7 @@ bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b)
 } // namespace
 
 CMainFrame::CMainFrame()
-    : chrome_(*this, m_pm, *this, L"skin.xml", [this] { CreatePages(); })
+    : chrome_(*this, paintManager_, *this, L"skin.xml", [this] { CreatePages(); })
 {
 }
 
@@ -69,14 +69,14 @@ void CMainFrame::CreatePages()
 
     // The version labels of the title bar and the update log show the build's version.
     for (const wchar_t* name : {L"soft_ver", L"upd_log_ver"})
-        if (CControlUI* version = m_pm.FindControl(name))
+        if (CControlUI* version = paintManager_.FindControl(name))
             version->SetText(kProgramVersionWide);
     CMenuWnd::SetMenuReceiver(&menuNotify_);
 }
 
 int CMainFrame::PageSlotCount() const
 {
-    auto* options = dynamic_cast<CContainerUI*>(m_pm.FindControl(L"main_option"));
+    auto* options = dynamic_cast<CContainerUI*>(paintManager_.FindControl(L"main_option"));
     if (options == nullptr)
         return 0;
     int count = options->GetCount();
@@ -113,14 +113,14 @@ void CMainFrame::Notify(TNotifyUI& msg)
 
 void CMainFrame::OnClick(TNotifyUI& msg)
 {
-    if (msg.pSender == m_pm.FindControl(L"closebtn")) {
+    if (msg.pSender == paintManager_.FindControl(L"closebtn")) {
         // The close request is handled before the quit message ends the loop: the frame and its
         // pages are destroyed first, each page stopping its thread.
         Close(1);
         PostQuitMessage(0);
         return;
     }
-    if (msg.pSender == m_pm.FindControl(L"minbtn")) {
+    if (msg.pSender == paintManager_.FindControl(L"minbtn")) {
         SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
         return;
     }
@@ -134,11 +134,11 @@ void CMainFrame::OnClick(TNotifyUI& msg)
 
 void CMainFrame::OnSelectChanged(TNotifyUI& msg)
 {
-    if (msg.pSender == m_pm.FindControl(L"dev_mngr"))
+    if (msg.pSender == paintManager_.FindControl(L"dev_mngr"))
         currentPage_ = 0;
-    else if (msg.pSender == m_pm.FindControl(L"chat_box"))
+    else if (msg.pSender == paintManager_.FindControl(L"chat_box"))
         currentPage_ = 1;
-    else if (msg.pSender == m_pm.FindControl(L"upd_log"))
+    else if (msg.pSender == paintManager_.FindControl(L"upd_log"))
         currentPage_ = 2;
     else {
         currentPage_ = -1;
@@ -152,7 +152,7 @@ void CMainFrame::OnSelectChanged(TNotifyUI& msg)
 
 void CMainFrame::OnLanguageChanged()
 {
-    if (CControlUI* root = m_pm.GetRoot())
+    if (CControlUI* root = paintManager_.GetRoot())
         root->NeedUpdate();
     int count = PageSlotCount();
     for (int i = 0; i < count; ++i)

@@ -23,7 +23,7 @@ public:
     static constexpr int kPageY = main_frame_layout::kPageY;
     static constexpr int kPageWidth = main_frame_layout::kPageWidth;
     static constexpr int kPageHeight = main_frame_layout::kPageHeight;
-    static constexpr DWORD kPageStyle = 0x56000000; // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+    static constexpr DWORD kPageStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -39,7 +39,7 @@ public:
     // selected last (-1 for none or another option).
     CWindowWnd* GetPage(int i) const;
     int GetCurrentPage() const { return currentPage_; }
-    CPaintManagerUI& GetPaintManager() { return m_pm; }
+    CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
 private:
     void CreatePages();
@@ -49,7 +49,7 @@ private:
     void OnSelectChanged(TNotifyUI& msg);
     void OnLanguageChanged();
 
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     CWindowWnd* pages_[kPageSlots] = {};
     // The pages' handles, taken when they were created: showing, hiding and posting go through
     // them, since a handle of a window that is gone is simply no window any more.

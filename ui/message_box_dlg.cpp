@@ -4,8 +4,8 @@
 
 CMessageBoxDlg::CMessageBoxDlg(CDuiString messageText)
     : messageText_(std::move(messageText))
-    , chrome_(*this, m_pm, *this, L"messageboxdlg.xml", [this] {
-        if (CControlUI* tip = m_pm.FindControl(L"tip_message"))
+    , chrome_(*this, paintManager_, *this, L"messageboxdlg.xml", [this] {
+        if (CControlUI* tip = paintManager_.FindControl(L"tip_message"))
             tip->SetText(messageText_);
     })
 {

@@ -21,6 +21,6 @@ private:
     ~CMessageBoxDlg() override = default;
 
     CDuiString messageText_;
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
 };

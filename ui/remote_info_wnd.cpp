@@ -10,14 +10,13 @@
 
 namespace {
 // Posted by the worker's reports: the UI thread applies what is queued. Sent to this window only.
-constexpr UINT WM_SESSION_CHANGES = WM_USER + 0x120;
-constexpr DWORD kDialogStyle = 0x96C80000; // WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION
-                                           // | WS_SYSMENU
+constexpr UINT kApplySessionChanges = WM_USER + 0x120;
+constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kLogFormatMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
 } // namespace
 
 CRemoteInfoWnd::CRemoteInfoWnd()
-    : chrome_(*this, m_pm, *this, L"remote_info.xml")
+    : chrome_(*this, paintManager_, *this, L"remote_info.xml")
 {
 }
 
@@ -38,14 +37,14 @@ LRESULT CRemoteInfoWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return lRes;
     switch (uMsg) {
     case WM_DESTROY:
-        stopWorker();
+        StopWorker();
         break;
     case WM_LANGUAGE_CHANGED:
-        if (CControlUI* root = m_pm.GetRoot())
+        if (CControlUI* root = paintManager_.GetRoot())
             root->NeedUpdate();
         return 0;
-    case WM_SESSION_CHANGES:
-        applyPendingChanges();
+    case kApplySessionChanges:
+        ApplyPendingChanges();
         return 0;
     default:
         break;
@@ -56,7 +55,7 @@ LRESULT CRemoteInfoWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 void CRemoteInfoWnd::OnFinalMessage(HWND)
 {
     // The worker has ended in WM_DESTROY, so nobody waits on the events any more.
-    closeEvents();
+    CloseEvents();
     delete this;
 }
 
@@ -65,20 +64,20 @@ void CRemoteInfoWnd::Notify(TNotifyUI& msg)
     if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
         if (workerThread != nullptr)
             return;
-        chatChannel = chatWnd != nullptr ? &chatWnd->channel() : nullptr;
+        chatChannel = chatWnd != nullptr ? &chatWnd->Channel() : nullptr;
         workerThread = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
         SetEvent(initEvent);
         return;
     }
     if (msg.sType != DUI_MSGTYPE_CLICK || msg.pSender == nullptr)
         return;
-    if (msg.pSender == m_pm.FindControl(L"btn_connect"))
-        askForNetwork();
-    else if (msg.pSender == m_pm.FindControl(L"btn_disconnect"))
+    if (msg.pSender == paintManager_.FindControl(L"btn_connect"))
+        AskForNetwork();
+    else if (msg.pSender == paintManager_.FindControl(L"btn_disconnect"))
         SetEvent(disconnectEvent);
 }
 
-void CRemoteInfoWnd::askForNetwork()
+void CRemoteInfoWnd::AskForNetwork()
 {
     auto* dialog = new CInputNetworkIdDlg();
     dialog->enteredNetworkId.Empty();
@@ -96,7 +95,7 @@ void CRemoteInfoWnd::askForNetwork()
     delete dialog;
 }
 
-void CRemoteInfoWnd::stopWorker()
+void CRemoteInfoWnd::StopWorker()
 {
     // Every way the program ends destroys this window: the worker leaves every joined network
     // before the wait returns.
@@ -110,20 +109,20 @@ void CRemoteInfoWnd::stopWorker()
 
 void CRemoteInfoWnd::SessionLog(const wchar_t* text, int severity)
 {
-    queueChange({PendingChange::Kind::Log, text != nullptr ? text : L"", severity, false});
+    QueueChange({PendingChange::Kind::kLog, text != nullptr ? text : L"", severity, false});
 }
 
-void CRemoteInfoWnd::setButtonEnabled(const wchar_t* name, bool state)
+void CRemoteInfoWnd::SetButtonEnabled(const wchar_t* name, bool state)
 {
-    queueChange({PendingChange::Kind::Button, name, 0, state});
+    QueueChange({PendingChange::Kind::kButton, name, 0, state});
 }
 
-void CRemoteInfoWnd::enableButtonWithFocus(const wchar_t* name)
+void CRemoteInfoWnd::EnableButtonWithFocus(const wchar_t* name)
 {
-    queueChange({PendingChange::Kind::ButtonWithFocus, name, 0, true});
+    QueueChange({PendingChange::Kind::kButtonWithFocus, name, 0, true});
 }
 
-void CRemoteInfoWnd::queueChange(PendingChange change)
+void CRemoteInfoWnd::QueueChange(PendingChange change)
 {
     bool first;
     {
@@ -134,10 +133,10 @@ void CRemoteInfoWnd::queueChange(PendingChange change)
     // One message per batch: the UI thread takes everything queued until it runs. A post to a
     // window that is gone fails, and the queue goes with the object.
     if (first)
-        PostMessage(WM_SESSION_CHANGES, 0, 0);
+        PostMessage(kApplySessionChanges, 0, 0);
 }
 
-void CRemoteInfoWnd::applyPendingChanges()
+void CRemoteInfoWnd::ApplyPendingChanges()
 {
     std::vector<PendingChange> changes;
     {
@@ -145,16 +144,16 @@ void CRemoteInfoWnd::applyPendingChanges()
         changes.swap(pending_);
     }
     for (const PendingChange& change : changes) {
-        if (change.kind == PendingChange::Kind::Log)
-            appendToLog(change.text, change.severity);
+        if (change.kind == PendingChange::Kind::kLog)
+            AppendToLog(change.text, change.severity);
         else
-            applyButton(change);
+            ApplyButton(change);
     }
 }
 
-void CRemoteInfoWnd::appendToLog(const std::wstring& text, int severity)
+void CRemoteInfoWnd::AppendToLog(const std::wstring& text, int severity)
 {
-    auto* box = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"InfoBox"));
+    auto* box = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"InfoBox"));
     if (box == nullptr)
         return;
     long start = box->GetTextLength();
@@ -176,14 +175,14 @@ void CRemoteInfoWnd::appendToLog(const std::wstring& text, int severity)
     box->SetSel(0, 0);
 }
 
-void CRemoteInfoWnd::applyButton(const PendingChange& change)
+void CRemoteInfoWnd::ApplyButton(const PendingChange& change)
 {
-    CControlUI* button = m_pm.FindControl(change.text.c_str());
+    CControlUI* button = paintManager_.FindControl(change.text.c_str());
     if (button == nullptr)
         return;
     button->SetEnabled(change.enabled);
     button->NeedParentUpdate();
-    if (change.kind == PendingChange::Kind::ButtonWithFocus) {
+    if (change.kind == PendingChange::Kind::kButtonWithFocus) {
         button->NeedUpdate();
         button->SetFocus();
     } else {

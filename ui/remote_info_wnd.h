@@ -3,8 +3,8 @@
 // "btn_connect" and "btn_disconnect"; it owns the session worker's events, lists and thread
 // (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY.
 //
-// Threads: the window runs on the UI thread. The worker calls SessionLog, setButtonEnabled and
-// enableButtonWithFocus on its own thread; they queue the change under logMutex and post one
+// Threads: the window runs on the UI thread. The worker calls SessionLog, SetButtonEnabled and
+// EnableButtonWithFocus on its own thread; they queue the change under logMutex and post one
 // message to the window, never waiting for the UI thread (which waits for the worker in
 // WM_DESTROY). The UI thread applies the queued changes in order.
 //
@@ -37,19 +37,19 @@ public:
 
     // Any thread; applied on the UI thread in call order.
     void SessionLog(const wchar_t* text, int severity) override;
-    void setButtonEnabled(const wchar_t* name, bool state) override;
-    void enableButtonWithFocus(const wchar_t* name) override;
+    void SetButtonEnabled(const wchar_t* name, bool state) override;
+    void EnableButtonWithFocus(const wchar_t* name) override;
 
     // The chat page, or null. Set by the main frame right after it created both pages, before the
     // first layout; the worker reaches the chat through its channel.
     CChatBoxWnd* chatWnd = nullptr;
 
-    CPaintManagerUI& GetPaintManager() { return m_pm; }
+    CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
 private:
     struct PendingChange
     {
-        enum class Kind { Log, Button, ButtonWithFocus } kind;
+        enum class Kind { kLog, kButton, kButtonWithFocus } kind;
         std::wstring text; // the log text, or the button's name
         int severity = 0;
         bool enabled = false;
@@ -57,14 +57,14 @@ private:
 
     ~CRemoteInfoWnd() override = default;
 
-    void queueChange(PendingChange change);
-    void applyPendingChanges();
-    void appendToLog(const std::wstring& text, int severity);
-    void applyButton(const PendingChange& change);
-    void askForNetwork();
-    void stopWorker();
+    void QueueChange(PendingChange change);
+    void ApplyPendingChanges();
+    void AppendToLog(const std::wstring& text, int severity);
+    void ApplyButton(const PendingChange& change);
+    void AskForNetwork();
+    void StopWorker();
 
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
     HANDLE workerThread = nullptr;
     std::mutex logMutex; // guards pending_

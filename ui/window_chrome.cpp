@@ -6,7 +6,7 @@
 #include "toolkit/dialog_builder.h"
 
 namespace {
-constexpr DWORD kCaptionStyleMask = 0xFF3FFFFF; // everything but WS_CAPTION
+constexpr DWORD kCaptionStyleMask = ~WS_CAPTION;
 constexpr DWORD kClipStyles = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 bool IsClientClass(LPCTSTR className)

@@ -4,8 +4,8 @@
 
 CYesNoMessageBoxDlg::CYesNoMessageBoxDlg(CDuiString messageText)
     : messageText_(std::move(messageText))
-    , chrome_(*this, m_pm, *this, L"yes_no_messageboxdlg.xml", [this] {
-        if (CControlUI* tip = m_pm.FindControl(L"tip_message"))
+    , chrome_(*this, paintManager_, *this, L"yes_no_messageboxdlg.xml", [this] {
+        if (CControlUI* tip = paintManager_.FindControl(L"tip_message"))
             tip->SetText(messageText_);
     })
 {
@@ -40,8 +40,8 @@ void CYesNoMessageBoxDlg::Notify(TNotifyUI& msg)
         return;
     // Compared with the controls the manager finds by name, so that a skin without one of the
     // buttons simply cannot give that answer.
-    CControlUI* yes = m_pm.FindControl(L"btn_yes");
-    CControlUI* no = m_pm.FindControl(L"btn_no");
+    CControlUI* yes = paintManager_.FindControl(L"btn_yes");
+    CControlUI* no = paintManager_.FindControl(L"btn_no");
     if (yes != nullptr && msg.pSender == yes)
         Close(IDYES);
     else if (no != nullptr && msg.pSender == no)

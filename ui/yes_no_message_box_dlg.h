@@ -23,6 +23,6 @@ private:
     ~CYesNoMessageBoxDlg() override = default;
 
     CDuiString messageText_;
-    CPaintManagerUI m_pm;
+    CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
 };

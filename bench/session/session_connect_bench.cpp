@@ -49,19 +49,19 @@ void BM_ConnectToChatStart(benchmark::State& state)
             return;
         }
         session_test::PointAt(*window, standin);
-        window->startWorker();
+        window->StartWorker();
     }
     using namespace std::chrono_literals;
-    if (!window->waitForButton(L"btn_connect", true, 5s)) {
+    if (!window->WaitForButton(L"btn_connect", true, 5s)) {
         state.SkipWithError("the worker did not become ready");
         return;
     }
 
     double beyondTotal = 0;
     for (auto _ : state) {
-        size_t changes = window->buttons().size();
+        size_t changes = window->Buttons().size();
         auto start = std::chrono::steady_clock::now();
-        window->connect(L"00000001");
+        window->Connect(L"00000001");
         if (WaitForSingleObject(chat.startEvent, 10000) != WAIT_OBJECT_0) {
             state.SkipWithError("the chat was not started");
             break;
@@ -73,14 +73,14 @@ void BM_ConnectToChatStart(benchmark::State& state)
 
         // Back to ready for the next round; not measured.
         SetEvent(window->disconnectEvent);
-        if (!window->waitForButton(L"btn_connect", true, 5s, changes + 1)) {
+        if (!window->WaitForButton(L"btn_connect", true, 5s, changes + 1)) {
             state.SkipWithError("the disconnect was not served");
             break;
         }
     }
     state.counters["beyond_tick_ms"]
         = benchmark::Counter(beyondTotal * 1000.0 / static_cast<double>(std::max<int64_t>(state.iterations(), 1)));
-    window->stopWorker(5s);
+    window->StopWorker(5s);
     window->chatChannel = nullptr;
 }
 

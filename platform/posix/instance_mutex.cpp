@@ -20,7 +20,7 @@ class MutexObject : public platform_detail::KernelObject
 {
 public:
     explicit MutexObject(int fd)
-        : KernelObject(platform_detail::ObjectKind::Mutex)
+        : KernelObject(platform_detail::ObjectKind::kMutex)
         , fd_(fd)
     {
     }

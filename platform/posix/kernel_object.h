@@ -7,7 +7,7 @@
 
 namespace platform_detail {
 
-enum class ObjectKind { Event, Thread, Mutex, SocketEvent };
+enum class ObjectKind { kEvent, kThread, kMutex, kSocketEvent };
 
 // A waitable object: one descriptor that poll() reports readable while the object is signalled.
 // Events and threads use an eventfd; a socket read notification polls its socket's descriptor
@@ -23,9 +23,9 @@ public:
     KernelObject(const KernelObject&) = delete;
     KernelObject& operator=(const KernelObject&) = delete;
 
-    ObjectKind kind() const { return kind_; }
-    void addRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
-    void release()
+    ObjectKind Kind() const { return kind_; }
+    void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
     {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
@@ -43,17 +43,17 @@ public:
     EventObject(ObjectKind kind, bool manualReset, bool initialState);
     ~EventObject() override;
 
-    int fd() const { return fd_; }
-    bool manualReset() const { return manualReset_; }
-    void set();
-    void reset();
+    int Fd() const { return fd_; }
+    bool ManualReset() const { return manualReset_; }
+    void Set();
+    void Reset();
     // Consumes the signal of an auto-reset event; false when another waiter took it first.
-    bool tryConsume();
-    bool isSignalled() const;
+    bool TryConsume();
+    bool IsSignalled() const;
     // Called by a wait that returns this event: what the setter did before set() happened before
     // what the waiter does next. The eventfd gives that order already; this says it in the memory
     // model too, so that race detectors, which do not see through the descriptor, see it as well.
-    void acquire() const { sets_.load(std::memory_order_acquire); }
+    void Acquire() const { sets_.load(std::memory_order_acquire); }
 
     // For a socket read notification: the socket polled beside the event, -1 when none.
     int socketFd = -1;

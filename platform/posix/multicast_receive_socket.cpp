@@ -141,8 +141,8 @@ int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD mil
             errno = ENOTSOCK;
             return SOCKET_ERROR;
         }
-        fds[2 * i] = pollfd {sockets[i]->addressSocket(), POLLIN, 0};
-        fds[2 * i + 1] = pollfd {sockets[i]->groupSocket(), POLLIN, 0};
+        fds[2 * i] = pollfd {sockets[i]->AddressSocket(), POLLIN, 0};
+        fds[2 * i + 1] = pollfd {sockets[i]->GroupSocket(), POLLIN, 0};
     }
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);

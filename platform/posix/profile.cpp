@@ -66,7 +66,7 @@ DWORD ErrorFromErrno(int error)
     }
 }
 
-enum class ReadResult { Read, Missing, Failed };
+enum class ReadResult { kRead, kMissing, kFailed };
 
 // Reads the whole file. Missing means there is no such file (reads give the default, writes
 // start from an empty document); Failed means it exists but cannot be read, is not a regular file
@@ -75,11 +75,11 @@ ReadResult ReadFile(const std::string& path, std::string& bytes)
 {
     switch (ReadRegularFile(path, kMaxProfileBytes, bytes)) {
     case FileReadStatus::kRead:
-        return ReadResult::Read;
+        return ReadResult::kRead;
     case FileReadStatus::kMissing:
-        return ReadResult::Missing;
+        return ReadResult::kMissing;
     default:
-        return ReadResult::Failed;
+        return ReadResult::kFailed;
     }
 }
 
@@ -88,7 +88,7 @@ std::optional<ProfileDocument> LoadDocument(LPCWSTR fileName)
     if (fileName == nullptr || *fileName == L'\0')
         return std::nullopt;
     std::string bytes;
-    if (ReadFile(PathToUtf8(fileName), bytes) != ReadResult::Read)
+    if (ReadFile(PathToUtf8(fileName), bytes) != ReadResult::kRead)
         return std::nullopt;
     return ProfileDocument(std::move(bytes));
 }
@@ -117,7 +117,7 @@ std::string WriteTarget(const std::string& path)
     return path;
 }
 
-enum class ReplaceResult { Done, NoRoomBeside, Failed };
+enum class ReplaceResult { kDone, kNoRoomBeside, kFailed };
 
 // Replaces path with bytes through a temporary file beside it. NoRoomBeside when the folder does
 // not let us create the temporary file. errno is set on failure.
@@ -135,10 +135,10 @@ ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes, con
         // 0666 less the umask, as a newly created file gets; an existing file's mode is copied below.
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return (errno == EACCES || errno == EPERM) ? ReplaceResult::NoRoomBeside : ReplaceResult::Failed;
+            return (errno == EACCES || errno == EPERM) ? ReplaceResult::kNoRoomBeside : ReplaceResult::kFailed;
     }
     if (fd < 0)
-        return ReplaceResult::Failed;
+        return ReplaceResult::kFailed;
     bool ok = WriteAll(fd, bytes);
     if (ok && existing != nullptr) {
         ok = fchmod(fd, existing->st_mode & 07777) == 0;
@@ -150,12 +150,12 @@ ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes, con
     int error = errno;
     ok = (close(fd) == 0) && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0)
-        return ReplaceResult::Done;
+        return ReplaceResult::kDone;
     if (error == 0 || ok)
         error = errno;
     unlink(temp.c_str());
     errno = error;
-    return ReplaceResult::Failed;
+    return ReplaceResult::kFailed;
 }
 
 // For a writable file in a folder we may not create files in (Windows writes such a file in
@@ -316,13 +316,13 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     }
     std::string bytes;
     ReadResult read = ReadFile(path, bytes);
-    if (read == ReadResult::Failed) {
+    if (read == ReadResult::kFailed) {
         // Never replace a file whose content could not be read: that content would be lost.
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
     StatBuffer existing {};
-    bool exists = read == ReadResult::Read && stat(path.c_str(), &existing) == 0;
+    bool exists = read == ReadResult::kRead && stat(path.c_str(), &existing) == 0;
     // A read-only file stays unchanged, as on Windows, even though its folder would allow a rename.
     if (exists && access(path.c_str(), W_OK) != 0) {
         SetLastError(ErrorFromErrno(errno));
@@ -344,8 +344,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     }
     std::string updated = document.Bytes();
     ReplaceResult replaced = ReplaceFile(path, updated, exists ? &existing : nullptr);
-    bool written = replaced == ReplaceResult::Done
-        || (replaced == ReplaceResult::NoRoomBeside && exists && RewriteInPlace(path, updated, bytes));
+    bool written = replaced == ReplaceResult::kDone
+        || (replaced == ReplaceResult::kNoRoomBeside && exists && RewriteInPlace(path, updated, bytes));
     if (!written) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;

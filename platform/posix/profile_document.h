@@ -50,7 +50,7 @@ public:
     std::string Bytes() const;
 
 private:
-    enum class Kind { Other, Section, Key };
+    enum class Kind { kOther, kSection, kKey };
     // One line of the text: [begin, textEnd) is the line without its line break ("\n" or "\r\n",
     // none for an unterminated last line); next is where the following line begins.
     struct LineSpan
@@ -61,7 +61,7 @@ private:
     };
     struct ParsedLine
     {
-        Kind kind = Kind::Other;
+        Kind kind = Kind::kOther;
         std::wstring name;
         std::wstring value;
     };

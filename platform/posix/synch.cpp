@@ -25,7 +25,7 @@ EventObject::~EventObject()
         close(fd_);
 }
 
-void EventObject::set()
+void EventObject::Set()
 {
     // The counter only needs to be non-zero; a second set before a wait is the same signal.
     sets_.fetch_add(1, std::memory_order_release);
@@ -34,20 +34,20 @@ void EventObject::set()
     (void)written;
 }
 
-void EventObject::reset()
+void EventObject::Reset()
 {
     uint64_t value = 0;
     ssize_t got = read(fd_, &value, sizeof value);
     (void)got;
 }
 
-bool EventObject::tryConsume()
+bool EventObject::TryConsume()
 {
     uint64_t value = 0;
     return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
 }
 
-bool EventObject::isSignalled() const
+bool EventObject::IsSignalled() const
 {
     pollfd p {fd_, POLLIN, 0};
     return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
@@ -73,7 +73,7 @@ EventObject* AsEvent(HANDLE handle)
     if (object == nullptr)
         return nullptr;
     // Threads and socket notifications are event objects underneath; the mutex is not waitable.
-    return object->kind() == ObjectKind::Mutex ? nullptr : static_cast<EventObject*>(object);
+    return object->Kind() == ObjectKind::kMutex ? nullptr : static_cast<EventObject*>(object);
 }
 
 bool SocketReadable(int fd)
@@ -90,8 +90,8 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL bManualReset, BOOL bInitialState,
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* event = new EventObject(ObjectKind::Event, bManualReset != FALSE, bInitialState != FALSE);
-    if (event->fd() < 0) {
+    auto* event = new EventObject(ObjectKind::kEvent, bManualReset != FALSE, bInitialState != FALSE);
+    if (event->Fd() < 0) {
         delete event;
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -104,7 +104,7 @@ BOOL SetEvent(HANDLE handle)
     EventObject* event = AsEvent(handle);
     if (event == nullptr)
         return FALSE;
-    event->set();
+    event->Set();
     return TRUE;
 }
 
@@ -113,7 +113,7 @@ BOOL ResetEvent(HANDLE handle)
     EventObject* event = AsEvent(handle);
     if (event == nullptr)
         return FALSE;
-    event->reset();
+    event->Reset();
     return TRUE;
 }
 
@@ -124,7 +124,7 @@ BOOL CloseHandle(HANDLE handle)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    object->release();
+    object->Release();
     return TRUE;
 }
 
@@ -148,7 +148,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL bWaitAll, 
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        fds.push_back({events[i]->fd(), POLLIN, 0});
+        fds.push_back({events[i]->Fd(), POLLIN, 0});
         if (events[i]->socketFd >= 0)
             fds.push_back({events[i]->socketFd, POLLIN, 0});
     }
@@ -163,10 +163,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL bWaitAll, 
             bool socketReady = event->socketFd >= 0 && SocketReadable(event->socketFd);
             if (socketReady)
                 return WAIT_OBJECT_0 + i;
-            if (!event->isSignalled())
+            if (!event->IsSignalled())
                 continue;
-            if (event->manualReset() || event->tryConsume()) {
-                event->acquire();
+            if (event->ManualReset() || event->TryConsume()) {
+                event->Acquire();
                 return WAIT_OBJECT_0 + i;
             }
         }

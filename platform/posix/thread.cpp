@@ -20,7 +20,7 @@ class ThreadObject : public EventObject
 {
 public:
     ThreadObject(LPTHREAD_START_ROUTINE start, LPVOID parameter)
-        : EventObject(ObjectKind::Thread, true, false)
+        : EventObject(ObjectKind::kThread, true, false)
         , start_(start)
         , parameter_(parameter)
     {
@@ -31,8 +31,8 @@ public:
     {
         auto* thread = static_cast<ThreadObject*>(self);
         thread->exitCode.store(thread->start_(thread->parameter_));
-        thread->set();
-        thread->release();
+        thread->Set();
+        thread->Release();
         return nullptr;
     }
 
@@ -51,7 +51,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t stackSize, LPTHREAD_START_ROUTI
         return nullptr;
     }
     auto* thread = new ThreadObject(start, parameter);
-    thread->addRef(); // the running thread's reference
+    thread->AddRef(); // the running thread's reference
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -61,8 +61,8 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t stackSize, LPTHREAD_START_ROUTI
     int rc = pthread_create(&id, &attr, &ThreadObject::Run, thread);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        thread->release();
-        thread->release();
+        thread->Release();
+        thread->Release();
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -74,7 +74,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t stackSize, LPTHREAD_START_ROUTI
 BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode)
 {
     auto* object = FromHandle(handle);
-    if (object == nullptr || object->kind() != ObjectKind::Thread || exitCode == nullptr)
+    if (object == nullptr || object->Kind() != ObjectKind::kThread || exitCode == nullptr)
         return FALSE;
     *exitCode = static_cast<ThreadObject*>(object)->exitCode.load();
     return TRUE;

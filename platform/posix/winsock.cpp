@@ -78,8 +78,8 @@ int ioctlsocket(SOCKET s, long cmd, u_long* arg)
 HANDLE WSACreateEvent()
 {
     // Manual reset, as Winsock's event objects are.
-    auto* event = new EventObject(ObjectKind::SocketEvent, true, false);
-    if (event->fd() < 0) {
+    auto* event = new EventObject(ObjectKind::kSocketEvent, true, false);
+    if (event->Fd() < 0) {
         delete event;
         return nullptr;
     }
@@ -94,7 +94,7 @@ BOOL WSACloseEvent(HANDLE event)
 int WSAEventSelect(SOCKET s, HANDLE handle, long networkEvents)
 {
     auto* object = FromHandle(handle);
-    if (object == nullptr || object->kind() != ObjectKind::SocketEvent || (networkEvents & ~FD_READ) != 0) {
+    if (object == nullptr || object->Kind() != ObjectKind::kSocketEvent || (networkEvents & ~FD_READ) != 0) {
         errno = EINVAL;
         return SOCKET_ERROR;
     }
@@ -118,7 +118,7 @@ int WSAEventSelect(SOCKET s, HANDLE handle, long networkEvents)
 int WSAEnumNetworkEvents(SOCKET s, HANDLE handle, WSANETWORKEVENTS* events)
 {
     auto* object = FromHandle(handle);
-    if (events == nullptr || (object != nullptr && object->kind() != ObjectKind::SocketEvent)) {
+    if (events == nullptr || (object != nullptr && object->Kind() != ObjectKind::kSocketEvent)) {
         errno = EINVAL;
         return SOCKET_ERROR;
     }
@@ -131,7 +131,7 @@ int WSAEnumNetworkEvents(SOCKET s, HANDLE handle, WSANETWORKEVENTS* events)
     if (p.revents & (POLLIN | POLLERR))
         events->lNetworkEvents |= FD_READ;
     if (object != nullptr)
-        static_cast<EventObject*>(object)->reset();
+        static_cast<EventObject*>(object)->Reset();
     return 0;
 }
 

@@ -105,7 +105,7 @@ int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD mil
             WSASetLastError(WSAENOTSOCK);
             return SOCKET_ERROR;
         }
-        FD_SET(sockets[i]->addressSocket(), &readable);
+        FD_SET(sockets[i]->AddressSocket(), &readable);
     }
     timeval limit {};
     timeval* timeout = nullptr;
@@ -124,7 +124,7 @@ int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD mil
         return SOCKET_ERROR;
     int readableCount = 0;
     for (size_t i = 0; i < count; ++i) {
-        bool has = FD_ISSET(sockets[i]->addressSocket(), &readable) != 0;
+        bool has = FD_ISSET(sockets[i]->AddressSocket(), &readable) != 0;
         if (ready != nullptr)
             ready[i] = has;
         readableCount += has ? 1 : 0;

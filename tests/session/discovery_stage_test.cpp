@@ -45,10 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Cidr, AddressFromCidrTest, ::testing::ValuesIn(kCidrCas
 
 TEST(FirstIPv4AddressTest, SkipsEntriesThatAreNotIPv4)
 {
-    EXPECT_EQ(firstIPv4Address({"fd80:56c2::1/88", "10.147.17.5/24", "10.147.17.6/24"}), "10.147.17.5");
-    EXPECT_EQ(firstIPv4Address({"10.147.17.6/24", "10.147.17.5/24"}), "10.147.17.6");
-    EXPECT_EQ(firstIPv4Address({"fd80:56c2::1/88", "", "not-an-address/8"}), "");
-    EXPECT_EQ(firstIPv4Address({}), "");
+    EXPECT_EQ(FirstIPv4Address({"fd80:56c2::1/88", "10.147.17.5/24", "10.147.17.6/24"}), "10.147.17.5");
+    EXPECT_EQ(FirstIPv4Address({"10.147.17.6/24", "10.147.17.5/24"}), "10.147.17.6");
+    EXPECT_EQ(FirstIPv4Address({"fd80:56c2::1/88", "", "not-an-address/8"}), "");
+    EXPECT_EQ(FirstIPv4Address({}), "");
 }
 
 // ---- Passes without root: an own address that this machine does not hold, so each pass fails at
@@ -58,52 +58,52 @@ class DiscoveryPacingTest : public ::testing::Test
 {
 protected:
     void SetUp() override { session_test::LoadNumberedMessages(); }
-    ZtStandinProcess standin;
-    RecordingSessionWindow window;
+    ZtStandinProcess standin_;
+    RecordingSessionWindow window_;
 };
 
 TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
 {
     // 192.0.2.0/24 is reserved for documentation: no interface here holds it, so binding fails.
-    ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+    ASSERT_TRUE(standin_.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
                                               "assignedAddresses":["192.0.2.77/24"]}]})"));
-    session_test::PointAt(window, standin);
-    window.startWorker();
-    ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 5s));
-    window.connect(L"00000001");
-    ASSERT_TRUE(window.waitForButton(L"btn_disconnect", true, 5s));
+    session_test::PointAt(window_, standin_);
+    window_.StartWorker();
+    ASSERT_TRUE(window_.WaitForButton(L"btn_connect", true, 5s));
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(window_.WaitForButton(L"btn_disconnect", true, 5s));
 
     // Passes fail at once and are repeated: they must not spin.
     std::this_thread::sleep_for(200ms);
-    auto before = window.workerCpuTime();
+    auto before = window_.WorkerCpuTime();
     std::this_thread::sleep_for(2s);
-    auto failing = window.workerCpuTime() - before;
+    auto failing = window_.WorkerCpuTime() - before;
     EXPECT_LT(failing, 200ms) << "failed passes repeated without pause";
 
     // A disconnect served between passes is served at once, although the pacing waits.
-    const size_t changes = window.buttons().size();
+    const size_t changes = window_.Buttons().size();
     auto asked = std::chrono::steady_clock::now();
-    SetEvent(window.disconnectEvent);
-    ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 3s, changes));
+    SetEvent(window_.disconnectEvent);
+    ASSERT_TRUE(window_.WaitForButton(L"btn_connect", true, 3s, changes));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 900ms);
 
     // After it, no pass is made at all: the worker sleeps in its wait without waking.
     std::this_thread::sleep_for(1500ms);
-    before = window.workerCpuTime();
-    long wakeups = window.workerWakeups();
+    before = window_.WorkerCpuTime();
+    long wakeups = window_.WorkerWakeups();
     ASSERT_GE(wakeups, 0);
     std::this_thread::sleep_for(2s);
-    EXPECT_LT(window.workerCpuTime() - before, 20ms) << "passes go on while there is no own address";
-    EXPECT_EQ(window.workerWakeups(), wakeups) << "passes go on while there is no own address";
-    EXPECT_TRUE(window.log().size() == 4u) << "failed passes write no log line";
+    EXPECT_LT(window_.WorkerCpuTime() - before, 20ms) << "passes go on while there is no own address";
+    EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
+    EXPECT_TRUE(window_.Log().size() == 4u) << "failed passes write no log line";
 }
 
 TEST_F(DiscoveryPacingTest, NoPassWithoutAnIPv4Address)
 {
-    window.ownAddresses = {"fd80:56c2:e21c::1/88"};
-    DiscoveryStage(window, "4f2a91c3d7");
-    EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_TIMEOUT);
-    EXPECT_TRUE(window.log().empty());
+    window_.ownAddresses = {"fd80:56c2:e21c::1/88"};
+    DiscoveryStage(window_, "4f2a91c3d7");
+    EXPECT_EQ(WaitForSingleObject(window_.discoveryEvent, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(window_.Log().empty());
 }
 
 // ---- Passes against vci-standin in namespaces ----
@@ -117,32 +117,32 @@ protected:
             GTEST_SKIP() << why;
         session_test::LoadNumberedMessages();
         std::string error;
-        ASSERT_TRUE(net.Create(&error)) << error;
+        ASSERT_TRUE(net_.Create(&error)) << error;
     }
 
     // Starts a vci-standin in the remote namespace and waits until it listens.
-    void startInterface(const std::string& address, const std::string& label, int delayMs = 0,
+    void StartInterface(const std::string& address, const std::string& label, int delayMs = 0,
                         const std::string& reply = "group")
     {
-        auto& vci = net.Start(net.remote(),
-                              {rd_test::BinDir() + "/vci-standin", "--addr", address, "--label", label, "--delay-ms",
-                               std::to_string(delayMs), "--reply", reply});
+        auto& vci = net_.Start(net_.remote(),
+                               {rd_test::BinDir() + "/vci-standin", "--addr", address, "--label", label, "--delay-ms",
+                                std::to_string(delayMs), "--reply", reply});
         ASSERT_GT(vci.pid(), 0);
         ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000))
             << "vci-standin " << label << " did not start";
     }
 
-    rd_test::NetNamespacePair net;
+    rd_test::NetNamespacePair net_;
 };
 
 TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoesToTheChat)
 {
     // One interface per own address, each answering only its own subnet by unicast, so that each
     // reply arrives on its own socket.
-    ASSERT_TRUE(net.Ip(net.pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
-    ASSERT_TRUE(net.Ip(net.remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
-    startInterface("10.147.17.20/24", "VCI-one", 100, "unicast");
-    startInterface("10.147.18.20/24", "VCI-two", 100, "unicast");
+    ASSERT_TRUE(net_.Ip(net_.pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
+    ASSERT_TRUE(net_.Ip(net_.remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
+    StartInterface("10.147.17.20/24", "VCI-one", 100, "unicast");
+    StartInterface("10.147.18.20/24", "VCI-two", 100, "unicast");
 
     RecordingSessionWindow window;
     ChatChannel chat;
@@ -153,15 +153,15 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
     // interface; repeat until one pass heard both (bounded).
     size_t passStart = 0;
     {
-        rd_test::NetNamespaceEntry inside(net.pc());
+        rd_test::NetNamespaceEntry inside(net_.pc());
         ASSERT_TRUE(inside.entered()) << inside.error();
         for (int pass = 0; pass < 20 && window.peerAddresses.size() < 2; ++pass) {
-            passStart = window.log().size();
+            passStart = window.Log().size();
             WaitForSingleObject(window.discoveryEvent, 0); // what an earlier failed pass asked for
             DiscoveryStage(window, "4f2a91c3d7");
         }
     }
-    auto log = window.log();
+    auto log = window.Log();
     ASSERT_EQ(log.size(), passStart + 2) << "no pass heard both interfaces";
     EXPECT_EQ(std::vector<LogEntry>(log.begin() + static_cast<long>(passStart), log.end()),
               (std::vector<LogEntry> {{L"M35 VCI-one\n", 0}, {L"M35 VCI-two\n", 0}}));
@@ -175,17 +175,17 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
 
 TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUtf8LabelsAsWideText)
 {
-    startInterface("10.147.17.20/24", "VCI-\xe8\xaf\x8a\xe6\x96\xad"); // UTF-8 label
+    StartInterface("10.147.17.20/24", "VCI-\xe8\xaf\x8a\xe6\x96\xad"); // UTF-8 label
     RecordingSessionWindow window;
     window.ownAddresses = {"10.147.17.5/24"};
     {
-        rd_test::NetNamespaceEntry inside(net.pc());
+        rd_test::NetNamespaceEntry inside(net_.pc());
         ASSERT_TRUE(inside.entered()) << inside.error();
         // A pass that failed (a reply lost on a loaded machine) is repeated, as the worker does.
-        for (int pass = 0; pass < 5 && window.log().empty(); ++pass)
+        for (int pass = 0; pass < 5 && window.Log().empty(); ++pass)
             DiscoveryStage(window, "4f2a91c3d7");
     }
-    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M35 VCI-\u8bca\u65ad\n", 0}}));
+    EXPECT_EQ(window.Log(), (std::vector<LogEntry> {{L"M35 VCI-\u8bca\u65ad\n", 0}}));
 }
 
 TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
@@ -197,24 +197,24 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     {
         // The stand-in and the worker live in the PC namespace: the worker thread takes the
         // namespace of the thread that creates it, the stand-in that of the forking thread.
-        rd_test::NetNamespaceEntry inside(net.pc());
+        rd_test::NetNamespaceEntry inside(net_.pc());
         ASSERT_TRUE(inside.entered()) << inside.error();
         ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
                                                   "assignedAddresses":["10.147.17.5/24"]}]})"));
         session_test::PointAt(window, standin);
-        window.startWorker();
+        window.StartWorker();
     }
-    ASSERT_TRUE(window.waitForButton(L"btn_connect", true, 5s));
-    window.connect(L"00000001");
-    ASSERT_TRUE(window.waitForButton(L"btn_disconnect", true, 5s));
+    ASSERT_TRUE(window.WaitForButton(L"btn_connect", true, 5s));
+    window.Connect(L"00000001");
+    ASSERT_TRUE(window.WaitForButton(L"btn_disconnect", true, 5s));
 
     // Passes fail for a while; then the interface comes up.
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(window.log().size(), 4u);
-    startInterface("10.147.17.20/24", "VCI-late");
+    EXPECT_EQ(window.Log().size(), 4u);
+    StartInterface("10.147.17.20/24", "VCI-late");
 
     ASSERT_EQ(WaitForSingleObject(chat.startEvent, 8000), WAIT_OBJECT_0) << "the late peer was not found";
-    EXPECT_EQ(window.log().back(), (LogEntry {L"M35 VCI-late\n", 0}));
+    EXPECT_EQ(window.Log().back(), (LogEntry {L"M35 VCI-late\n", 0}));
     EXPECT_EQ(chat.peerAddress, "10.147.17.20");
     EXPECT_EQ(chat.localAddress, "10.147.17.5");
 
@@ -222,12 +222,12 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     SetEvent(window.disconnectEvent);
     ASSERT_EQ(WaitForSingleObject(chat.stopEvent, 3000), WAIT_OBJECT_0);
     std::this_thread::sleep_for(500ms);
-    auto before = window.workerCpuTime();
-    long wakeups = window.workerWakeups();
+    auto before = window.WorkerCpuTime();
+    long wakeups = window.WorkerWakeups();
     std::this_thread::sleep_for(1500ms);
-    EXPECT_LT(window.workerCpuTime() - before, 20ms);
-    EXPECT_EQ(window.workerWakeups(), wakeups) << "passes go on after the disconnect";
-    ASSERT_TRUE(window.stopWorker(5s));
+    EXPECT_LT(window.WorkerCpuTime() - before, 20ms);
+    EXPECT_EQ(window.WorkerWakeups(), wakeups) << "passes go on after the disconnect";
+    ASSERT_TRUE(window.StopWorker(5s));
     window.chatChannel = nullptr;
 }
 

@@ -43,39 +43,39 @@ struct ButtonChange
 class RecordingSessionWindow : public SessionWindowSide
 {
 public:
-    ~RecordingSessionWindow() override { stopWorker(std::chrono::seconds(30)); }
+    ~RecordingSessionWindow() override { StopWorker(std::chrono::seconds(30)); }
 
     void SessionLog(const wchar_t* text, int severity) override
     {
         std::lock_guard lock(mutex_);
-        noteWorkerThread();
+        NoteWorkerThread();
         log_.push_back({text, severity});
         changed_.notify_all();
     }
-    void setButtonEnabled(const wchar_t* name, bool state) override
+    void SetButtonEnabled(const wchar_t* name, bool state) override
     {
         std::lock_guard lock(mutex_);
-        noteWorkerThread();
+        NoteWorkerThread();
         buttons_.push_back({name, state, false});
         changed_.notify_all();
     }
-    void enableButtonWithFocus(const wchar_t* name) override
+    void EnableButtonWithFocus(const wchar_t* name) override
     {
         std::lock_guard lock(mutex_);
-        noteWorkerThread();
+        NoteWorkerThread();
         buttons_.push_back({name, true, true});
         changed_.notify_all();
     }
 
     // Starts the worker as the session window does on "windowinit": the thread, then initEvent.
-    void startWorker()
+    void StartWorker()
     {
         worker_ = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
         SetEvent(initEvent);
     }
 
     // Sets quitEvent and waits for the worker at most timeout; true when it ended in time.
-    bool stopWorker(std::chrono::milliseconds timeout)
+    bool StopWorker(std::chrono::milliseconds timeout)
     {
         if (worker_ == nullptr)
             return true;
@@ -89,39 +89,39 @@ public:
     }
 
     // True when the worker thread has ended by itself within timeout.
-    bool workerEnded(std::chrono::milliseconds timeout)
+    bool WorkerEnded(std::chrono::milliseconds timeout)
     {
         return worker_ == nullptr || WaitForSingleObject(worker_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
     }
 
-    void connect(const wchar_t* number)
+    void Connect(const wchar_t* number)
     {
         networkId = number;
         SetEvent(connectEvent);
     }
 
-    std::vector<LogEntry> log()
+    std::vector<LogEntry> Log()
     {
         std::lock_guard lock(mutex_);
         return log_;
     }
-    std::vector<ButtonChange> buttons()
+    std::vector<ButtonChange> Buttons()
     {
         std::lock_guard lock(mutex_);
         return buttons_;
     }
 
     // Waits until the records satisfy done or timeout passes; true when they did.
-    bool waitFor(std::chrono::milliseconds timeout,
+    bool WaitFor(std::chrono::milliseconds timeout,
                  const std::function<bool(const std::vector<LogEntry>&, const std::vector<ButtonChange>&)>& done)
     {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return done(log_, buttons_); });
     }
     // Waits for a change of the named button to state, counting from change index from.
-    bool waitForButton(const wchar_t* name, bool state, std::chrono::milliseconds timeout, size_t from = 0)
+    bool WaitForButton(const wchar_t* name, bool state, std::chrono::milliseconds timeout, size_t from = 0)
     {
-        return waitFor(timeout, [&](const auto&, const auto& buttons) {
+        return WaitFor(timeout, [&](const auto&, const auto& buttons) {
             for (size_t i = from; i < buttons.size(); ++i) {
                 if (buttons[i].name == name && buttons[i].enabled == state)
                     return true;
@@ -131,7 +131,7 @@ public:
     }
 
     // CPU time the worker thread has used so far; zero before it made its first report.
-    std::chrono::nanoseconds workerCpuTime()
+    std::chrono::nanoseconds WorkerCpuTime()
     {
         std::lock_guard lock(mutex_);
         if (!haveWorkerClock_)
@@ -144,7 +144,7 @@ public:
 
     // How often the worker thread has gone to sleep and woken so far (voluntary context switches);
     // a worker idle in its wait adds none. -1 before its first report or when unreadable.
-    long workerWakeups()
+    long WorkerWakeups()
     {
         pid_t tid;
         {
@@ -165,7 +165,7 @@ public:
 
 private:
     // Called under mutex_ on the worker thread.
-    void noteWorkerThread()
+    void NoteWorkerThread()
     {
         if (!haveWorkerClock_)
             haveWorkerClock_ = pthread_getcpuclockid(pthread_self(), &workerClock_) == 0;

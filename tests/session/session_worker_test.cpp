@@ -34,18 +34,18 @@ protected:
     void SetUp() override { session_test::LoadNumberedMessages(); }
 
     // Starts the stand-in and the worker and waits until the worker is ready to connect.
-    void startReady(const std::string& scenario)
+    void StartReady(const std::string& scenario)
     {
-        ASSERT_TRUE(standin.start(scenario));
-        session_test::PointAt(window, standin);
-        window.startWorker();
-        ASSERT_TRUE(window.waitForButton(kConnect, true, 5s));
-        ASSERT_EQ(window.log(), std::vector<LogEntry> {kNodeLine});
+        ASSERT_TRUE(standin_.start(scenario));
+        session_test::PointAt(window_, standin_);
+        window_.StartWorker();
+        ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s));
+        ASSERT_EQ(window_.Log(), std::vector<LogEntry> {kNodeLine});
     }
 
-    std::vector<std::string> joinedNetworks()
+    std::vector<std::string> JoinedNetworks()
     {
-        ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+        ZTNetworkManager manager(standin_.tokenPath(), standin_.planetPath(), standin_.port());
         std::vector<NetworkStatusDto> networks;
         EXPECT_EQ(manager.listNetworks(networks), 200);
         std::vector<std::string> ids;
@@ -54,21 +54,21 @@ protected:
         return ids;
     }
 
-    std::string networkIdOf(const std::string& number)
+    std::string NetworkIdOf(const std::string& number)
     {
-        return ZTNetworkManager::expandNetworkId(number, standin.planetPath());
+        return ZTNetworkManager::expandNetworkId(number, standin_.planetPath());
     }
 
-    size_t countRequests(const std::string& method, const std::string& target)
+    size_t CountRequests(const std::string& method, const std::string& target)
     {
-        auto requests = standin.requests();
+        auto requests = standin_.requests();
         return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [&](const ZtStandinRequest& r) {
             return r.method == method && r.target == target;
         }));
     }
 
-    ZtStandinProcess standin;
-    RecordingSessionWindow window;
+    ZtStandinProcess standin_;
+    RecordingSessionWindow window_;
 };
 
 // ---- Start-up ----
@@ -88,25 +88,25 @@ class SessionWorkerStartupTest : public SessionWorkerTest, public ::testing::Wit
 TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringEndsTheWorkerAfterMessage8Alone)
 {
     const StartupCase& c = GetParam();
-    ASSERT_TRUE(standin.start(c.scenario));
-    session_test::PointAt(window, standin);
+    ASSERT_TRUE(standin_.start(c.scenario));
+    session_test::PointAt(window_, standin_);
     if (c.tokenUnreadable)
-        window.ztTokenPath = standin.home() + "/no-such-token";
+        window_.ztTokenPath = standin_.home() + "/no-such-token";
     if (c.serviceGone)
-        standin.stop();
-    window.startWorker();
+        standin_.stop();
+    window_.StartWorker();
 
-    ASSERT_TRUE(window.workerEnded(10s)) << "the worker must end by itself";
-    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{L"M8", 0}}));
-    EXPECT_TRUE(window.buttons().empty());
+    ASSERT_TRUE(window_.WorkerEnded(10s)) << "the worker must end by itself";
+    EXPECT_EQ(window_.Log(), (std::vector<LogEntry> {{L"M8", 0}}));
+    EXPECT_TRUE(window_.Buttons().empty());
 
     // Clicks still set their events; nobody serves them and closing is immediate.
-    window.connect(L"00000001");
-    SetEvent(window.disconnectEvent);
+    window_.Connect(L"00000001");
+    SetEvent(window_.disconnectEvent);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(window.stopWorker(1s));
+    EXPECT_TRUE(window_.StopWorker(1s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_EQ(window.log().size(), 1u);
+    EXPECT_EQ(window_.Log().size(), 1u);
 }
 
 const StartupCase kStartupCases[] = {
@@ -145,12 +145,12 @@ class SessionWorkerNodeAddressTest : public SessionWorkerTest, public ::testing:
 
 TEST_P(SessionWorkerNodeAddressTest, InitialisationLogsTheNodeAddressAndEnablesConnectWithFocus)
 {
-    ASSERT_TRUE(standin.start(GetParam().scenario));
-    session_test::PointAt(window, standin);
-    window.startWorker();
-    ASSERT_TRUE(window.waitForButton(kConnect, true, 5s));
-    EXPECT_EQ(window.log(), (std::vector<LogEntry> {{GetParam().line, 0}}));
-    EXPECT_EQ(window.buttons(), std::vector<ButtonChange> {kReady}) << "focus given, window not shown";
+    ASSERT_TRUE(standin_.start(GetParam().scenario));
+    session_test::PointAt(window_, standin_);
+    window_.StartWorker();
+    ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s));
+    EXPECT_EQ(window_.Log(), (std::vector<LogEntry> {{GetParam().line, 0}}));
+    EXPECT_EQ(window_.Buttons(), std::vector<ButtonChange> {kReady}) << "focus given, window not shown";
 }
 
 const NodeAddressCase kNodeAddressCases[] = {
@@ -192,16 +192,16 @@ class SessionWorkerConnectTest : public SessionWorkerTest, public ::testing::Wit
 TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
 {
     const ConnectCase& c = GetParam();
-    startReady(c.scenario);
-    const std::string id = networkIdOf("00000001");
+    StartReady(c.scenario);
+    const std::string id = NetworkIdOf("00000001");
     if (c.removePlanet)
-        std::filesystem::remove(standin.planetPath());
+        std::filesystem::remove(standin_.planetPath());
 
-    window.connect(L"00000001");
+    window_.Connect(L"00000001");
     const wchar_t* endButton = c.networkUp ? kDisconnect : kConnect;
-    ASSERT_TRUE(window.waitForButton(endButton, true, 20s, 1)) << "the attempt did not end";
+    ASSERT_TRUE(window_.WaitForButton(endButton, true, 20s, 1)) << "the attempt did not end";
 
-    auto log = window.log();
+    auto log = window_.Log();
     ASSERT_EQ(log.size(), 3 + c.lines.size());
     EXPECT_EQ(log[0], kNodeLine);
     EXPECT_EQ(log[1], kJoiningLine);
@@ -211,17 +211,17 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
             << "line " << i << " does not match its pattern";
         EXPECT_EQ(log[3 + i].severity, c.lines[i].severity) << "line " << i;
     }
-    EXPECT_EQ(window.buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}, {endButton, true}}));
-    EXPECT_EQ(countRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
-    EXPECT_EQ(countRequests("DELETE", "/network/" + id), 0u);
-    EXPECT_EQ(window.ownAddresses, c.ownAddresses);
-    auto joined = joinedNetworks();
+    EXPECT_EQ(window_.Buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}, {endButton, true}}));
+    EXPECT_EQ(CountRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
+    EXPECT_EQ(CountRequests("DELETE", "/network/" + id), 0u);
+    EXPECT_EQ(window_.ownAddresses, c.ownAddresses);
+    auto joined = JoinedNetworks();
     EXPECT_EQ(std::find(joined.begin(), joined.end(), id) != joined.end(), c.stillJoined);
 
     // Closing serves the quit: every network is left before the worker ends.
-    ASSERT_TRUE(window.stopWorker(5s));
-    EXPECT_TRUE(joinedNetworks().empty());
-    EXPECT_EQ(window.log().size(), log.size()) << "the quit writes no log line";
+    ASSERT_TRUE(window_.StopWorker(5s));
+    EXPECT_TRUE(JoinedNetworks().empty());
+    EXPECT_EQ(window_.Log().size(), log.size()) << "the quit writes no log line";
 }
 
 // Polls of a fresh join: the stand-in answers REQUESTING_CONFIGURATION requestingPolls times, then
@@ -365,50 +365,50 @@ INSTANTIATE_TEST_SUITE_P(Connect, SessionWorkerConnectTest, ::testing::ValuesIn(
 
 TEST_F(SessionWorkerTest, SecondAttemptWritesAccessDeniedAgain)
 {
-    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":2,"status":"NOT_FOUND"}]})");
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":2,"status":"NOT_FOUND"}]})");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        size_t from = window.buttons().size();
-        window.connect(L"00000001");
-        ASSERT_TRUE(window.waitForButton(kConnect, true, 10s, from + 1)) << "attempt " << attempt;
+        size_t from = window_.Buttons().size();
+        window_.Connect(L"00000001");
+        ASSERT_TRUE(window_.WaitForButton(kConnect, true, 10s, from + 1)) << "attempt " << attempt;
     }
     const std::vector<LogEntry> attempt = {kJoiningLine, kJoiningTail, {L"M16\n", 0}, {L"M15\n", 2}};
     std::vector<LogEntry> expected = {kNodeLine};
     expected.insert(expected.end(), attempt.begin(), attempt.end());
     expected.insert(expected.end(), attempt.begin(), attempt.end());
-    EXPECT_EQ(window.log(), expected);
+    EXPECT_EQ(window_.Log(), expected);
 }
 
 TEST_F(SessionWorkerTest, IntermediateStatusIsPolledUntilTheWindowCloses)
 {
-    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"status":"REQUESTING_CONFIGURATION"}]})");
-    const std::string target = "/network/" + networkIdOf("00000001");
-    window.connect(L"00000001");
-    ASSERT_TRUE(standin.waitForRequests(1, 3s));
-    for (int i = 0; i < 50 && countRequests("GET", target) < 3; ++i)
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"status":"REQUESTING_CONFIGURATION"}]})");
+    const std::string target = "/network/" + NetworkIdOf("00000001");
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(standin_.waitForRequests(1, 3s));
+    for (int i = 0; i < 50 && CountRequests("GET", target) < 3; ++i)
         std::this_thread::sleep_for(100ms);
-    ASSERT_GE(countRequests("GET", target), 3u) << "polls go on once a second";
+    ASSERT_GE(CountRequests("GET", target), 3u) << "polls go on once a second";
 
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(window.stopWorker(3s)) << "the quit is watched between polls";
+    ASSERT_TRUE(window_.StopWorker(3s)) << "the quit is watched between polls";
     std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
     EXPECT_LT(closing.count(), 2.0);
-    EXPECT_EQ(window.log(), (std::vector<LogEntry> {kNodeLine, kJoiningLine, kJoiningTail}));
-    EXPECT_EQ(window.buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}}));
-    EXPECT_TRUE(joinedNetworks().empty());
+    EXPECT_EQ(window_.Log(), (std::vector<LogEntry> {kNodeLine, kJoiningLine, kJoiningTail}));
+    EXPECT_EQ(window_.Buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}}));
+    EXPECT_TRUE(JoinedNetworks().empty());
 }
 
 // The stand-in's controller is 5e6f7a8b9c (its planet's): 5e6f7a8b9c... networks are the diagnosis
 // controller's, 0123456789... belongs to someone else and stays joined.
 TEST_F(SessionWorkerTest, ConnectLeavesTheDiagnosisNetworksFirstAndKeepsForeignOnes)
 {
-    startReady(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},
+    StartReady(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},
                                {"id":"0123456789abcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
-    const std::string ours = "/network/" + networkIdOf("00000001");
-    window.connect(L"00000001");
-    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    const std::string ours = "/network/" + NetworkIdOf("00000001");
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
 
-    auto requests = standin.requests();
+    auto requests = standin_.requests();
     auto at = [&](const std::string& method, const std::string& target) {
         return std::find_if(requests.begin(), requests.end(),
                             [&](const auto& r) { return r.method == method && r.target == target; });
@@ -419,40 +419,40 @@ TEST_F(SessionWorkerTest, ConnectLeavesTheDiagnosisNetworksFirstAndKeepsForeignO
     ASSERT_NE(joined, requests.end());
     EXPECT_LT(left, joined);
     EXPECT_EQ(at("DELETE", "/network/0123456789abcdef"), requests.end()) << "a foreign network is kept";
-    EXPECT_EQ(joinedNetworks(), (std::vector<std::string> {"0123456789abcdef", networkIdOf("00000001")}));
+    EXPECT_EQ(JoinedNetworks(), (std::vector<std::string> {"0123456789abcdef", NetworkIdOf("00000001")}));
 }
 
 TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmptiesTheLists)
 {
-    startReady(R"({"networks":[{"id":"0123456789abcdef","joined":true},
+    StartReady(R"({"networks":[{"id":"0123456789abcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
     ChatChannel chat;
-    window.chatChannel = &chat;
-    window.connect(L"00000001");
-    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    window_.chatChannel = &chat;
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
     // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
     ASSERT_EQ(
-        ZTNetworkManager(standin.tokenPath(), standin.planetPath(), standin.port()).joinNetwork("5e6f7a8b9c543210"),
+        ZTNetworkManager(standin_.tokenPath(), standin_.planetPath(), standin_.port()).joinNetwork("5e6f7a8b9c543210"),
         200);
-    const size_t linesBefore = window.log().size();
-    const size_t changesBefore = window.buttons().size();
+    const size_t linesBefore = window_.Log().size();
+    const size_t changesBefore = window_.Buttons().size();
 
-    SetEvent(window.disconnectEvent);
+    SetEvent(window_.disconnectEvent);
     ASSERT_TRUE(
-        window.waitFor(5s, [&](const auto&, const auto& buttons) { return buttons.size() >= changesBefore + 3; }));
+        window_.WaitFor(5s, [&](const auto&, const auto& buttons) { return buttons.size() >= changesBefore + 3; }));
 
-    auto buttons = window.buttons();
+    auto buttons = window_.Buttons();
     EXPECT_EQ(std::vector<ButtonChange>(buttons.begin() + static_cast<long>(changesBefore), buttons.end()),
               (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}, {kDisconnect, false}}));
-    EXPECT_EQ(window.log().size(), linesBefore) << "a disconnect writes no log line";
+    EXPECT_EQ(window_.Log().size(), linesBefore) << "a disconnect writes no log line";
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
-    EXPECT_EQ(joinedNetworks(), std::vector<std::string> {"0123456789abcdef"});
-    EXPECT_TRUE(window.ownAddresses.empty());
-    EXPECT_TRUE(window.foundInterfaces.empty());
-    EXPECT_TRUE(window.peerAddresses.empty());
+    EXPECT_EQ(JoinedNetworks(), std::vector<std::string> {"0123456789abcdef"});
+    EXPECT_TRUE(window_.ownAddresses.empty());
+    EXPECT_TRUE(window_.foundInterfaces.empty());
+    EXPECT_TRUE(window_.peerAddresses.empty());
 
-    ASSERT_TRUE(window.stopWorker(5s));
-    window.chatChannel = nullptr;
+    ASSERT_TRUE(window_.StopWorker(5s));
+    window_.chatChannel = nullptr;
 }
 
 // Memberships of the reply group 239.255.1.2 in the calling thread's network namespace, as the
@@ -482,36 +482,36 @@ TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
     rd_test::ChildProcess vci;
     ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", "127.0.0.20/8"}, loopback.name()));
     ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000));
-    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["127.0.0.5/8"]}]})");
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["127.0.0.5/8"]}]})");
     EXPECT_EQ(ReplyGroupUsers(), 0);
 
-    window.connect(L"00000001");
-    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
     // The pass that finds the stand-in is the last one, and its own sockets are closed by the time
     // the interface is logged: what holds the group afterwards is the connection's membership.
-    ASSERT_TRUE(window.waitFor(5s, [](const auto& log, const auto&) {
+    ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) {
         return std::any_of(log.begin(), log.end(), [](const LogEntry& e) { return e.text.rfind(L"M35", 0) == 0; });
     }));
     EXPECT_EQ(ReplyGroupUsers(), 1) << "held while connected";
 
-    const size_t changesBefore = window.buttons().size();
-    SetEvent(window.disconnectEvent);
-    ASSERT_TRUE(window.waitForButton(kConnect, true, 5s, changesBefore));
+    const size_t changesBefore = window_.Buttons().size();
+    SetEvent(window_.disconnectEvent);
+    ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s, changesBefore));
     EXPECT_EQ(ReplyGroupUsers(), 0) << "left at the disconnect";
-    ASSERT_TRUE(window.stopWorker(5s));
+    ASSERT_TRUE(window_.StopWorker(5s));
 }
 
 TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
 {
-    startReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
-    window.connect(L"00000001");
-    ASSERT_TRUE(window.waitForButton(kDisconnect, true, 5s));
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
     // Disconnect and connect set while the worker is busy in a discovery pass: connect (2) first.
-    window.networkId = L"00000002";
-    SetEvent(window.disconnectEvent);
-    SetEvent(window.connectEvent);
-    ASSERT_TRUE(window.waitFor(10s, [](const auto& log, const auto&) { return log.size() >= 6; }));
-    auto log = window.log();
+    window_.networkId = L"00000002";
+    SetEvent(window_.disconnectEvent);
+    SetEvent(window_.connectEvent);
+    ASSERT_TRUE(window_.WaitFor(10s, [](const auto& log, const auto&) { return log.size() >= 6; }));
+    auto log = window_.Log();
     EXPECT_EQ(log[4], (LogEntry {L"M19 00000002", 0}));
 }
 
@@ -542,16 +542,16 @@ TEST_P(SessionWorkerClosingTest, ClosingEndsWithinTheBudgetWhateverTheServiceDoe
         std::snprintf(id, sizeof id, "5e6f7a8b9c%06x", 0x100 + i);
         networks += std::string(i ? "," : "") + R"({"id":")" + id + R"(","joined":true})";
     }
-    startReady(R"({"networks":[)" + networks + R"(], "faults": )" + GetParam().faults + "}");
+    StartReady(R"({"networks":[)" + networks + R"(], "faults": )" + GetParam().faults + "}");
     // A connect first leaves the diagnosis networks; close while it is busy with the service.
-    window.connect(L"00000001");
+    window_.Connect(L"00000001");
     std::this_thread::sleep_for(300ms);
-    const size_t lines = window.log().size();
+    const size_t lines = window_.Log().size();
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(window.stopWorker(10s)) << "the worker did not end";
+    ASSERT_TRUE(window_.StopWorker(10s)) << "the worker did not end";
     std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
     EXPECT_LT(closing.count(), 2.0 + 3.0 + 1.0);
-    EXPECT_EQ(window.log().size(), lines) << "the way out writes no log line";
+    EXPECT_EQ(window_.Log().size(), lines) << "the way out writes no log line";
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, SessionWorkerClosingTest, ::testing::ValuesIn(kClosingCases),

@@ -62,11 +62,11 @@ protected:
 
     size_t QueuedDatagrams()
     {
-        std::lock_guard<std::mutex> lock(chat_->channel().sendQueueMutex);
-        return chat_->channel().sendQueue.size();
+        std::lock_guard<std::mutex> lock(chat_->Channel().sendQueueMutex);
+        return chat_->Channel().sendQueue.size();
     }
 
-    bool SendEventSignalled() { return WaitForSingleObject(chat_->channel().sendEvent, 0) == WAIT_OBJECT_0; }
+    bool SendEventSignalled() { return WaitForSingleObject(chat_->Channel().sendEvent, 0) == WAIT_OBJECT_0; }
 
     COLORREF ColourAt(long position)
     {
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(ChatBoxWndTest, EmptySendSendsAndShowsNothing)
 {
-    chat_->channel().nodeAddress = "4f2a91c3d7";
+    chat_->Channel().nodeAddress = "4f2a91c3d7";
     input_->SetText(L"");
     Click(send_);
     EXPECT_EQ(QueuedDatagrams(), 0u);
@@ -97,13 +97,13 @@ TEST_F(ChatBoxWndTest, EmptySendSendsAndShowsNothing)
 
 TEST_F(ChatBoxWndTest, SendQueuesOneDatagramAndShowsTheOwnLine)
 {
-    chat_->channel().nodeAddress = "4f2a91c3d7";
+    chat_->Channel().nodeAddress = "4f2a91c3d7";
     input_->SetText(L"hello vehicle");
     Click(send_);
 
     EXPECT_TRUE(input_->GetText().IsEmpty());
     ASSERT_EQ(QueuedDatagrams(), 1u);
-    EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"4f2a91c3d7", u"hello vehicle"));
+    EXPECT_EQ(chat_->Channel().sendQueue.front(), BuildChatDatagram(u"4f2a91c3d7", u"hello vehicle"));
     EXPECT_TRUE(SendEventSignalled());
     EXPECT_FALSE(SendEventSignalled()) << "auto reset: the transport takes the signal once";
 
@@ -128,17 +128,17 @@ TEST_F(ChatBoxWndTest, ClearEmptiesTheInputAndLeavesTheList)
 TEST_F(ChatBoxWndTest, EmptyNodeAddressSendsTheOwnAddressAsTheLabel)
 {
     // A sender record without units makes every receiver stop: the chat's own address stands in.
-    chat_->channel().localAddress = "10.147.17.5";
+    chat_->Channel().localAddress = "10.147.17.5";
     input_->SetText(L"hi");
     Click(send_);
     ASSERT_EQ(QueuedDatagrams(), 1u);
-    EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"10.147.17.5", u"hi"));
+    EXPECT_EQ(chat_->Channel().sendQueue.front(), BuildChatDatagram(u"10.147.17.5", u"hi"));
     EXPECT_EQ(list_->GetText().Str(), L"10.147.17.5:\nhi\n");
 }
 
 TEST_F(ChatBoxWndTest, AMessageThatCouldNotBeSentIsMarkedUnderItInTheErrorColour)
 {
-    chat_->channel().nodeAddress = "4f2a91c3d7";
+    chat_->Channel().nodeAddress = "4f2a91c3d7";
     input_->SetText(L"hello vehicle");
     Click(send_);
     const long marked = list_->GetTextLength();
@@ -167,7 +167,7 @@ TEST_F(ChatBoxWndTest, AFailureLineQuotesOnlyTheBeginningOfALongMessage)
 
 TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
 {
-    chat_->channel().nodeAddress = "4f2a91c3d7";
+    chat_->Channel().nodeAddress = "4f2a91c3d7";
     input_->SetText(L"one");
     Click(send_);
     long peerStart = list_->GetTextLength();
@@ -282,7 +282,7 @@ TEST_F(ChatBoxWndTest, LinesStillQueuedWhenTheWindowGoesAreDropped)
 
 TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
 {
-    chat_->channel().nodeAddress = "4f2a91c3d7";
+    chat_->Channel().nodeAddress = "4f2a91c3d7";
     QWidget* editor = input_->GetWidget();
     ASSERT_NE(editor, nullptr);
     if (QWidget* focus = editor->focusProxy())
@@ -298,7 +298,7 @@ TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
     QTest::keyClick(editor, Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
     ASSERT_EQ(QueuedDatagrams(), 1u);
-    EXPECT_EQ(chat_->channel().sendQueue.front(), BuildChatDatagram(u"4f2a91c3d7", u"line one\nline two"));
+    EXPECT_EQ(chat_->Channel().sendQueue.front(), BuildChatDatagram(u"4f2a91c3d7", u"line one\nline two"));
     EXPECT_TRUE(input_->GetText().IsEmpty());
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr DWORD kDialogStyle = 0x96C80000;
+constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
 const wchar_t* const kQuestion = L"Eight digits, please. Enter it again?";
 
 class InputNetworkIdDlgTest : public ::testing::Test
@@ -53,7 +53,7 @@ protected:
         delete dialog_; // owned by its creator, as the session window does
     }
 
-    void click(const wchar_t* name)
+    void Click(const wchar_t* name)
     {
         auto* button = dynamic_cast<CButtonUI*>(dialog_->GetPaintManager().FindControl(name));
         ASSERT_NE(button, nullptr) << "no button in the skin";
@@ -61,7 +61,7 @@ protected:
         CPaintManagerUI::ProcessPendingMessages();
     }
 
-    bool closed() { return !IsWindow(hwnd_); }
+    bool Closed() { return !IsWindow(hwnd_); }
 
     CInputNetworkIdDlg* dialog_ = nullptr;
     HWND hwnd_ = nullptr;
@@ -86,9 +86,9 @@ TEST_P(InputNetworkIdEntryTest, OkAcceptsExactlyEightAsciiDigits)
     const EntryCase& c = GetParam();
     entry_->SetText(c.entry);
     answer_ = IDNO;
-    click(L"btn_ok");
+    Click(L"btn_ok");
 
-    EXPECT_TRUE(closed());
+    EXPECT_TRUE(Closed());
     if (c.accepted) {
         EXPECT_TRUE(questions_.empty());
         EXPECT_EQ(dialog_->enteredNetworkId.Str(), c.entry) << "accepted unchanged";
@@ -120,14 +120,14 @@ TEST_F(InputNetworkIdDlgTest, AnswerYesKeepsTheEntryForCorrection)
 {
     entry_->SetText(L"1234567");
     answer_ = IDYES;
-    click(L"btn_ok");
-    EXPECT_FALSE(closed());
+    Click(L"btn_ok");
+    EXPECT_FALSE(Closed());
     EXPECT_EQ(entry_->GetText().Str(), L"1234567");
     EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
 
     entry_->SetText(L"12345678");
-    click(L"btn_ok");
-    EXPECT_TRUE(closed());
+    Click(L"btn_ok");
+    EXPECT_TRUE(Closed());
     EXPECT_EQ(dialog_->enteredNetworkId.Str(), L"12345678");
     EXPECT_EQ(questions_.size(), 1u);
 }
@@ -136,16 +136,16 @@ TEST_F(InputNetworkIdDlgTest, QuestionEndedOtherwiseClosesWithoutNetwork)
 {
     entry_->SetText(L"abc");
     answer_ = 0;
-    click(L"btn_ok");
-    EXPECT_TRUE(closed());
+    Click(L"btn_ok");
+    EXPECT_TRUE(Closed());
     EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
 }
 
 TEST_F(InputNetworkIdDlgTest, CancelClosesWithoutNetworkWhateverTheEntry)
 {
     entry_->SetText(L"12345678");
-    click(L"btn_cancel");
-    EXPECT_TRUE(closed());
+    Click(L"btn_cancel");
+    EXPECT_TRUE(Closed());
     EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
     EXPECT_TRUE(questions_.empty());
 }
@@ -157,7 +157,7 @@ TEST_F(InputNetworkIdDlgTest, EnterInTheEntryActsAsOk)
     ASSERT_NE(widget, nullptr);
     QTest::keyClick(widget, Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
-    EXPECT_TRUE(closed());
+    EXPECT_TRUE(Closed());
     EXPECT_EQ(dialog_->enteredNetworkId.Str(), L"87654321");
 }
 
@@ -168,7 +168,7 @@ TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)
     ASSERT_NE(widget, nullptr);
     QTest::keyClick(widget, Qt::Key_Escape);
     CPaintManagerUI::ProcessPendingMessages();
-    EXPECT_TRUE(closed());
+    EXPECT_TRUE(Closed());
     EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
 }
 

@@ -171,6 +171,13 @@ TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
     EXPECT_EQ(page.bottom - page.top, CMainFrame::kPageHeight);
 }
 
+// A window found by its class name is one page, never the other.
+TEST_F(MainFrameTest, EachPageAnswersItsOwnWindowClassName)
+{
+    EXPECT_STREQ(session_->GetWindowClassName(), L"UIRemoteInfoWnd");
+    EXPECT_STREQ(chat_->GetWindowClassName(), L"UIChatBoxWnd");
+}
+
 TEST_F(MainFrameTest, PageOptionsSwitchTheVisiblePage)
 {
     struct Case
@@ -214,9 +221,9 @@ TEST_F(MainFrameTest, MinimiseButtonMinimisesTheFrame)
 TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
 {
     // A connected chat holds the chat port on its own address.
-    chat_->channel().localAddress = kChatAddress;
-    chat_->channel().peerAddress = "127.0.0.78";
-    SetEvent(chat_->channel().startEvent);
+    chat_->Channel().localAddress = kChatAddress;
+    chat_->Channel().peerAddress = "127.0.0.78";
+    SetEvent(chat_->Channel().startEvent);
     CControlUI* send = chat_->GetPaintManager().FindControl(L"btn_send");
     ASSERT_NE(send, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return send->IsEnabled(); }, std::chrono::milliseconds(5000)))

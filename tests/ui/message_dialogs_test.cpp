@@ -21,8 +21,8 @@ using namespace toolkit_test;
 
 namespace {
 
-constexpr DWORD kMessageBoxStyle = 0x96C80000;
-constexpr DWORD kQuestionStyle = 0x90000000;
+constexpr DWORD kMessageBoxStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kQuestionStyle = WS_POPUP | WS_VISIBLE;
 
 // Once the dialog's window is there, does step with it, from the modal loop.
 void WhenOpen(const wchar_t* className, std::function<void(HWND)> step)

@@ -105,7 +105,7 @@ public:
             out_ = -1;
         }
     }
-    const std::string& output() const { return output_; }
+    const std::string& Output() const { return output_; }
 
 private:
     pid_t pid_ = -1;

@@ -67,7 +67,7 @@ int AskQuestion()
     CPaintManagerUI::SetResourcePath(path);
     loadMessageTable();
     auto* dialog = new CYesNoMessageBoxDlg(CPaintManagerUI::GetMultiLanguageString(32));
-    if (dialog->Create(nullptr, L"BusyBoxDlg", 0x90000000, WS_EX_TOOLWINDOW, 0, 0, 450, 350) == nullptr)
+    if (dialog->Create(nullptr, L"BusyBoxDlg", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 450, 350) == nullptr)
         return 100;
     dialog->CenterWindow();
     const UINT result = dialog->ShowModal();

@@ -49,14 +49,14 @@ TEST_P(ProgramEntryTest, EveryWayOutDestroysTheFrameAndReturnsZero)
         argv.insert(argv.end(), {"--then", way.then});
     ASSERT_TRUE(program.Start(argv, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work_ / "run").string()},
                               work_.string()));
-    ASSERT_TRUE(program.WaitFor("shown", 5000)) << program.output();
+    ASSERT_TRUE(program.WaitFor("shown", 5000)) << program.Output();
     if (way.signal != 0)
         program.Signal(way.signal);
     const int status = program.WaitExit(5000);
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(program.output().find("shown\ndestroyed\n"), std::string::npos) << program.output();
+    EXPECT_NE(program.Output().find("shown\ndestroyed\n"), std::string::npos) << program.Output();
     EXPECT_FALSE(fs::exists(work_ / "setting.ini")); // start-up only reads the settings
 }
 

@@ -45,15 +45,15 @@ protected:
     }
 
     // Creates the page with its worker pointed at the stand-in (stopped first when serviceGone).
-    void createPage(const std::string& scenario, bool serviceGone = false)
+    void CreatePage(const std::string& scenario, bool serviceGone = false)
     {
-        ASSERT_TRUE(standin.start(scenario));
+        ASSERT_TRUE(standin_.start(scenario));
         page_ = new CRemoteInfoWnd();
-        page_->ztTokenPath = standin.tokenPath();
-        page_->ztPlanetPath = standin.planetPath();
-        page_->ztPort = standin.port();
+        page_->ztTokenPath = standin_.tokenPath();
+        page_->ztPlanetPath = standin_.planetPath();
+        page_->ztPort = standin_.port();
         if (serviceGone)
-            standin.stop();
+            standin_.stop();
         hwnd_ = page_->Create(nullptr, L"session", kPageStyle, 0, 0, 0, 797, 565);
         ASSERT_NE(hwnd_, nullptr);
         log_ = dynamic_cast<CRichEditUI*>(page_->GetPaintManager().FindControl(L"InfoBox"));
@@ -71,9 +71,9 @@ protected:
         CPaintManagerUI::ProcessPendingMessages();
     }
 
-    std::wstring logText() { return log_->GetText().Str(); }
+    std::wstring LogText() { return log_->GetText().Str(); }
 
-    COLORREF colourAt(long position)
+    COLORREF ColourAt(long position)
     {
         CHARFORMAT2W format;
         EXPECT_TRUE(log_->GetCharFormatAt(position, format));
@@ -81,15 +81,15 @@ protected:
         return format.crTextColor;
     }
 
-    std::vector<NetworkStatusDto> joinedNetworks()
+    std::vector<NetworkStatusDto> JoinedNetworks()
     {
-        ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+        ZTNetworkManager manager(standin_.tokenPath(), standin_.planetPath(), standin_.port());
         std::vector<NetworkStatusDto> networks;
         EXPECT_EQ(manager.listNetworks(networks), 200);
         return networks;
     }
 
-    ZtStandinProcess standin;
+    ZtStandinProcess standin_;
     CRemoteInfoWnd* page_ = nullptr;
     HWND hwnd_ = nullptr;
     CRichEditUI* log_ = nullptr;
@@ -99,21 +99,21 @@ protected:
 
 TEST_F(RemoteInfoWndTest, WindowInitStartsTheWorkerWhichEnablesConnect)
 {
-    createPage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    CreatePage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
     EXPECT_FALSE(connect_->IsEnabled()) << "the skin starts both buttons disabled";
     EXPECT_FALSE(disconnect_->IsEnabled());
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
-    EXPECT_EQ(logText(), L"M6 4f2a91c3d7\n");
-    EXPECT_EQ(colourAt(0), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(LogText(), L"M6 4f2a91c3d7\n");
+    EXPECT_EQ(ColourAt(0), CRemoteInfoWnd::kInformationColour);
     EXPECT_FALSE(disconnect_->IsEnabled());
 }
 
 TEST_F(RemoteInfoWndTest, ServiceNotAnsweringLeavesMessage8AloneAndClosesAtOnce)
 {
-    createPage("{}", true);
-    ASSERT_TRUE(PumpUntil([&] { return !logText().empty(); }, 5s));
+    CreatePage("{}", true);
+    ASSERT_TRUE(PumpUntil([&] { return !LogText().empty(); }, 5s));
     Pump(200ms);
-    EXPECT_EQ(logText(), L"M8");
+    EXPECT_EQ(LogText(), L"M8");
     EXPECT_FALSE(connect_->IsEnabled());
     EXPECT_FALSE(disconnect_->IsEnabled());
     auto start = std::chrono::steady_clock::now();
@@ -123,7 +123,7 @@ TEST_F(RemoteInfoWndTest, ServiceNotAnsweringLeavesMessage8AloneAndClosesAtOnce)
 
 TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherThreads)
 {
-    createPage(R"({"networks":[]})");
+    CreatePage(R"({"networks":[]})");
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     const long start = log_->GetTextLength();
 
@@ -133,21 +133,21 @@ TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherTh
         page_->SessionLog(L"error line\n", 2);
         page_->SessionLog(L"M19 12345678", 0);
         page_->SessionLog(L"  M26\n", 0);
-        page_->setButtonEnabled(L"btn_disconnect", true);
+        page_->SetButtonEnabled(L"btn_disconnect", true);
     });
     ASSERT_EQ(reporter.wait_for(2s), std::future_status::ready) << "a report waited for the UI thread";
     EXPECT_EQ(log_->GetTextLength(), start) << "appends run on the UI thread";
     EXPECT_FALSE(disconnect_->IsEnabled());
 
     CPaintManagerUI::ProcessPendingMessages();
-    const std::wstring added = logText().substr(static_cast<size_t>(start));
+    const std::wstring added = LogText().substr(static_cast<size_t>(start));
     EXPECT_EQ(added, L"information line\nerror line\nM19 12345678  M26\n");
     const long errorAt = start + static_cast<long>(std::wstring(L"information line\n").size());
-    EXPECT_EQ(colourAt(start), CRemoteInfoWnd::kInformationColour);
-    EXPECT_EQ(colourAt(errorAt - 1), CRemoteInfoWnd::kInformationColour);
-    EXPECT_EQ(colourAt(errorAt), RGB(255, 0, 0));
-    EXPECT_EQ(colourAt(errorAt + 10), RGB(255, 0, 0));
-    EXPECT_EQ(colourAt(errorAt + 11), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(ColourAt(start), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(ColourAt(errorAt - 1), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(ColourAt(errorAt), RGB(255, 0, 0));
+    EXPECT_EQ(ColourAt(errorAt + 10), RGB(255, 0, 0));
+    EXPECT_EQ(ColourAt(errorAt + 11), CRemoteInfoWnd::kInformationColour);
     long selStart = -1, selEnd = -1;
     log_->GetSel(selStart, selEnd);
     EXPECT_EQ(selStart, 0);
@@ -157,18 +157,18 @@ TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherTh
 
 TEST_F(RemoteInfoWndTest, ButtonChangesShowThePageAgainExceptTheStartUpVariant)
 {
-    createPage(R"({"networks":[]})");
+    CreatePage(R"({"networks":[]})");
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     // The user went to the chat page: the session page is hidden.
     page_->ShowWindow(false, false);
     CPaintManagerUI::ProcessPendingMessages();
     ASSERT_FALSE(IsWindowVisible(hwnd_));
 
-    std::thread([this] { page_->enableButtonWithFocus(L"btn_connect"); }).join();
+    std::thread([this] { page_->EnableButtonWithFocus(L"btn_connect"); }).join();
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_FALSE(IsWindowVisible(hwnd_)) << "the start-up variant does not show the window";
 
-    std::thread([this] { page_->setButtonEnabled(L"btn_connect", false); }).join();
+    std::thread([this] { page_->SetButtonEnabled(L"btn_connect", false); }).join();
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_TRUE(IsWindowVisible(hwnd_)) << "a button change shows the session page with activation";
     EXPECT_FALSE(connect_->IsEnabled());
@@ -202,7 +202,7 @@ void AnswerNetworkDialog(const QString& text, Qt::Key key, bool& found)
 
 TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
 {
-    createPage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    CreatePage(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     bool found = false;
     AnswerNetworkDialog("00000001", Qt::Key_Return, found);
@@ -210,15 +210,15 @@ TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
     EXPECT_TRUE(found) << "no network ID dialog";
     EXPECT_EQ(page_->networkId.Str(), L"00000001");
     ASSERT_TRUE(PumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
-    EXPECT_NE(logText().find(L"M19 00000001  M26\nM17\n"), std::wstring::npos);
+    EXPECT_NE(LogText().find(L"M19 00000001  M26\nM17\n"), std::wstring::npos);
     EXPECT_FALSE(connect_->IsEnabled());
 }
 
 TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
 {
-    createPage(R"({"networks":[]})");
+    CreatePage(R"({"networks":[]})");
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
-    const std::wstring before = logText();
+    const std::wstring before = LogText();
     bool found = false;
     AnswerNetworkDialog("00000001", Qt::Key_Escape, found);
     ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate());
@@ -226,23 +226,23 @@ TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
     EXPECT_TRUE(page_->networkId.IsEmpty());
     EXPECT_EQ(WaitForSingleObject(page_->connectEvent, 0), WAIT_TIMEOUT);
     Pump(300ms);
-    EXPECT_EQ(logText(), before);
+    EXPECT_EQ(LogText(), before);
     EXPECT_TRUE(connect_->IsEnabled());
 }
 
 TEST_F(RemoteInfoWndTest, DestroyingTheWindowWaitsUntilTheWorkerLeftEveryNetwork)
 {
     // A diagnosis network (the stand-in's controller 5e6f7a8b9c) left behind by an earlier run.
-    createPage(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},
+    CreatePage(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
     page_->networkId = L"00000001";
     SetEvent(page_->connectEvent);
     ASSERT_TRUE(PumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
-    ASSERT_EQ(joinedNetworks().size(), 1u);
+    ASSERT_EQ(JoinedNetworks().size(), 1u);
 
     DestroyWindow(hwnd_);
-    EXPECT_TRUE(joinedNetworks().empty()) << "the window went before the worker left the network";
+    EXPECT_TRUE(JoinedNetworks().empty()) << "the window went before the worker left the network";
 }
 
 } // namespace

@@ -19,6 +19,10 @@ using namespace toolkit_test;
 
 namespace {
 
+// The session page's pop-up style, and the main frame's with its maximise box.
+constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kFrameStyle = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
+
 const char* const kSkin = R"(<Window caption="12,0,12,40" roundcorner="10,10">
   <VerticalLayout name="root" bkcolor="#FFFFFFFF">
     <HorizontalLayout name="bar" height="40">
@@ -87,7 +91,7 @@ protected:
                 DestroyWindow(hwnd);
         Pump(std::chrono::milliseconds(1));
     }
-    ChromeWnd* Open(const wchar_t* skin = L"chrome.xml", DWORD style = 0x96C80000)
+    ChromeWnd* Open(const wchar_t* skin = L"chrome.xml", DWORD style = kDialogStyle)
     {
         auto* wnd = new ChromeWnd(skin); // deletes itself when its window is destroyed
         EXPECT_NE(wnd->Create(nullptr, L"chrome", style, 0, 100, 80, 500, 300), nullptr);
@@ -101,7 +105,7 @@ TEST_F(ChromeTest, CreationDropsTheCaptionStyleAndBuildsTheSkinBeforeTheWindowsO
 {
     ChromeWnd* wnd = Open();
     const DWORD style = static_cast<DWORD>(GetWindowLong(*wnd, GWL_STYLE));
-    EXPECT_EQ(style, (0x96C80000u & 0xFF3FFFFFu) | 0x06000000u);
+    EXPECT_EQ(style, (kDialogStyle & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     EXPECT_EQ(style & WS_CAPTION, 0u);
     EXPECT_TRUE(wnd->createdWithTree);
     EXPECT_TRUE(wnd->Widget()->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -164,7 +168,7 @@ TEST_F(ChromeTest, RoundCornersCutTheWindowOnEveryResize)
 
 TEST_F(ChromeTest, MaximisingFillsTheWorkAreaAndRestoringGivesTheSizeBack)
 {
-    ChromeWnd* wnd = Open(L"chrome.xml", 0x10CF0000);
+    ChromeWnd* wnd = Open(L"chrome.xml", kFrameStyle);
     RECT before;
     GetWindowRect(*wnd, &before);
     MONITORINFO monitor;
@@ -189,7 +193,7 @@ TEST_F(ChromeTest, MaximisingFillsTheWorkAreaAndRestoringGivesTheSizeBack)
 
 TEST_F(ChromeTest, MinimiseGoesToTheDefaultHandlingAndRestoreBringsTheWindowBack)
 {
-    ChromeWnd* wnd = Open(L"chrome.xml", 0x10CF0000);
+    ChromeWnd* wnd = Open(L"chrome.xml", kFrameStyle);
     SendMessage(*wnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     Pump(std::chrono::milliseconds(5));
     EXPECT_TRUE(IsIconic(*wnd));
@@ -202,7 +206,7 @@ TEST_F(ChromeTest, MinimiseGoesToTheDefaultHandlingAndRestoreBringsTheWindowBack
 
 TEST_F(ChromeTest, ADoubleClickOnTheCaptionMaximisesWhereTheStyleAllows)
 {
-    ChromeWnd* frame = Open(L"chrome.xml", 0x10CF0000); // WS_OVERLAPPEDWINDOW: maximise box
+    ChromeWnd* frame = Open(L"chrome.xml", kFrameStyle); // WS_OVERLAPPEDWINDOW: maximise box
     QWidget* title = frame->pm.FindControl(L"title")->GetWidget();
     QTest::mouseDClick(title, Qt::LeftButton);
     EXPECT_TRUE(IsZoomed(*frame));
@@ -215,7 +219,7 @@ TEST_F(ChromeTest, ADoubleClickOnTheCaptionMaximisesWhereTheStyleAllows)
     EXPECT_FALSE(IsZoomed(*dialog));
 }
 
-enum class CloseWay { Command, WindowManager, AltF4 };
+enum class CloseWay { kCommand, kWindowManager, kAltF4 };
 
 class SystemCloseTest : public ChromeTest, public ::testing::WithParamInterface<CloseWay>
 {
@@ -230,9 +234,9 @@ TEST_P(SystemCloseTest, EndsTheMessageLoopWhileTheWindowStillExists)
     QMetaObject::invokeMethod(
         w,
         [way, hwnd, w] {
-            if (way == CloseWay::Command)
+            if (way == CloseWay::kCommand)
                 SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-            else if (way == CloseWay::WindowManager)
+            else if (way == CloseWay::kWindowManager)
                 w->close();
             else
                 QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
@@ -244,6 +248,6 @@ TEST_P(SystemCloseTest, EndsTheMessageLoopWhileTheWindowStillExists)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SystemCloseTest,
-                         ::testing::Values(CloseWay::Command, CloseWay::WindowManager, CloseWay::AltF4));
+                         ::testing::Values(CloseWay::kCommand, CloseWay::kWindowManager, CloseWay::kAltF4));
 
 } // namespace

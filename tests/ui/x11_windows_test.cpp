@@ -189,7 +189,7 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
     SetLanguage(0);
     Child first;
     ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
-    ASSERT_TRUE(first.WaitFor("shown", 5000)) << first.output();
+    ASSERT_TRUE(first.WaitFor("shown", 5000)) << first.Output();
 
     Child second;
     ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
@@ -228,7 +228,7 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
     ASSERT_NE(firstStatus, -1);
     EXPECT_TRUE(WIFEXITED(firstStatus));
     EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
-    EXPECT_NE(first.output().find("destroyed"), std::string::npos) << "the shutdown did not destroy the frame";
+    EXPECT_NE(first.Output().find("destroyed"), std::string::npos) << "the shutdown did not destroy the frame";
 }
 
 TEST_F(X11WindowsTest, TheRefusalInChinese)
