@@ -92,11 +92,11 @@ ProfileDocument::Kind ProfileDocument::KindOf(std::string_view text)
         if (IsBlank(static_cast<unsigned char>(c)))
             continue;
         if (c == ';')
-            return Kind::Other;
+            return Kind::kOther;
         // A line that opens with "[" but has no "]" is an ordinary key line, as Windows reads it.
-        return c == '[' && text.find(']') != std::string_view::npos ? Kind::Section : Kind::Key;
+        return c == '[' && text.find(']') != std::string_view::npos ? Kind::kSection : Kind::kKey;
     }
-    return Kind::Other;
+    return Kind::kOther;
 }
 
 bool ProfileDocument::IsBlankLine(size_t begin) const
@@ -109,10 +109,10 @@ ProfileDocument::ParsedLine ProfileDocument::Parse(std::string_view text)
 {
     ParsedLine line;
     line.kind = KindOf(text);
-    if (line.kind == Kind::Other)
+    if (line.kind == Kind::kOther)
         return line;
     std::wstring trimmed = Trim(WideFromUtf8(text));
-    if (line.kind == Kind::Section) {
+    if (line.kind == Kind::kSection) {
         // The name runs to the line's last "]".
         line.name = Trim(trimmed.substr(1, trimmed.rfind(L']') - 1));
         return line;
@@ -132,7 +132,7 @@ size_t ProfileDocument::FindSection(const std::wstring& section) const
     for (size_t at = bodyBegin_; at < bytes_.size();) {
         const LineSpan line = LineAt(at);
         const std::string_view text = TextOf(line);
-        if (KindOf(text) == Kind::Section && SameName(Parse(text).name, section))
+        if (KindOf(text) == Kind::kSection && SameName(Parse(text).name, section))
             return at;
         at = line.next;
     }
@@ -144,7 +144,7 @@ size_t ProfileDocument::SectionEnd(size_t sectionBegin) const
     size_t at = LineAt(sectionBegin).next;
     while (at < bytes_.size()) {
         const LineSpan line = LineAt(at);
-        if (KindOf(TextOf(line)) == Kind::Section)
+        if (KindOf(TextOf(line)) == Kind::kSection)
             return at;
         at = line.next;
     }
@@ -157,9 +157,9 @@ size_t ProfileDocument::FindKey(size_t sectionBegin, const std::wstring& key) co
         const LineSpan line = LineAt(at);
         const std::string_view text = TextOf(line);
         const Kind kind = KindOf(text);
-        if (kind == Kind::Section)
+        if (kind == Kind::kSection)
             break;
-        if (kind == Kind::Key && SameName(Parse(text).name, key))
+        if (kind == Kind::kKey && SameName(Parse(text).name, key))
             return at;
         at = line.next;
     }
@@ -187,7 +187,7 @@ std::vector<std::wstring> ProfileDocument::SectionNames() const
         const LineSpan line = LineAt(at);
         at = line.next;
         const std::string_view text = TextOf(line);
-        if (KindOf(text) != Kind::Section)
+        if (KindOf(text) != Kind::kSection)
             continue;
         std::wstring name = Parse(text).name;
         bool seen = std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameName(n, name); });
@@ -208,7 +208,7 @@ std::optional<std::vector<std::wstring>> ProfileDocument::KeyNames(const std::ws
         const LineSpan line = LineAt(at);
         at = line.next;
         const std::string_view text = TextOf(line);
-        if (KindOf(text) == Kind::Key)
+        if (KindOf(text) == Kind::kKey)
             names.push_back(Parse(text).name);
     }
     return names;
