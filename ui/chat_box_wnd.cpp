@@ -201,7 +201,7 @@ void CChatBoxWnd::TrimLocked()
 {
     if (entryLengths_.size() <= kMaxEntries + kTrimEntries)
         return;
-    auto* list = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"msg_wnd"));
+    auto* list = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"msg_wnd"));
     if (list == nullptr)
         return;
     long removed = 0;
