@@ -33,112 +33,112 @@ class SessionWorkerLoop
 {
 public:
     explicit SessionWorkerLoop(SessionWindowSide& window)
-        : side(window)
-        , manager(window.ztTokenPath, window.ztPlanetPath, window.ztPort)
+        : side_(window)
+        , manager_(window.ztTokenPath, window.ztPlanetPath, window.ztPort)
     {
     }
 
-    DWORD run()
+    DWORD Run()
     {
         HANDLE events[]
-            = {side.quitEvent, side.initEvent, side.connectEvent, side.disconnectEvent, side.discoveryEvent};
+            = {side_.quitEvent, side_.initEvent, side_.connectEvent, side_.disconnectEvent, side_.discoveryEvent};
         for (;;) {
             DWORD served = WaitForMultipleObjects(5, events, FALSE, INFINITE);
             switch (served) {
             case WAIT_OBJECT_0 + 0:
-                leaveDiagnosisNetworks(false); // logs nothing: the window is closing
+                LeaveDiagnosisNetworks(false); // logs nothing: the window is closing
                 return 0;
             case WAIT_OBJECT_0 + 1:
-                if (!initialise())
+                if (!Initialise())
                     return 1;
                 break;
             case WAIT_OBJECT_0 + 2:
-                connect();
+                Connect();
                 break;
             case WAIT_OBJECT_0 + 3:
-                disconnect();
+                Disconnect();
                 break;
             case WAIT_OBJECT_0 + 4:
-                DiscoveryStage(side, nodeAddress);
+                DiscoveryStage(side_, nodeAddress);
                 break;
             default:
                 // The events are gone: nothing can be served any more, so leave what was joined.
-                leaveDiagnosisNetworks(false);
+                LeaveDiagnosisNetworks(false);
                 return 0;
             }
         }
     }
 
 private:
-    void log(const CDuiString& text, int severity) { side.SessionLog(text, severity); }
+    void Log(const CDuiString& text, int severity) { side_.SessionLog(text, severity); }
 
-    void logText(int number, int severity)
+    void LogText(int number, int severity)
     {
         CDuiString line;
         line.Format(L"%ls\n", MessageText(number).c_str());
-        log(line, severity);
+        Log(line, severity);
     }
 
-    void logStatus(int code)
+    void LogStatus(int code)
     {
         CDuiString line;
         line.Format(L"%ls %d\n", MessageText(session_message::kOperationFailed).c_str(), code);
-        log(line, SessionWindowSide::kSeverityError);
+        Log(line, SessionWindowSide::kSeverityError);
     }
 
     // Ends a connect attempt that failed: the user may try again.
-    void failAttempt(int code)
+    void FailAttempt(int code)
     {
-        logStatus(code);
-        side.SetButtonEnabled(kConnectButton, true);
+        LogStatus(code);
+        side_.SetButtonEnabled(kConnectButton, true);
     }
 
-    bool initialise()
+    bool Initialise()
     {
-        if (manager.getNodeStatus(nodeStatus) != kStatusOk) {
-            log(MessageText(session_message::kServiceUnavailable).c_str(), SessionWindowSide::kSeverityInformation);
+        if (manager_.getNodeStatus(nodeStatus_) != kStatusOk) {
+            Log(MessageText(session_message::kServiceUnavailable).c_str(), SessionWindowSide::kSeverityInformation);
             return false;
         }
-        if (nodeStatus.address)
-            nodeAddress = *nodeStatus.address;
+        if (nodeStatus_.address)
+            nodeAddress = *nodeStatus_.address;
         CDuiString line;
         // The address is shown from a buffer of 50 characters; the OEM page has one byte per character.
         const std::wstring shown = WideFromOem(std::string_view(nodeAddress).substr(0, kNodeAddressMaxChars));
         line.Format(L"%ls %ls\n", MessageText(session_message::kNodeAddress).c_str(), shown.c_str());
-        log(line, SessionWindowSide::kSeverityInformation);
-        side.EnableButtonWithFocus(kConnectButton);
+        Log(line, SessionWindowSide::kSeverityInformation);
+        side_.EnableButtonWithFocus(kConnectButton);
         return true;
     }
 
     // Leaves the networks of the diagnosis controller (also those a crashed run left behind);
     // networks of other controllers stay joined. Failures are not reported. Within kLeaveBudget;
     // stopOnQuit: give up between calls once the window closes (its own leaving follows).
-    void leaveDiagnosisNetworks(bool stopOnQuit)
+    void LeaveDiagnosisNetworks(bool stopOnQuit)
     {
         std::function<bool()> keepGoing;
         if (stopOnQuit)
-            keepGoing = [this] { return WaitForSingleObject(side.quitEvent, 0) == WAIT_TIMEOUT; };
-        manager.leaveDiagnosisNetworks(kLeaveBudget, keepGoing);
+            keepGoing = [this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_TIMEOUT; };
+        manager_.leaveDiagnosisNetworks(kLeaveBudget, keepGoing);
     }
 
-    void connect()
+    void Connect()
     {
         CDuiString line;
-        line.Format(L"%ls %ls", MessageText(session_message::kJoining).c_str(), side.networkId.GetData());
-        log(line, SessionWindowSide::kSeverityInformation);
+        line.Format(L"%ls %ls", MessageText(session_message::kJoining).c_str(), side_.networkId.GetData());
+        Log(line, SessionWindowSide::kSeverityInformation);
         line.Format(L"  %ls\n", MessageText(session_message::kJoiningTail).c_str());
-        log(line, SessionWindowSide::kSeverityInformation);
-        side.SetButtonEnabled(kConnectButton, false);
+        Log(line, SessionWindowSide::kSeverityInformation);
+        side_.SetButtonEnabled(kConnectButton, false);
 
-        leaveDiagnosisNetworks(true);
+        LeaveDiagnosisNetworks(true);
         // Closed meanwhile: the main loop serves the quit; joining now would only delay it.
-        if (WaitForSingleObject(side.quitEvent, 0) != WAIT_TIMEOUT)
+        if (WaitForSingleObject(side_.quitEvent, 0) != WAIT_TIMEOUT)
             return;
 
-        const std::string network = Utf8FromWide(side.networkId.Str());
-        int code = manager.joinNetwork(network);
+        const std::string network = Utf8FromWide(side_.networkId.Str());
+        int code = manager_.joinNetwork(network);
         if (code != kStatusOk) {
-            failAttempt(code);
+            FailAttempt(code);
             return;
         }
 
@@ -146,72 +146,72 @@ private:
         for (;;) {
             // During the polling only a quit is watched; anything but the tick ends the attempt
             // silently and the main loop serves the quit.
-            if (WaitForSingleObject(side.quitEvent, kPollIntervalMs) != WAIT_TIMEOUT)
+            if (WaitForSingleObject(side_.quitEvent, kPollIntervalMs) != WAIT_TIMEOUT)
                 return;
             NetworkStatusDto record;
-            code = manager.networkStatus(network, record);
+            code = manager_.networkStatus(network, record);
             if (code != kStatusOk) {
-                failAttempt(code);
+                FailAttempt(code);
                 return;
             }
             if (!record.status)
                 continue;
             const std::string& status = *record.status;
             if (status == "NOT_FOUND") {
-                logText(session_message::kNetworkNotFound, SessionWindowSide::kSeverityError);
-                side.SetButtonEnabled(kConnectButton, true);
+                LogText(session_message::kNetworkNotFound, SessionWindowSide::kSeverityError);
+                side_.SetButtonEnabled(kConnectButton, true);
                 return;
             }
             if (status == "OK") {
-                networkUp(network);
+                NetworkUp(network);
                 return;
             }
             if (status == "ACCESS_DENIED") {
                 if (accessDeniedCount == 0)
-                    logText(session_message::kAccessDenied, SessionWindowSide::kSeverityInformation);
+                    LogText(session_message::kAccessDenied, SessionWindowSide::kSeverityInformation);
                 ++accessDeniedCount;
             }
         }
     }
 
     // The service reported "OK": a second read fetches the assigned addresses.
-    void networkUp(const std::string& network)
+    void NetworkUp(const std::string& network)
     {
         NetworkStatusDto record;
-        int code = manager.networkStatus(network, record);
+        int code = manager_.networkStatus(network, record);
         std::vector<std::string> addresses;
         if (code == kStatusOk)
             code = UsableAddresses(record, addresses); // "OK" without an address is no connection
         if (code != kStatusOk) {
-            failAttempt(code);
+            FailAttempt(code);
             return;
         }
-        side.ownAddresses = std::move(addresses);
+        side_.ownAddresses = std::move(addresses);
         // From "OK" until the disconnect, so that the network knows the group before a pass asks.
-        replyGroup.Hold(side.ownAddresses);
-        logText(session_message::kNetworkUp, SessionWindowSide::kSeverityInformation);
-        side.SetButtonEnabled(kDisconnectButton, true);
-        SetEvent(side.discoveryEvent);
+        replyGroup_.Hold(side_.ownAddresses);
+        LogText(session_message::kNetworkUp, SessionWindowSide::kSeverityInformation);
+        side_.SetButtonEnabled(kDisconnectButton, true);
+        SetEvent(side_.discoveryEvent);
     }
 
-    void disconnect()
+    void Disconnect()
     {
-        if (ChatChannel* chat = side.chatChannel.load(); chat != nullptr)
+        if (ChatChannel* chat = side_.chatChannel.load(); chat != nullptr)
             SetEvent(chat->stopEvent);
-        side.SetButtonEnabled(kDisconnectButton, false);
-        leaveDiagnosisNetworks(true);
-        replyGroup.Leave();
-        side.ownAddresses.clear();
-        side.foundInterfaces.clear();
-        side.peerAddresses.clear();
-        side.SetButtonEnabled(kConnectButton, true);
-        side.SetButtonEnabled(kDisconnectButton, false);
+        side_.SetButtonEnabled(kDisconnectButton, false);
+        LeaveDiagnosisNetworks(true);
+        replyGroup_.Leave();
+        side_.ownAddresses.clear();
+        side_.foundInterfaces.clear();
+        side_.peerAddresses.clear();
+        side_.SetButtonEnabled(kConnectButton, true);
+        side_.SetButtonEnabled(kDisconnectButton, false);
     }
 
-    SessionWindowSide& side;
-    ZTNetworkManager manager;
-    ReplyGroupMembership replyGroup; // held while a network is up
-    NodeStatusDto nodeStatus;
+    SessionWindowSide& side_;
+    ZTNetworkManager manager_;
+    ReplyGroupMembership replyGroup_; // held while a network is up
+    NodeStatusDto nodeStatus_;
     std::string nodeAddress;
 };
 
@@ -220,5 +220,5 @@ private:
 DWORD WINAPI SessionWorker(LPVOID parameter)
 {
     SessionWorkerLoop loop(*static_cast<SessionWindowSide*>(parameter));
-    return loop.run();
+    return loop.Run();
 }
