@@ -11,12 +11,15 @@
 #include "app/message_table.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "tests/support/file_text.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using rd_test::ReadFile;
 
 // Runs each test in a fresh working directory of its own; the program's folder (where the test
 // binary lives) is never the working directory here.
@@ -42,11 +45,6 @@ protected:
     {
         std::ofstream out(path, std::ios::binary);
         out << text;
-    }
-    static std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // Moves into a folder below dir_ whose path is exactly length characters long.
     void EnterFolderOfLength(size_t length)

@@ -23,11 +23,14 @@
 
 #include "tests/e2e/desktop_driver.h"
 #include "tests/e2e/program_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/program_layout.h"
 #include "tests/support/wait_until.h"
 
 namespace {
+
+using rd_test::ReadFile;
 
 using rd_test::WaitUntil;
 
@@ -58,14 +61,6 @@ std::string Env(const char* name, const char* fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? value : fallback;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "tests/support/file_text.h"
 #include "tests/support/test_platform.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,7 @@ protected:
         std::ofstream out(fs::path(file_), std::ios::binary);
         out << bytes;
     }
-    std::string Read() const
-    {
-        std::ifstream in(fs::path(file_), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string Read() const { return rd_test::ReadFile(fs::path(file_)); }
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;

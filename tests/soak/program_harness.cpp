@@ -1,4 +1,5 @@
 #include "tests/soak/program_harness.h"
+#include "tests/support/file_text.h"
 #include "tests/support/program_layout.h"
 #include "tests/support/wait_until.h"
 
@@ -15,20 +16,14 @@
 
 namespace {
 
+using rd_test::ReadFile;
+
 using rd_test::WaitUntil;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 using namespace rd_test::layout;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // zt-standin under a wrapper that brings it back after a SIGKILL, once the pause written to
 // zt-standin.comeback has passed; TERM or INT to the wrapper end both.

@@ -22,6 +22,7 @@
 #include "app/message_table.h"
 #include "app/program_version.h"
 #include "platform/synch.h"
+#include "tests/support/file_text.h"
 #include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/ui_lib.h"
@@ -30,6 +31,8 @@
 #include "ui/remote_info_wnd.h"
 
 namespace {
+
+using rd_test::ReadFile;
 
 using toolkit_test::PumpUntil;
 
@@ -40,14 +43,6 @@ namespace fs = std::filesystem;
 constexpr const char* kScenario = R"({"networks": [{"number": "00000001", "joined": true}]})";
 // An own address of the chat that no other test binds: loopback carries all of 127/8.
 constexpr const char* kChatAddress = "127.0.0.77";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // True when a socket without address reuse can bind address:12345, i.e. the chat transport does
 // not hold the chat port there.
