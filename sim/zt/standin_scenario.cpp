@@ -56,6 +56,7 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
             Take(node, "address", scenario.nodeAddress);
             Take(node, "online", scenario.online);
             Take(node, "version", scenario.version);
+            Take(node, "clock", scenario.clock);
         }
         if (root.contains("unknownNetworks")) {
             Take(root["unknownNetworks"], "status", scenario.unknownNetworkStatus);

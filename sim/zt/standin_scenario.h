@@ -2,6 +2,7 @@
 // The scenario that drives zt-standin (format in sim/zt/README.md): the node, the networks the
 // controller knows, and the faults to play per call.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ struct Scenario
     std::string nodeAddress = "4f2a91c3d7";
     bool online = true;
     std::string version = "1.10.6";
+    uint64_t clock = 0; // a fixed clock for the node status; 0: the real time in milliseconds
     std::string unknownNetworkStatus = "NOT_FOUND"; // a joined network the scenario does not name
     int unknownRequestingPolls = 1;
     std::vector<ScenarioNetwork> networks;

@@ -23,9 +23,11 @@ StandinService::StandinService(Scenario scenario, std::string controllerHex, uin
 json StandinService::nodeStatus()
 {
     std::lock_guard lock(mutex_);
-    uint64_t clock = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    uint64_t clock = scenario_.clock != 0
+        ? scenario_.clock
+        : static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     return json {
         {"address", scenario_.nodeAddress},
         {"clock", clock},

@@ -38,7 +38,7 @@ mkdir -p "$WIN_HOME" "$WORK/linux-home"
 
 cat >"$WORK/scenario.json" <<'JSON'
 {
-  "node": {"address": "4f2a91c3d7", "online": true, "version": "1.10.6"},
+  "node": {"address": "4f2a91c3d7", "online": true, "version": "1.10.6", "clock": 1700000000000},
   "networks": [
     {"number": "12345678", "name": "diag", "requestingPolls": 1, "assignedAddresses": ["10.147.17.5/24"]}
   ]
