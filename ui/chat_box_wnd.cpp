@@ -8,6 +8,7 @@
 #include "platform/text_conversion.h"
 #include "session/message_text.h"
 #include "toolkit/ui_lib.h"
+#include "ui/coloured_text.h"
 #include "ui/ui_messages.h"
 
 namespace {
@@ -216,12 +217,7 @@ void CChatBoxWnd::TrimLocked()
         list->ReplaceSel(note.c_str(), false);
         trimNoteLength_ = static_cast<long>(note.size());
         list->SetSel(0, trimNoteLength_);
-        CHARFORMAT2W cf;
-        cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
-        cf.dwEffects = 0;
-        cf.bUnderlineType = 0;
-        cf.crTextColor = kNoteColour;
-        list->SetSelectionCharFormat(cf);
+        SetSelectionColour(*list, kNoteColour);
     } else {
         list->ReplaceSel(L"", false);
     }
@@ -231,28 +227,8 @@ void CChatBoxWnd::TrimLocked()
 
 void CChatBoxWnd::AppendLocked(const std::wstring& text, COLORREF colour)
 {
-    auto* list = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"msg_wnd"));
-    if (list == nullptr)
-        return;
-    long start = list->GetTextLength();
-    list->SetSel(start, start);
-    list->ReplaceSel(text.c_str(), false);
-    list->SetSel(start, list->GetTextLength());
-
-    CHARFORMAT2W cf;
-    cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
-    cf.dwEffects = 0;
-    cf.bUnderlineType = 0;
-    cf.crTextColor = colour;
-    list->SetSelectionCharFormat(cf);
-
-    PARAFORMAT2 pf;
-    pf.dwMask = PFM_STARTINDENT;
-    pf.dxStartIndent = 0;
-    list->SetParaFormat(pf);
-
-    list->EndDown();
-    list->SetSel(0, 0);
+    if (auto* list = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"msg_wnd")))
+        AppendColouredText(*list, text, colour);
 }
 
 void CChatBoxWnd::SetSendButtonEnabled(bool enabled)

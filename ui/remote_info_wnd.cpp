@@ -5,6 +5,7 @@
 #include "session/session_worker.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
+#include "ui/coloured_text.h"
 #include "ui/input_network_id_dlg.h"
 #include "ui/ui_messages.h"
 
@@ -12,7 +13,6 @@ namespace {
 // Posted by the worker's reports: the UI thread applies what is queued. Sent to this window only.
 constexpr UINT kApplySessionChanges = WM_USER + 0x120;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kLogFormatMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
 } // namespace
 
 CRemoteInfoWnd::CRemoteInfoWnd()
@@ -153,26 +153,9 @@ void CRemoteInfoWnd::ApplyPendingChanges()
 
 void CRemoteInfoWnd::AppendToLog(const std::wstring& text, int severity)
 {
-    auto* box = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"InfoBox"));
-    if (box == nullptr)
-        return;
-    long start = box->GetTextLength();
-    box->SetSel(start, start);
-    box->ReplaceSel(text.c_str(), false);
-
-    CHARFORMAT2W format {};
-    format.dwMask = kLogFormatMask;
-    format.dwEffects = 0;
-    format.crTextColor = severity == SessionWindowSide::kSeverityError ? kErrorColour : kInformationColour;
-    box->SetSel(start, box->GetTextLength());
-    box->SetSelectionCharFormat(format);
-
-    PARAFORMAT2 paragraph {};
-    paragraph.dwMask = PFM_STARTINDENT;
-    paragraph.dxStartIndent = 0;
-    box->SetParaFormat(paragraph);
-    box->EndDown();
-    box->SetSel(0, 0);
+    if (auto* box = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"InfoBox")))
+        AppendColouredText(*box, text,
+                           severity == SessionWindowSide::kSeverityError ? kErrorColour : kInformationColour);
 }
 
 void CRemoteInfoWnd::ApplyButton(const PendingChange& change)
