@@ -196,25 +196,7 @@ bool CRichEditUI::SetSelectionCharFormat(CHARFORMAT2W& cf)
         if (a >= b)
             return true;
         m.FormatRange(a, b, cf);
-        if (!m.resetWidget) {
-            // The usual log append: the text just appended gets its colour before it is drawn.
-            RenderOp* last = m.pending.empty() ? nullptr : &m.pending.back();
-            if (last != nullptr && last->kind == OpKind::kAppend && last->start == a && last->end == b) {
-                last->format = Apply(last->format, cf);
-                if (m.pending.size() >= 2) {
-                    RenderOp& before = m.pending[m.pending.size() - 2];
-                    if (before.kind == OpKind::kAppend && before.end == last->start && before.format == last->format) {
-                        before.text += last->text;
-                        before.end = last->end;
-                        m.pending.pop_back();
-                    }
-                }
-            } else if (last != nullptr && last->kind == OpKind::kAppend && b > last->start) {
-                m.resetWidget = true;
-            } else {
-                m.resetWidget = true; // text already drawn changed its format: redraw from the model
-            }
-        }
+        m.RecordFormat(a, b, cf);
     }
     ScheduleRender(*this);
     return true;
