@@ -71,6 +71,7 @@ struct Plan
     ServiceFault serviceFault = ServiceFault::None;
     int serviceFaultAfter = 0; // index of the action after which it strikes
     double faultSeconds = 0;
+    std::string flood; // vci-standin's --flood RATE/SECONDS, empty for none
     std::vector<Action> actions;
     std::vector<int> waitsMs; // after each action
     WayOut wayOut = WayOut::CloseButton;
@@ -130,6 +131,17 @@ Plan Draw(std::mt19937_64& random)
                           {"body", "{}"}});
         s << " poll-500";
     }
+    // A service that answers one poll a byte at a time: the call's total deadline ends it.
+    if (chance(0.2)) {
+        const bool headers = chance(0.5);
+        faults.push_back({{"method", "GET"},
+                          {"path", "/network/*"},
+                          {"skip", pick(0, 3)},
+                          {"count", 1},
+                          {headers ? "dripHeaders" : "dripBody", true},
+                          {"dripMs", pick(100, 800)}});
+        s << (headers ? " drip-headers" : " drip-body");
+    }
     if (!plan.joinedElsewhere && chance(0.05)) {
         faults.push_back({{"path", "/status"}, {"count", 1}, {"hang", true}});
         s << " hang-at-start";
@@ -137,6 +149,12 @@ Plan Draw(std::mt19937_64& random)
     plan.scenario = {{"node", {{"address", "4f2a91c3d7"}, {"online", true}}}, {"networks", networks}};
     if (!faults.empty())
         plan.scenario["faults"] = faults;
+
+    // A peer that floods the chat once it has heard from the PC: the window must stay responsive.
+    if (chance(0.2)) {
+        plan.flood = std::to_string(pick(2, 10) * 1000) + "/" + std::to_string(pick(1, 3));
+        s << " flood=" << plan.flood;
+    }
 
     const int count = pick(1, 6);
     for (int i = 0; i < count; ++i) {
@@ -203,6 +221,8 @@ SoakResult SoakSession::Run()
     options.runDir = settings_.runDir;
     options.scenario = plan.scenario.dump(2);
     options.vciArgs = {"--label", "VAS6154 soak", "--chat-label", "vci", "--echo"};
+    if (!plan.flood.empty())
+        options.vciArgs.insert(options.vciArgs.end(), {"--flood", plan.flood});
     std::string error;
     if (!harness.Setup(options, &error)) {
         fail("set-up: " + error);
@@ -339,7 +359,8 @@ SoakResult SoakSession::Run()
     const std::string service = harness.ServiceLog();
     result.plan += " | seen: joins=" + std::to_string(count(service, "REQUEST POST /network/"))
         + " leaves=" + std::to_string(count(service, "REQUEST DELETE /network/"))
-        + " chat-at-peer=" + std::to_string(count(harness.InterfaceLog(), "text: soak message"));
+        + " chat-at-peer=" + std::to_string(count(harness.InterfaceLog(), "text: soak message"))
+        + " flood-sent=" + std::to_string(count(harness.InterfaceLog(), "flood sent"));
     if (!result.failures.empty())
         harness.desktop().SaveScreen(settings_.runDir + "/end.png");
     harness.Stop();
