@@ -85,18 +85,32 @@ Plan Draw(std::mt19937_64& random)
     Plan plan;
     std::ostringstream s;
 
+    // A peer that floods the chat once it has heard from the PC (the window must stay responsive):
+    // such a session reaches the chat for sure, with a network that comes up and a message sent.
+    int floodSeconds = 0;
+    if (chance(0.2)) {
+        floodSeconds = pick(1, 3);
+        plan.flood = std::to_string(pick(2, 10) * 1000) + "/" + std::to_string(floodSeconds);
+    }
+
     nlohmann::json network = {{"number", kNumber}, {"name", "diagnosis"}};
     network["requestingPolls"] = pick(0, 2);
     network["deniedPolls"] = chance(0.4) ? pick(1, 4) : 0;
     const int status = pick(0, 9);
     network["status"] = status < 7 ? "OK" : status < 9 ? "NOT_FOUND" : "PORT_ERROR";
     const int address = pick(0, 9);
-    if (address < 8)
+    if (floodSeconds > 0) {
+        network["status"] = "OK";
+        network["deniedPolls"] = 0;
+    }
+    if (address < 8 || floodSeconds > 0)
         network["assignedAddresses"] = {"10.147.17.5/24"};
     else if (address == 8)
         network["assignedAddresses"] = nlohmann::json::array();
     else
         network["assignedAddresses"] = {"fd80:56c2:e21c::5/88"};
+    if (floodSeconds > 0)
+        s << "flood=" << plan.flood << " ";
     s << "network " << network["status"].get<std::string>() << " denied=" << network["deniedPolls"]
       << " requesting=" << network["requestingPolls"] << " addr=" << network["assignedAddresses"].dump();
     nlohmann::json networks = nlohmann::json::array({network});
@@ -150,12 +164,6 @@ Plan Draw(std::mt19937_64& random)
     if (!faults.empty())
         plan.scenario["faults"] = faults;
 
-    // A peer that floods the chat once it has heard from the PC: the window must stay responsive.
-    if (chance(0.2)) {
-        plan.flood = std::to_string(pick(2, 10) * 1000) + "/" + std::to_string(pick(1, 3));
-        s << " flood=" << plan.flood;
-    }
-
     const int count = pick(1, 6);
     for (int i = 0; i < count; ++i) {
         const int r = pick(0, 99);
@@ -169,6 +177,13 @@ Plan Draw(std::mt19937_64& random)
                           : Action::Wait;
         plan.actions.push_back(a);
         plan.waitsMs.push_back(pick(0, 5000));
+    }
+    if (floodSeconds > 0) {
+        for (auto [action, waitMs] : {std::pair {Action::Connect, 6000}, std::pair {Action::ChatPage, 300},
+                                      std::pair {Action::Chat, 1000 * floodSeconds + 1500}}) {
+            plan.actions.push_back(action);
+            plan.waitsMs.push_back(waitMs);
+        }
     }
     const int f = pick(0, 9);
     plan.serviceFault = f < 2 ? ServiceFault::Kill : f < 4 ? ServiceFault::Pause : ServiceFault::None;
