@@ -272,19 +272,31 @@ TEST_F(ChatTransportTest, SentDatagramsAreNotReportedAsFailures)
     EXPECT_TRUE(window_.failures().empty());
 }
 
+// The transport is held in the append of a first datagram while the window turns backed up and
+// more datagrams queue; released, it reads them all in one go: one query each, one at the end.
+void QueueWhileBackedUp(RecordingChatWindow& window, UdpPeer& peer, const std::string& pc,
+                        const std::vector<const wchar_t*>& texts)
+{
+    window.HoldAppends();
+    ASSERT_TRUE(peer.SendTo(Message(L"p", L"0"), pc, kChatPort));
+    ASSERT_TRUE(window.WaitUntilHolding(kWaitMs));
+    window.SetBackedUp(true);
+    for (const wchar_t* text : texts)
+        ASSERT_TRUE(peer.SendTo(Message(L"p", text), pc, kChatPort));
+    window.ReleaseAppends();
+    ASSERT_TRUE(window.WaitForBackedUpQueries(1 + texts.size() + 1, kWaitMs));
+}
+
 TEST_F(ChatTransportTest, WhileTheWindowIsBackedUpWholeDatagramsAreDroppedAndCountedOnce)
 {
     StartThread();
     Connect();
-    window_.SetBackedUp(true);
-    for (const wchar_t* text : {L"1", L"2", L"3"})
-        ASSERT_TRUE(peer_.SendTo(Message(L"p", text), pcAddress_, kChatPort));
-    ASSERT_TRUE(window_.WaitForBackedUpQueries(3, kWaitMs));
+    QueueWhileBackedUp(window_, peer_, pcAddress_, {L"1", L"2", L"3"});
     window_.SetBackedUp(false);
     ASSERT_TRUE(peer_.SendTo(Message(L"p", L"4"), pcAddress_, kChatPort));
-    ASSERT_TRUE(window_.WaitForAppends(3, kWaitMs));
+    ASSERT_TRUE(window_.WaitForAppends(5, kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"<dropped 3>", L"p:\n", L"4\n"}));
+    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 3>", L"p:\n", L"4\n"}));
 }
 
 TEST_F(ChatTransportTest, DroppedDatagramsAreCountedWhenTheWindowCatchesUpWithoutMoreArriving)
@@ -293,13 +305,10 @@ TEST_F(ChatTransportTest, DroppedDatagramsAreCountedWhenTheWindowCatchesUpWithou
     options.connectedWaitMs = 100;
     StartThread(options);
     Connect();
-    window_.SetBackedUp(true);
-    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"1"), pcAddress_, kChatPort));
-    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"2"), pcAddress_, kChatPort));
-    ASSERT_TRUE(window_.WaitForBackedUpQueries(2, kWaitMs));
+    QueueWhileBackedUp(window_, peer_, pcAddress_, {L"1", L"2"});
     window_.SetBackedUp(false);
-    ASSERT_TRUE(window_.WaitForAppends(1, kWaitMs));
-    EXPECT_EQ(window_.peerTexts(), std::vector<std::wstring> {L"<dropped 2>"});
+    ASSERT_TRUE(window_.WaitForAppends(3, kWaitMs));
+    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 2>"}));
 }
 
 TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
