@@ -216,7 +216,7 @@ TEST_F(RdiagAgainstService, StatusCarriesTheServiceFields)
     const RdiagResult result = RunRdiag("-j status " + global);
     const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
     ASSERT_TRUE(document.is_object()) << result.out;
-    for (const char* key : {"address", "online"})
+    for (const char* key : {"address", "online", "clock"})
         EXPECT_TRUE(document.contains(key) && !document[key].is_null()) << key << " in " << result.out;
 }
 
