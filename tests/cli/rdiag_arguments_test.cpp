@@ -153,6 +153,54 @@ TEST(RdiagArguments, HelpVersionAndUsageErrors)
         Check(c, RunRdiag(c.args));
 }
 
+// The stand-ins follow the same conventions; none of these rows starts one.
+TEST(StandinArguments, HelpVersionAndUsageErrors)
+{
+    struct StandinCase
+    {
+        const char* program;
+        ArgumentCase row;
+    };
+    const StandinCase cases[] = {
+        {"zt-standin",
+         {.name = "--help", .args = "--help", .exitStatus = 0, .stream = Stream::kOut, .has = "Usage: zt-standin"}},
+        {"zt-standin",
+         {.name = "--version",
+          .args = "--version",
+          .exitStatus = 0,
+          .stream = Stream::kOut,
+          .has = std::string("zt-standin ") + kProgramVersion}},
+        {"zt-standin",
+         {.name = "unknown option", .args = "--bogus", .exitStatus = 2, .stream = Stream::kErr, .has = "--bogus"}},
+        {"zt-standin",
+         {.name = "bad controller",
+          .args = "--controller 12",
+          .exitStatus = 2,
+          .stream = Stream::kErr,
+          .has = "10 hexadecimal digits"}},
+        {"zt-standin",
+         {.name = "missing value", .args = "--port", .exitStatus = 2, .stream = Stream::kErr, .has = "--port"}},
+        {"vci-standin",
+         {.name = "--help lists both halves",
+          .args = "-h",
+          .exitStatus = 0,
+          .stream = Stream::kOut,
+          .has = "--chat-fault"}},
+        {"vci-standin",
+         {.name = "--version",
+          .args = "--version",
+          .exitStatus = 0,
+          .stream = Stream::kOut,
+          .has = std::string("vci-standin ") + kProgramVersion}},
+        {"vci-standin",
+         {.name = "unknown option", .args = "--bogus", .exitStatus = 2, .stream = Stream::kErr, .has = "--bogus"}},
+        {"vci-standin",
+         {.name = "missing value", .args = "--addr", .exitStatus = 2, .stream = Stream::kErr, .has = "--addr"}},
+    };
+    for (const StandinCase& c : cases)
+        Check(c.row, rdiag_test::RunProgram(c.program, c.row.args));
+}
+
 class RdiagAgainstService : public ::testing::Test
 {
 protected:
