@@ -1,63 +1,37 @@
 #include "vpn/http/cpp_httplib_executor.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include <httplib.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Stops the client once the deadline has passed, and keeps stopping it until the call has
-// returned: a stop that lands before the connection exists would otherwise be lost.
-class Watchdog
+// Keeps the watchdog armed for one call and disarms it on every way out of the call, before the
+// client goes.
+class ArmedCall
 {
 public:
-    Watchdog(httplib::Client& client, Clock::time_point deadline)
-        : thread_([this, &client, deadline] { watch(client, deadline); })
+    ArmedCall(CallWatchdog& watchdog, httplib::Client& client, Clock::time_point deadline)
+        : watchdog_(watchdog)
     {
+        watchdog_.Arm(client, deadline);
     }
-    ~Watchdog()
+    ~ArmedCall()
     {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
+        if (!disarmed_)
+            watchdog_.Disarm();
     }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-    bool fired()
+    ArmedCall(const ArmedCall&) = delete;
+    ArmedCall& operator=(const ArmedCall&) = delete;
+    bool Disarm()
     {
-        std::lock_guard lock(mutex_);
-        return fired_;
+        disarmed_ = true;
+        return watchdog_.Disarm();
     }
 
 private:
-    void watch(httplib::Client& client, Clock::time_point deadline)
-    {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_until(lock, deadline, [this] { return done_; }))
-            return;
-        fired_ = true;
-        // Bounded: the call's own connect and read timeouts end it soon after the deadline anyway.
-        for (int attempt = 0; attempt < 1000 && !done_; ++attempt) {
-            lock.unlock();
-            client.stop();
-            lock.lock();
-            changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
-    bool fired_ = false;
-    std::thread thread_; // last: starts after the members it uses
+    CallWatchdog& watchdog_;
+    bool disarmed_ = false;
 };
 
 // True when a Content-Length value is a decimal number larger than cap. Anything else is left to
@@ -84,6 +58,65 @@ HttpResponse Failure(HttpFailure failure, std::string reason)
 }
 
 } // namespace
+
+CallWatchdog::~CallWatchdog()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void CallWatchdog::Arm(httplib::Client& client, Clock::time_point deadline)
+{
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { Run(); });
+    client_ = &client;
+    deadline_ = deadline;
+    fired_ = false;
+    changed_.notify_all();
+}
+
+bool CallWatchdog::Disarm()
+{
+    std::unique_lock lock(mutex_);
+    client_ = nullptr;
+    changed_.notify_all();
+    // Once this returns the client may go: wait out a stop that is under way.
+    changed_.wait(lock, [this] { return !stoppingClient_; });
+    return fired_;
+}
+
+void CallWatchdog::Run()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (client_ == nullptr) {
+            changed_.wait(lock);
+            continue;
+        }
+        if (Clock::now() < deadline_) {
+            changed_.wait_until(lock, deadline_);
+            continue;
+        }
+        // Past the deadline and still armed: stop the client, and keep stopping it every 10 ms until
+        // the call is disarmed, since a stop that lands before the connection exists is lost.
+        fired_ = true;
+        stoppingClient_ = true;
+        httplib::Client* client = client_;
+        lock.unlock();
+        client->stop();
+        lock.lock();
+        stoppingClient_ = false;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::milliseconds(10),
+                          [this, client] { return client_ != client || stopping_; });
+    }
+}
 
 std::unique_ptr<HttpRequestExecutor> CreateHttpRequestExecutor(std::string host, int port, size_t bodyCap)
 {
@@ -142,13 +175,10 @@ HttpResponse CppHttplibExecutor::Execute(const HttpRequest& request)
             return Clock::now() < deadline;
         };
 
-        httplib::Result result = [&] {
-            Watchdog watchdog(client, deadline);
-            httplib::Result sent = client.send(outgoing);
-            if (watchdog.fired() && !tooLarge)
-                return httplib::Result(nullptr, httplib::Error::Canceled);
-            return sent;
-        }();
+        ArmedCall armed(watchdog_, client, deadline);
+        httplib::Result result = client.send(outgoing);
+        if (armed.Disarm() && !tooLarge)
+            result = httplib::Result(nullptr, httplib::Error::Canceled);
         if (tooLarge)
             return Failure(HttpFailure::kBodyTooLarge,
                            "the answer's body is larger than " + std::to_string(bodyCap_) + " bytes");

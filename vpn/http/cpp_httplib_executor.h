@@ -3,9 +3,46 @@
 // the whole call: a watchdog thread stops the client when the request's deadline passes, and the
 // body goes through a receiver that ends the call at the cap.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "vpn/http_request_executor.h"
+
+namespace httplib {
+class Client;
+}
+
+// One thread per executor, started with its first call, that stops the call's client once the
+// call's deadline has passed. Arm before the call, Disarm after it (one call at a time).
+class CallWatchdog
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    CallWatchdog() = default;
+    ~CallWatchdog();
+    CallWatchdog(const CallWatchdog&) = delete;
+    CallWatchdog& operator=(const CallWatchdog&) = delete;
+
+    void Arm(httplib::Client& client, Clock::time_point deadline);
+    // True when the deadline passed and the client was stopped; the client is not touched after.
+    bool Disarm();
+
+private:
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    httplib::Client* client_ = nullptr;
+    Clock::time_point deadline_;
+    bool fired_ = false;
+    bool stoppingClient_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 class CppHttplibExecutor : public HttpRequestExecutor
 {
@@ -19,4 +56,5 @@ private:
     std::string host_;
     int port_;
     size_t bodyCap_;
+    CallWatchdog watchdog_;
 };
