@@ -10,8 +10,9 @@ constexpr DWORD kQuestionStyle = WS_POPUP | WS_VISIBLE;
 constexpr DWORD kQuestionExStyle = WS_EX_TOOLWINDOW;
 } // namespace
 
-CInputNetworkIdDlg::CInputNetworkIdDlg()
+CInputNetworkIdDlg::CInputNetworkIdDlg(std::function<void(const CDuiString& enteredNetworkId)> onClosed)
     : askQuestion([this](const CDuiString& question) { return ShowQuestion(question); })
+    , onClosed_(std::move(onClosed))
     , chrome_(*this, paintManager_, *this, L"input_nwid_dlg.xml")
 {
 }
@@ -46,7 +47,12 @@ LRESULT CInputNetworkIdDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPara
     return chrome_.PassOn(uMsg, wParam, lParam);
 }
 
-void CInputNetworkIdDlg::OnFinalMessage(HWND) { }
+void CInputNetworkIdDlg::OnFinalMessage(HWND)
+{
+    if (onClosed_)
+        onClosed_(enteredNetworkId);
+    delete this;
+}
 
 void CInputNetworkIdDlg::Notify(TNotifyUI& msg)
 {

@@ -5,8 +5,9 @@
 // network). Enter in "nw_id" acts as "btn_ok", Esc as "btn_cancel" (the skin's default and cancel
 // buttons).
 //
-// Ownership: the creator constructs it, runs it with ShowModal, reads enteredNetworkId and deletes
-// it; the final-message operation does nothing. UI thread only.
+// Ownership: create with new; it deletes itself once its window is gone, as every window of the
+// program does. Just before, it hands enteredNetworkId (empty for none) to the closing handler,
+// however the window went: a button, Esc, or its destruction from outside. UI thread only.
 
 #include <functional>
 
@@ -17,7 +18,8 @@
 class CInputNetworkIdDlg : public CWindowWnd, public INotifyUI
 {
 public:
-    CInputNetworkIdDlg();
+    // onClosed: called once, as the window goes, with what the dialog accepted; may be empty.
+    explicit CInputNetworkIdDlg(std::function<void(const CDuiString& enteredNetworkId)> onClosed = {});
 
     // The acceptance rule: exactly eight characters, each an ASCII digit. Nothing is trimmed.
     static bool IsNetworkNumber(const CDuiString& text);
@@ -38,8 +40,11 @@ public:
     std::function<UINT(const CDuiString& question)> askQuestion;
 
 private:
+    ~CInputNetworkIdDlg() override = default;
+
     UINT ShowQuestion(const CDuiString& question);
 
+    std::function<void(const CDuiString&)> onClosed_;
     CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
 };

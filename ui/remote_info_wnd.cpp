@@ -79,20 +79,20 @@ void CRemoteInfoWnd::Notify(TNotifyUI& msg)
 
 void CRemoteInfoWnd::AskForNetwork()
 {
-    auto* dialog = new CInputNetworkIdDlg();
-    dialog->enteredNetworkId.Empty();
-    if (dialog->Create(m_hWnd, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480) != nullptr) {
+    // The dialog deletes itself as its window goes, handing over what it accepted first.
+    CDuiString entered;
+    auto* dialog = new CInputNetworkIdDlg([&entered](const CDuiString& number) { entered = number; });
+    if (HWND hwnd = dialog->Create(m_hWnd, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480)) {
         dialog->CenterWindow();
         dialog->ShowModal();
         // A quit message ends the modal loop with the dialog still open; it goes now.
-        if (::IsWindow(*dialog))
-            ::DestroyWindow(*dialog);
+        if (::IsWindow(hwnd))
+            ::DestroyWindow(hwnd);
     }
-    if (!dialog->enteredNetworkId.IsEmpty()) {
-        networkId = dialog->enteredNetworkId;
+    if (!entered.IsEmpty()) {
+        networkId = entered;
         SetEvent(connectEvent);
     }
-    delete dialog;
 }
 
 void CRemoteInfoWnd::StopWorker()

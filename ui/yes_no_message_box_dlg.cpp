@@ -3,35 +3,13 @@
 #include "toolkit/controls/control_ui.h"
 
 CYesNoMessageBoxDlg::CYesNoMessageBoxDlg(CDuiString messageText)
-    : messageText_(std::move(messageText))
-    , chrome_(*this, paintManager_, *this, L"yes_no_messageboxdlg.xml", [this] {
-        if (CControlUI* tip = paintManager_.FindControl(L"tip_message"))
-            tip->SetText(messageText_);
-    })
+    : CTipMessageDlg(L"yes_no_messageboxdlg.xml", std::move(messageText))
 {
 }
 
 LPCTSTR CYesNoMessageBoxDlg::GetWindowClassName() const
 {
     return L"UIYesNoMessageBoxDlg";
-}
-
-UINT CYesNoMessageBoxDlg::GetClassStyle() const
-{
-    return CS_DBLCLKS;
-}
-
-LRESULT CYesNoMessageBoxDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT lRes = 0;
-    if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
-        return lRes;
-    return chrome_.PassOn(uMsg, wParam, lParam);
-}
-
-void CYesNoMessageBoxDlg::OnFinalMessage(HWND)
-{
-    delete this;
 }
 
 void CYesNoMessageBoxDlg::Notify(TNotifyUI& msg)

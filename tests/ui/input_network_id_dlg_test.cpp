@@ -32,7 +32,8 @@ protected:
 
     void SetUp() override
     {
-        dialog_ = new CInputNetworkIdDlg();
+        // Deletes itself as its window goes; what it hands over is kept here.
+        dialog_ = new CInputNetworkIdDlg([this](const CDuiString& entered) { handedOver_.push_back(entered.Str()); });
         dialog_->askQuestion = [this](const CDuiString& question) {
             questions_.push_back(question.Str());
             return answer_;
@@ -50,7 +51,6 @@ protected:
         if (IsWindow(hwnd_))
             DestroyWindow(hwnd_);
         CPaintManagerUI::ProcessPendingMessages();
-        delete dialog_; // owned by its creator, as the session window does
     }
 
     void Click(const wchar_t* name)
@@ -68,6 +68,7 @@ protected:
     CControlUI* entry_ = nullptr;
     UINT answer_ = IDNO;
     std::vector<std::wstring> questions_;
+    std::vector<std::wstring> handedOver_; // one entry per closing handler call
 };
 
 struct EntryCase
@@ -91,10 +92,10 @@ TEST_P(InputNetworkIdEntryTest, OkAcceptsExactlyEightAsciiDigits)
     EXPECT_TRUE(Closed());
     if (c.accepted) {
         EXPECT_TRUE(questions_.empty());
-        EXPECT_EQ(dialog_->enteredNetworkId.Str(), c.entry) << "accepted unchanged";
+        EXPECT_EQ(handedOver_, std::vector<std::wstring> {c.entry}) << "accepted unchanged";
     } else {
         EXPECT_EQ(questions_, std::vector<std::wstring> {kQuestion}) << "rejected with message 32";
-        EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty()) << "no network after the answer no";
+        EXPECT_EQ(handedOver_, std::vector<std::wstring> {L""}) << "no network after the answer no";
     }
 }
 
@@ -128,7 +129,7 @@ TEST_F(InputNetworkIdDlgTest, AnswerYesKeepsTheEntryForCorrection)
     entry_->SetText(L"12345678");
     Click(L"btn_ok");
     EXPECT_TRUE(Closed());
-    EXPECT_EQ(dialog_->enteredNetworkId.Str(), L"12345678");
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L"12345678"});
     EXPECT_EQ(questions_.size(), 1u);
 }
 
@@ -138,7 +139,7 @@ TEST_F(InputNetworkIdDlgTest, QuestionEndedOtherwiseClosesWithoutNetwork)
     answer_ = 0;
     Click(L"btn_ok");
     EXPECT_TRUE(Closed());
-    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L""});
 }
 
 TEST_F(InputNetworkIdDlgTest, CancelClosesWithoutNetworkWhateverTheEntry)
@@ -146,7 +147,7 @@ TEST_F(InputNetworkIdDlgTest, CancelClosesWithoutNetworkWhateverTheEntry)
     entry_->SetText(L"12345678");
     Click(L"btn_cancel");
     EXPECT_TRUE(Closed());
-    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L""});
     EXPECT_TRUE(questions_.empty());
 }
 
@@ -158,7 +159,7 @@ TEST_F(InputNetworkIdDlgTest, EnterInTheEntryActsAsOk)
     QTest::keyClick(widget, Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_TRUE(Closed());
-    EXPECT_EQ(dialog_->enteredNetworkId.Str(), L"87654321");
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L"87654321"});
 }
 
 TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)
@@ -169,7 +170,17 @@ TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)
     QTest::keyClick(widget, Qt::Key_Escape);
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_TRUE(Closed());
-    EXPECT_TRUE(dialog_->enteredNetworkId.IsEmpty());
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L""});
+}
+
+// A quit message can end the modal loop with the dialog open; its creator then destroys it.
+TEST_F(InputNetworkIdDlgTest, DestroyedFromOutsideItHandsOverOnceAndGoes)
+{
+    entry_->SetText(L"12345678");
+    DestroyWindow(hwnd_);
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L""}) << "nothing was accepted";
 }
 
 // The real question dialog, answered through its window: its close code is the answer.
@@ -188,7 +199,8 @@ TEST_P(InputNetworkIdQuestionTest, TheYesNoDialogAnswers)
 {
     const QuestionCase& c = GetParam();
     // A dialog with its own question, beside the fixture's.
-    auto* real = new CInputNetworkIdDlg();
+    std::vector<std::wstring> handedOver;
+    auto* real = new CInputNetworkIdDlg([&](const CDuiString& entered) { handedOver.push_back(entered.Str()); });
     HWND hwnd = real->Create(nullptr, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480);
     ASSERT_NE(hwnd, nullptr);
     CPaintManagerUI::ProcessPendingMessages();
@@ -216,11 +228,11 @@ TEST_P(InputNetworkIdQuestionTest, TheYesNoDialogAnswers)
 
     EXPECT_TRUE(asked) << "no question window";
     EXPECT_EQ(IsWindow(hwnd) != FALSE, c.dialogStaysOpen);
-    EXPECT_TRUE(real->enteredNetworkId.IsEmpty());
+    EXPECT_EQ(handedOver.size(), c.dialogStaysOpen ? 0u : 1u);
     if (IsWindow(hwnd))
         DestroyWindow(hwnd);
     CPaintManagerUI::ProcessPendingMessages();
-    delete real;
+    EXPECT_EQ(handedOver, std::vector<std::wstring> {L""});
 }
 
 const QuestionCase kQuestionCases[] = {
