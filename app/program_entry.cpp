@@ -1,11 +1,15 @@
 #include "app/program_entry.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/language_index.h"
 #include "app/message_table.h"
+#include "app/resource_folder.h"
 #include "app/single_instance.h"
 #include "platform/network_environment.h"
+#include "platform/text_conversion.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 #include "ui/main_frame_factory.h"
@@ -33,6 +37,15 @@ void RefuseSecondInstance()
     dialog->CenterWindow();
     dialog->ShowModal();
 }
+// Without its skins the program could only show a blank window: say where they were looked for.
+void ReportMissingResources(const std::wstring& instancePath)
+{
+    std::fprintf(stderr, "remote-diagnostic: the skins and messages.xml were not found; looked in:\n");
+    for (const std::wstring& folder : ResourceFolderCandidates(instancePath))
+        std::fprintf(stderr, "  %s\n", Utf8FromWide(folder).c_str());
+    if (instancePath.empty())
+        std::fprintf(stderr, "  (nowhere: the program's own folder could not be read)\n");
+}
 } // namespace
 
 void DestroyRemainingWindows()
@@ -50,9 +63,13 @@ int ProgramEntry(HINSTANCE hInstance)
     LoadLanguageIndexFromSettings();
 
     CPaintManagerUI::SetInstance(hInstance);
-    CDuiString resourcePath = CPaintManagerUI::GetInstancePath();
-    resourcePath += CDuiString(L"resource");
-    CPaintManagerUI::SetResourcePath(resourcePath);
+    const std::wstring instancePath = CPaintManagerUI::GetInstancePath().Str();
+    const std::wstring resourceFolder = FindResourceFolder(instancePath);
+    if (resourceFolder.empty()) {
+        ReportMissingResources(instancePath);
+        return 1;
+    }
+    CPaintManagerUI::SetResourcePath(resourceFolder.c_str());
 
     // Before the single-instance test: the refusal's text comes from the table.
     loadMessageTable();

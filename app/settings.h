@@ -1,7 +1,8 @@
 #pragma once
-// The settings file "setting.ini" in the process's current working directory (not the program's
-// folder: a shortcut with another working directory reads and writes the file there). Its one
-// setting is the interface language, key "LanguageIndex" of section "PREFER".
+// The settings file "setting.ini". Its folder is the platform's (platform/settings_folder.h): on
+// Windows the process's current working directory (a shortcut with another working directory
+// reads and writes the file there), on Linux $XDG_CONFIG_HOME/remote-diagnostic. Its one setting
+// is the interface language, key "LanguageIndex" of section "PREFER".
 // Thread: UI thread (start-up and the language menu).
 
 #include <string>
@@ -10,11 +11,11 @@ inline constexpr wchar_t kSettingsFileName[] = L"setting.ini";
 inline constexpr wchar_t kSettingsSection[] = L"PREFER";
 inline constexpr wchar_t kLanguageIndexKey[] = L"LanguageIndex";
 
-// The settings path at the moment of the call: the current directory, a separator and
+// The settings path at the moment of the call: the settings folder, a separator and
 // "setting.ini". The whole path with its terminator must fit in 260 characters (MAX_PATH); when
-// it would not, or the current directory cannot be read, returns false and an empty path. The
-// path is never shortened, since a shortened path names another file: the program then runs
-// without a settings file (English, and language changes are not saved).
+// it would not, or the folder cannot be named, returns false and an empty path. The path is never
+// shortened, since a shortened path names another file: the program then runs without a settings
+// file (English, and language changes are not saved), and says so once on stderr.
 bool GetSettingsPath(std::wstring& path);
 
 // "LanguageIndex" from the settings file; 0 when the path cannot be built or the file, the
@@ -22,6 +23,6 @@ bool GetSettingsPath(std::wstring& path);
 // number, anything unreadable 0). Never creates the file.
 int ReadLanguageIndexSetting();
 
-// Writes index as decimal text; false when the path cannot be built or the file cannot be
-// written (the file is then unchanged).
+// Writes index as decimal text, creating the settings folder first when it is missing; false when
+// the path cannot be built or the file cannot be written (the file is then unchanged).
 bool WriteLanguageIndexSetting(int index);

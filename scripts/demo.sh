@@ -70,7 +70,7 @@ finish() {
     [ -n "${XDG_RUNTIME_DIR_DEMO:-}" ] && rm -rf "$XDG_RUNTIME_DIR_DEMO"
     cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
     cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt" 2>/dev/null
-    cp "$RUN/work/setting.ini" "$OUT/setting.ini" 2>/dev/null
+    cp "$RUN/config/remote-diagnostic/setting.ini" "$OUT/setting.ini" 2>/dev/null
     rm -rf "$RUN"
     exit "$status"
 }
@@ -126,7 +126,7 @@ chmod 700 "$XDG_RUNTIME_DIR_DEMO"
 
 start_program() {
     "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
-        XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR_DEMO" QT_QPA_PLATFORM=xcb ${QT_SCALE_FACTOR:+QT_SCALE_FACTOR=$QT_SCALE_FACTOR} \
+        XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR_DEMO" XDG_CONFIG_HOME="$RUN/config" QT_QPA_PLATFORM=xcb ${QT_SCALE_FACTOR:+QT_SCALE_FACTOR=$QT_SCALE_FACTOR} \
         "$BIN/remote-diagnostic" >"$OUT/remote-diagnostic.log" 2>&1 &
     PROGRAM_PID=$!
 }

@@ -72,11 +72,13 @@ void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress)
         return;
     }
 
+    // Each interface by its label and, for a support call, its address.
     std::wstring label = MessageText(session_message::kInterfaceFound);
-    for (const std::string& found : side.foundInterfaces) {
-        CDuiString line;
-        line.Format(L"%ls %ls\n", label.c_str(), WideFromUtf8(found).c_str());
-        side.SessionLog(line, SessionWindowSide::kSeverityInformation);
+    for (size_t i = 0; i < side.foundInterfaces.size(); ++i) {
+        std::wstring found = WideFromUtf8(side.foundInterfaces[i]);
+        if (i < side.peerAddresses.size())
+            found += L" (" + WideFromUtf8(side.peerAddresses[i]) + L")";
+        side.SessionLog((LabelWith(label, found) + L"\n").c_str(), SessionWindowSide::kSeverityInformation);
     }
 
     ChatChannel* chat = side.chatChannel.load();

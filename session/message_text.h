@@ -4,17 +4,27 @@
 #include <string>
 
 namespace session_message {
-constexpr int kNodeAddress = 6; // "%s %s\n" with the node address
-constexpr int kServiceUnavailable = 8; // alone, no line feed; the worker ends
-constexpr int kNetworkNotFound = 15; // "%s\n"
-constexpr int kAccessDenied = 16; // "%s\n", once per attempt
-constexpr int kNetworkUp = 17; // "%s\n"
-constexpr int kOperationFailed = 18; // "%s %d\n" with the status code
-constexpr int kJoining = 19; // "%s %s" with the network number, no line feed
-constexpr int kJoiningTail = 26; // "  %s\n", completes the line of 19
-constexpr int kInterfaceFound = 35; // "%s %s\n" with the interface's label
+constexpr int kNodeAddress = 6; // label before the node address
+constexpr int kServiceUnavailable = 8; // the service cannot be used yet; followed by the cause
+constexpr int kNetworkNotFound = 15;
+constexpr int kAccessDenied = 16; // once per attempt
+constexpr int kNetworkUp = 17; // label before the addresses this PC got
+constexpr int kOperationFailed = 18; // followed by the cause and the status code
+constexpr int kJoining = 19; // label before the typed network number
+constexpr int kJoiningTail = 26; // the line after 19: please wait
+constexpr int kInterfaceFound = 35; // label before an interface's label and address
+constexpr int kNetworkIdLabel = 50; // label before the 16-digit network ID
+constexpr int kDisconnected = 51;
+constexpr int kLookingForInterface = 52; // once, after 17
+constexpr int kNetworkLost = 53; // label before the status that ended a connection
+constexpr int kDeauthorised = 55; // reason after 53: "ACCESS_DENIED" while connected
+constexpr int kNetworkStatusIs = 56; // label before another status that ended a connection
 } // namespace session_message
 
 // The text of number in the language loaded last; empty when the message file does not define it,
 // so the line is still written with its argument.
 std::wstring MessageText(int number);
+
+// label, a blank and value; without the blank when the label ends in full-width punctuation
+// ("地址：" + "4f2a91c3d7"), as Chinese text sets a value after a colon.
+std::wstring LabelWith(const std::wstring& label, const std::wstring& value);

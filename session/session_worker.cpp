@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "discovery/reply_group_membership.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
+#include "platform/thread.h"
 #include "session/discovery_stage.h"
 #include "session/message_text.h"
 #include "session/session_window_side.h"
+#include "session/status_texts.h"
 #include "vpn/network_addresses.h"
 #include "vpn/zt_network_manager.h"
 
@@ -24,9 +27,33 @@ constexpr DWORD kPollIntervalMs = 1000;
 // Leaving the diagnosis networks, all calls together: on the way out this bounds closing to the
 // call in flight (at most its 2 s deadline) plus this budget, whatever the service does.
 constexpr std::chrono::milliseconds kLeaveBudget {3000};
+// While the local service cannot be used, it is asked again this often, for the program's life.
+constexpr DWORD kServiceWatchIntervalMs = 3000;
+// While connected, the network's status is read this often. The service learns of a change made
+// on the controller (a de-authorisation) only when it refreshes the network's configuration, so a
+// faster read would learn nothing sooner; one loopback call every 5 s costs nothing, and the user
+// learns within 5 s of the service that the connection is gone.
+constexpr uint64_t kConnectionCheckIntervalMs = 5000;
+// A read that fails (no answer, an error status) ends the connection only when the next one fails
+// too: one slow answer does not end a working session.
+constexpr int kFailedChecksToEnd = 2;
 constexpr int kNodeAddressMaxChars = 50;
 constexpr const wchar_t* kConnectButton = L"btn_connect";
 constexpr const wchar_t* kDisconnectButton = L"btn_disconnect";
+
+// ASCII texts of the service (network IDs, addresses, statuses) as wide text.
+std::wstring WideFromAscii(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring JoinAddresses(const std::vector<std::string>& addresses)
+{
+    std::wstring joined;
+    for (const std::string& address : addresses)
+        joined += (joined.empty() ? L"" : L", ") + WideFromAscii(address);
+    return joined;
+}
 
 // The worker's state for the life of the thread. Runs on the worker thread only.
 class SessionWorkerLoop
@@ -34,8 +61,8 @@ class SessionWorkerLoop
 public:
     explicit SessionWorkerLoop(SessionWindowSide& window)
         : side_(window)
-        , manager_(window.ztTokenPath, window.ztPlanetPath, window.ztPort)
     {
+        MakeManager();
     }
 
     DWORD Run()
@@ -43,15 +70,28 @@ public:
         HANDLE events[]
             = {side_.quitEvent, side_.initEvent, side_.connectEvent, side_.disconnectEvent, side_.discoveryEvent};
         for (;;) {
-            DWORD served = WaitForMultipleObjects(5, events, FALSE, INFINITE);
-            switch (served) {
-            case WAIT_OBJECT_0 + 0:
-                LeaveDiagnosisNetworks(false); // logs nothing: the window is closing
+            DWORD served = WaitForMultipleObjects(5, events, FALSE, NextTimeout());
+            if (served == WAIT_OBJECT_0) {
+                if (ready_)
+                    LeaveDiagnosisNetworks(false); // logs nothing: the window is closing
                 return 0;
-            case WAIT_OBJECT_0 + 1:
-                if (!Initialise())
-                    return 1;
-                break;
+            }
+            if (served != WAIT_TIMEOUT && served > WAIT_OBJECT_0 + 4) {
+                // The events are gone: nothing can be served any more, so leave what was joined.
+                if (ready_)
+                    LeaveDiagnosisNetworks(false);
+                return 0;
+            }
+            if (!ready_) {
+                // Until the service answers only the watch runs; the buttons are disabled then.
+                if (served == WAIT_TIMEOUT || served == WAIT_OBJECT_0 + 1)
+                    Initialise();
+                continue;
+            }
+            // Discovery passes keep the worker busy: a due check of the connection comes first.
+            if (!connectedNetwork_.empty() && GetTickCount64() >= nextCheck_)
+                CheckConnection();
+            switch (served) {
             case WAIT_OBJECT_0 + 2:
                 Connect();
                 break;
@@ -59,55 +99,65 @@ public:
                 Disconnect();
                 break;
             case WAIT_OBJECT_0 + 4:
-                DiscoveryStage(side_, nodeAddress);
+                DiscoveryStage(side_, nodeAddress_);
                 break;
-            default:
-                // The events are gone: nothing can be served any more, so leave what was joined.
-                LeaveDiagnosisNetworks(false);
-                return 0;
+            default: // the timer, or a repeated initEvent
+                break;
             }
         }
     }
 
 private:
-    void Log(const CDuiString& text, int severity) { side_.SessionLog(text, severity); }
-
-    void LogText(int number, int severity)
+    DWORD NextTimeout() const
     {
-        CDuiString line;
-        line.Format(L"%ls\n", MessageText(number).c_str());
-        Log(line, severity);
+        if (!ready_)
+            return kServiceWatchIntervalMs;
+        if (connectedNetwork_.empty())
+            return INFINITE;
+        uint64_t now = GetTickCount64();
+        return nextCheck_ > now ? static_cast<DWORD>(nextCheck_ - now) : 0;
     }
 
-    void LogStatus(int code)
+    void MakeManager()
     {
-        CDuiString line;
-        line.Format(L"%ls %d\n", MessageText(session_message::kOperationFailed).c_str(), code);
-        Log(line, SessionWindowSide::kSeverityError);
+        manager_ = std::make_unique<ZTNetworkManager>(side_.ztTokenPath, side_.ztPlanetPath, side_.ztPort);
     }
 
-    // Ends a connect attempt that failed: the user may try again.
-    void FailAttempt(int code)
+    // One line of the log: the window puts the time before it.
+    void LogLine(const std::wstring& text, int severity) { side_.SessionLog((text + L"\n").c_str(), severity); }
+
+    // What the last operation's code means, with what the failed call said about itself.
+    std::wstring Failure(int code) const { return FailureText(code, manager_->lastFailureReason()); }
+
+    // Ends a connect attempt that failed: the user may try again. cause is the failure's text.
+    void FailAttempt(const std::wstring& cause)
     {
-        LogStatus(code);
+        LogLine(LabelWith(MessageText(session_message::kOperationFailed), cause), SessionWindowSide::kSeverityError);
         side_.SetButtonEnabled(kConnectButton, true);
+        side_.SetButtonEnabled(kDisconnectButton, false);
     }
 
-    bool Initialise()
+    // Asks the service for the node status. Until it answers, the cause is logged whenever it
+    // changes (not running, token refused, token unreadable: each code its own sentence), and the
+    // watch asks again later.
+    void Initialise()
     {
-        if (manager_.getNodeStatus(nodeStatus_) != kStatusOk) {
-            Log(MessageText(session_message::kServiceUnavailable).c_str(), SessionWindowSide::kSeverityInformation);
-            return false;
+        MakeManager(); // reads the token again: it may have become readable meanwhile
+        int code = manager_->getNodeStatus(nodeStatus_);
+        if (code != kStatusOk) {
+            if (code != lastServiceCode_)
+                LogLine(LabelWith(MessageText(session_message::kServiceUnavailable), Failure(code)),
+                        SessionWindowSide::kSeverityInformation);
+            lastServiceCode_ = code;
+            return;
         }
+        ready_ = true;
         if (nodeStatus_.address)
-            nodeAddress = *nodeStatus_.address;
-        CDuiString line;
+            nodeAddress_ = *nodeStatus_.address;
         // The address is shown from a buffer of 50 characters; the OEM page has one byte per character.
-        const std::wstring shown = WideFromOem(std::string_view(nodeAddress).substr(0, kNodeAddressMaxChars));
-        line.Format(L"%ls %ls\n", MessageText(session_message::kNodeAddress).c_str(), shown.c_str());
-        Log(line, SessionWindowSide::kSeverityInformation);
+        const std::wstring shown = WideFromOem(std::string_view(nodeAddress_).substr(0, kNodeAddressMaxChars));
+        LogLine(LabelWith(MessageText(session_message::kNodeAddress), shown), SessionWindowSide::kSeverityInformation);
         side_.EnableButtonWithFocus(kConnectButton);
-        return true;
     }
 
     // Leaves the networks of the diagnosis controller (also those a crashed run left behind);
@@ -118,16 +168,21 @@ private:
         std::function<bool()> keepGoing;
         if (stopOnQuit)
             keepGoing = [this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_TIMEOUT; };
-        manager_.leaveDiagnosisNetworks(kLeaveBudget, keepGoing);
+        manager_->leaveDiagnosisNetworks(kLeaveBudget, keepGoing);
     }
 
     void Connect()
     {
-        CDuiString line;
-        line.Format(L"%ls %ls", MessageText(session_message::kJoining).c_str(), side_.networkId.GetData());
-        Log(line, SessionWindowSide::kSeverityInformation);
-        line.Format(L"  %ls\n", MessageText(session_message::kJoiningTail).c_str());
-        Log(line, SessionWindowSide::kSeverityInformation);
+        connectedNetwork_.clear();
+        const std::string network = Utf8FromWide(side_.networkId.Str());
+        // The typed number keeps only its low 24 bits in the ID: both show which network is joined.
+        std::string networkId = ZTNetworkManager::expandNetworkId(network, side_.ztPlanetPath);
+        LogLine(LabelWith(MessageText(session_message::kJoining), side_.networkId.Str()) + L" ("
+                    + LabelWith(MessageText(session_message::kNetworkIdLabel),
+                                networkId.empty() ? L"-" : WideFromAscii(networkId))
+                    + L")",
+                SessionWindowSide::kSeverityInformation);
+        LogLine(MessageText(session_message::kJoiningTail), SessionWindowSide::kSeverityInformation);
         side_.SetButtonEnabled(kConnectButton, false);
 
         LeaveDiagnosisNetworks(true);
@@ -135,31 +190,38 @@ private:
         if (WaitForSingleObject(side_.quitEvent, 0) != WAIT_TIMEOUT)
             return;
 
-        const std::string network = Utf8FromWide(side_.networkId.Str());
-        int code = manager_.joinNetwork(network);
+        int code = manager_->joinNetwork(network);
         if (code != kStatusOk) {
-            FailAttempt(code);
+            FailAttempt(Failure(code));
             return;
         }
+        // Waiting for authorisation lasts until someone acts on the controller: Disconnect ends it.
+        side_.SetButtonEnabled(kDisconnectButton, true);
 
+        HANDLE watched[] = {side_.quitEvent, side_.disconnectEvent};
         int accessDeniedCount = 0;
         for (;;) {
-            // During the polling only a quit is watched; anything but the tick ends the attempt
-            // silently and the main loop serves the quit.
-            if (WaitForSingleObject(side_.quitEvent, kPollIntervalMs) != WAIT_TIMEOUT)
+            DWORD woken = WaitForMultipleObjects(2, watched, FALSE, kPollIntervalMs);
+            if (woken == WAIT_OBJECT_0 + 1) {
+                Disconnect();
+                return;
+            }
+            // A quit (or a failed wait) ends the attempt silently; the main loop serves the quit.
+            if (woken != WAIT_TIMEOUT)
                 return;
             NetworkStatusDto record;
-            code = manager_.networkStatus(network, record);
+            code = manager_->networkStatus(network, record);
             if (code != kStatusOk) {
-                FailAttempt(code);
+                FailAttempt(Failure(code));
                 return;
             }
             if (!record.status)
                 continue;
             const std::string& status = *record.status;
             if (status == "NOT_FOUND") {
-                LogText(session_message::kNetworkNotFound, SessionWindowSide::kSeverityError);
+                LogLine(MessageText(session_message::kNetworkNotFound), SessionWindowSide::kSeverityError);
                 side_.SetButtonEnabled(kConnectButton, true);
+                side_.SetButtonEnabled(kDisconnectButton, false);
                 return;
             }
             if (status == "OK") {
@@ -168,7 +230,7 @@ private:
             }
             if (status == "ACCESS_DENIED") {
                 if (accessDeniedCount == 0)
-                    LogText(session_message::kAccessDenied, SessionWindowSide::kSeverityInformation);
+                    LogLine(MessageText(session_message::kAccessDenied), SessionWindowSide::kSeverityInformation);
                 ++accessDeniedCount;
             }
         }
@@ -178,41 +240,92 @@ private:
     void NetworkUp(const std::string& network)
     {
         NetworkStatusDto record;
-        int code = manager_.networkStatus(network, record);
+        int code = manager_->networkStatus(network, record);
         std::vector<std::string> addresses;
         if (code == kStatusOk)
             code = UsableAddresses(record, addresses); // "OK" without an address is no connection
         if (code != kStatusOk) {
-            FailAttempt(code);
+            FailAttempt(Failure(code));
             return;
         }
         side_.ownAddresses = std::move(addresses);
         // From "OK" until the disconnect, so that the network knows the group before a pass asks.
         replyGroup_.Hold(side_.ownAddresses);
-        LogText(session_message::kNetworkUp, SessionWindowSide::kSeverityInformation);
+        LogLine(LabelWith(MessageText(session_message::kNetworkUp), JoinAddresses(side_.ownAddresses)),
+                SessionWindowSide::kSeverityInformation);
         side_.SetButtonEnabled(kDisconnectButton, true);
+        LogLine(MessageText(session_message::kLookingForInterface), SessionWindowSide::kSeverityInformation);
+        connectedNetwork_ = network;
+        failedChecks_ = 0;
+        nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
         SetEvent(side_.discoveryEvent);
+    }
+
+    // Reads the connected network's status; when it is no longer "OK" the connection ends as a
+    // disconnect does, without leaving the network (the next connect or the quit leaves it).
+    void CheckConnection()
+    {
+        nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
+        NetworkStatusDto record;
+        int code = manager_->networkStatus(connectedNetwork_, record);
+        if (code == kStatusOk && (!record.status || *record.status == "OK")) {
+            failedChecks_ = 0;
+            return;
+        }
+        if (code != kStatusOk && ++failedChecks_ < kFailedChecksToEnd)
+            return;
+        std::wstring reason;
+        if (code != kStatusOk)
+            reason = Failure(code);
+        else if (*record.status == "ACCESS_DENIED")
+            reason = MessageText(session_message::kDeauthorised) + L" (ACCESS_DENIED)";
+        else
+            reason = LabelWith(MessageText(session_message::kNetworkStatusIs), WideFromAscii(*record.status));
+        LogLine(LabelWith(MessageText(session_message::kNetworkLost), reason), SessionWindowSide::kSeverityError);
+        connectedNetwork_.clear();
+        StopChat();
+        replyGroup_.Leave();
+        ForgetLists();
+        side_.SetButtonEnabled(kDisconnectButton, false);
+        side_.SetButtonEnabled(kConnectButton, true);
+    }
+
+    void StopChat()
+    {
+        if (ChatChannel* chat = side_.chatChannel.load(); chat != nullptr)
+            SetEvent(chat->stopEvent);
+    }
+
+    void ForgetLists()
+    {
+        side_.ownAddresses.clear();
+        side_.foundInterfaces.clear();
+        side_.peerAddresses.clear();
     }
 
     void Disconnect()
     {
-        if (ChatChannel* chat = side_.chatChannel.load(); chat != nullptr)
-            SetEvent(chat->stopEvent);
+        connectedNetwork_.clear();
+        StopChat();
         side_.SetButtonEnabled(kDisconnectButton, false);
         LeaveDiagnosisNetworks(true);
         replyGroup_.Leave();
-        side_.ownAddresses.clear();
-        side_.foundInterfaces.clear();
-        side_.peerAddresses.clear();
+        ForgetLists();
+        LogLine(MessageText(session_message::kDisconnected), SessionWindowSide::kSeverityInformation);
         side_.SetButtonEnabled(kConnectButton, true);
         side_.SetButtonEnabled(kDisconnectButton, false);
     }
 
     SessionWindowSide& side_;
-    ZTNetworkManager manager_;
+    std::unique_ptr<ZTNetworkManager> manager_;
     ReplyGroupMembership replyGroup_; // held while a network is up
     NodeStatusDto nodeStatus_;
-    std::string nodeAddress;
+    std::string nodeAddress_;
+    bool ready_ = false; // the service answered the node status
+    int lastServiceCode_ = kStatusOk; // the cause logged last while the service could not be used
+    std::string connectedNetwork_; // the number of the network that is up; empty otherwise
+    uint64_t nextCheck_ = 0;
+    int failedChecks_ = 0;
 };
 
 } // namespace

@@ -7,5 +7,5 @@
 
 // Thread procedure. parameter: the SessionWindowSide* of the session window (cast to that base
 // before it is passed), which outlives the thread. Returns 0 after serving the quit, having left
-// every joined network, or 1 when the local service did not answer at start-up.
+// every joined network. While the local service cannot be used it is asked again every 3 s.
 DWORD WINAPI SessionWorker(LPVOID parameter);

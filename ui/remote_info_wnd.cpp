@@ -1,5 +1,8 @@
 #include "ui/remote_info_wnd.h"
 
+#include <cwchar>
+
+#include "platform/local_time.h"
 #include "platform/synch.h"
 #include "platform/thread.h"
 #include "session/session_worker.h"
@@ -13,6 +16,16 @@ namespace {
 // Posted by the worker's reports: the UI thread applies what is queued. Sent to this window only.
 constexpr UINT kApplySessionChanges = WM_USER + 0x120;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+
+std::wstring LocalTimeText()
+{
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    wchar_t text[16];
+    swprintf(text, 16, L"%02u:%02u:%02u", static_cast<unsigned>(now.wHour), static_cast<unsigned>(now.wMinute),
+             static_cast<unsigned>(now.wSecond));
+    return text;
+}
 } // namespace
 
 CRemoteInfoWnd::CRemoteInfoWnd()
@@ -109,17 +122,17 @@ void CRemoteInfoWnd::StopWorker()
 
 void CRemoteInfoWnd::SessionLog(const wchar_t* text, int severity)
 {
-    QueueChange({PendingChange::Kind::kLog, text != nullptr ? text : L"", severity, false});
+    QueueChange({PendingChange::Kind::kLog, text != nullptr ? text : L"", severity, false, LocalTimeText()});
 }
 
 void CRemoteInfoWnd::SetButtonEnabled(const wchar_t* name, bool state)
 {
-    QueueChange({PendingChange::Kind::kButton, name, 0, state});
+    QueueChange({PendingChange::Kind::kButton, name, 0, state, {}});
 }
 
 void CRemoteInfoWnd::EnableButtonWithFocus(const wchar_t* name)
 {
-    QueueChange({PendingChange::Kind::kButtonWithFocus, name, 0, true});
+    QueueChange({PendingChange::Kind::kButtonWithFocus, name, 0, true, {}});
 }
 
 void CRemoteInfoWnd::QueueChange(PendingChange change)
@@ -145,17 +158,30 @@ void CRemoteInfoWnd::ApplyPendingChanges()
     }
     for (const PendingChange& change : changes) {
         if (change.kind == PendingChange::Kind::kLog)
-            AppendToLog(change.text, change.severity);
+            AppendToLog(change.text, change.severity, change.time);
         else
             ApplyButton(change);
     }
 }
 
-void CRemoteInfoWnd::AppendToLog(const std::wstring& text, int severity)
+void CRemoteInfoWnd::AppendToLog(const std::wstring& text, int severity, const std::wstring& time)
 {
-    if (auto* box = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"InfoBox")))
-        AppendColouredText(*box, text,
-                           severity == SessionWindowSide::kSeverityError ? kErrorColour : kInformationColour);
+    auto* box = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"InfoBox"));
+    if (box == nullptr)
+        return;
+    // A text may continue a line that an earlier append began; only a new line gets the time.
+    std::wstring stamped;
+    for (wchar_t c : text) {
+        if (atLineStart_) {
+            stamped += time + L" ";
+            atLineStart_ = false;
+        }
+        stamped += c;
+        if (c == L'\n')
+            atLineStart_ = true;
+    }
+    AppendColouredText(*box, stamped,
+                       severity == SessionWindowSide::kSeverityError ? kErrorColour : kInformationColour);
 }
 
 void CRemoteInfoWnd::ApplyButton(const PendingChange& change)

@@ -35,7 +35,8 @@ public:
     void OnFinalMessage(HWND hWnd) override;
     void Notify(TNotifyUI& msg) override;
 
-    // Any thread; applied on the UI thread in call order.
+    // Any thread; applied on the UI thread in call order. Each line of the log begins with the
+    // local time at which it was logged ("HH:MM:SS ").
     void SessionLog(const wchar_t* text, int severity) override;
     void SetButtonEnabled(const wchar_t* name, bool state) override;
     void EnableButtonWithFocus(const wchar_t* name) override;
@@ -53,13 +54,14 @@ private:
         std::wstring text; // the log text, or the button's name
         int severity = 0;
         bool enabled = false;
+        std::wstring time; // "HH:MM:SS" local time of a log append, taken when it was made
     };
 
     ~CRemoteInfoWnd() override = default;
 
     void QueueChange(PendingChange change);
     void ApplyPendingChanges();
-    void AppendToLog(const std::wstring& text, int severity);
+    void AppendToLog(const std::wstring& text, int severity, const std::wstring& time);
     void ApplyButton(const PendingChange& change);
     void AskForNetwork();
     void StopWorker();
@@ -69,4 +71,5 @@ private:
     HANDLE workerThread = nullptr;
     std::mutex logMutex; // guards pending_
     std::vector<PendingChange> pending_;
+    bool atLineStart_ = true; // the log is empty or ends with a line feed; UI thread
 };

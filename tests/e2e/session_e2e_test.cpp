@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -73,14 +74,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// English texts of the message file, by number, as the program shows them.
-std::map<int, std::string> EnglishMessages(const std::string& sourceDir)
+// Texts of one section ("ENG", "CHS") of the message file, by number, as the program shows them.
+std::map<int, std::string> SectionMessages(const std::string& sourceDir, const char* section)
 {
     std::map<int, std::string> texts;
     pugi::xml_document document;
     if (!document.load_file((sourceDir + "/resource/messages.xml").c_str()))
         return texts;
-    for (pugi::xml_node entry : document.child("Messages").child("ENG").children()) {
+    for (pugi::xml_node entry : document.child("Messages").child(section).children()) {
         std::string name = entry.name();
         if (name.rfind("IDS_", 0) == 0)
             texts[std::atoi(name.c_str() + 4)] = entry.text().get();
@@ -151,7 +152,8 @@ protected:
             setupError_ = "the private network did not come up: " + line;
             return;
         }
-        messages_ = EnglishMessages(sourceDir_);
+        messages_ = SectionMessages(sourceDir_, "ENG");
+        chineseMessages_ = SectionMessages(sourceDir_, "CHS");
         // The stand-in writes its planet with its default controller; the first root address
         // stands at offset 178.
         std::string planet = ReadFile(runDir_ / "zt-home" / "planet");
@@ -186,7 +188,7 @@ protected:
             GTEST_SKIP() << skipReason_;
         ASSERT_TRUE(setupError_.empty()) << setupError_;
         ASSERT_FALSE(networkId_.empty()) << "no planet file from the service stand-in";
-        fs::remove(runDir_ / "work" / "setting.ini");
+        fs::remove(SettingsFile());
         recordStart_ = Lines(ReadFile(runDir_ / "zt-standin.log")).size();
     }
 
@@ -198,6 +200,9 @@ protected:
         }
     }
 
+    // The program's settings file: XDG_CONFIG_HOME is the run's own.
+    static fs::path SettingsFile() { return runDir_ / "config" / "remote-diagnostic" / "setting.ini"; }
+
     static std::string CurrentTestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
     // Starts the program on the PC side and waits for its main window. With asUser, as that
@@ -207,9 +212,13 @@ protected:
         std::vector<std::string> argv = {"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "pc", runDir_.string()};
         argv.insert(argv.end(), asUser.begin(), asUser.end());
         std::vector<std::string> program
-            = {"/usr/bin/env",        "DISPLAY=" + desktop_->display(),
-               "XAUTHORITY=",         "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? runtimeDir_ : runtimeDir).string(),
-               "QT_QPA_PLATFORM=xcb", binDir_ + "/remote-diagnostic"};
+            = {"/usr/bin/env",
+               "DISPLAY=" + desktop_->display(),
+               "XAUTHORITY=",
+               "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? runtimeDir_ : runtimeDir).string(),
+               "XDG_CONFIG_HOME=" + (runDir_ / "config").string(),
+               "QT_QPA_PLATFORM=xcb",
+               binDir_ + "/remote-diagnostic"};
         argv.insert(argv.end(), program.begin(), program.end());
         ASSERT_TRUE(program_.Start(argv, (runDir_ / "remote-diagnostic.log").string()));
         window_ = desktop_->WaitForWindow(program_.pid(), 700, 20000);
@@ -305,6 +314,7 @@ protected:
     static inline fs::path runtimeDir_;
     static inline std::string networkId_;
     static inline std::map<int, std::string> messages_;
+    static inline std::map<int, std::string> chineseMessages_;
     static inline DesktopDriver* desktop_ = nullptr;
     static inline rd_test::ChildProcess* session_ = nullptr;
 
@@ -336,10 +346,19 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     ASSERT_NO_FATAL_FAILURE(Connect(kNetworkNumber));
     ASSERT_TRUE(LogContains(Message(16), 20000)) << SessionLogText();
     ASSERT_TRUE(LogContains(Message(17), 20000)) << SessionLogText();
-    ASSERT_TRUE(LogContains(Message(35) + " VAS6154 e2e", 20000)) << SessionLogText();
+    ASSERT_TRUE(LogContains(Message(35) + " VAS6154 e2e (10.147.17.20)", 20000)) << SessionLogText();
     std::string log = SessionLogText();
-    EXPECT_NE(log.find(Message(19) + " "), std::string::npos) << log;
+    // What a support call needs: the typed number beside the network it joins, the address this
+    // PC got, the search for the interface, and the time before every line.
+    EXPECT_NE(log.find(Message(19) + " " + kNetworkNumber + " (" + Message(50) + " " + networkId_ + ")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(Message(17) + " 10.147.17.5/24"), std::string::npos) << log;
+    EXPECT_NE(log.find(Message(52)), std::string::npos) << log;
     EXPECT_EQ(log.find(Message(16)), log.rfind(Message(16))) << "access denied is logged once";
+    for (const std::string& line : Lines(log))
+        EXPECT_TRUE(line.empty() || std::regex_search(line, std::regex("^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ")))
+            << "a line without its time: " << line;
     ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
     EXPECT_GT(shot.Count(kInformationColour, 20), 50) << "no line in the information colour";
     desktop_->SaveScreen((runDir_ / "session.png").string());
@@ -377,7 +396,7 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     EXPECT_GT(shot.Count(kOwnChatColour, 20), 50) << "the own message is not shown in the own colour";
     desktop_->SaveScreen((runDir_ / "chat.png").string());
 
-    // The language menu: the second item is Chinese, saved in the working directory.
+    // The language menu: the second item is Chinese, saved in the settings folder.
     desktop_->Click(window_, kMenuButton.x, kMenuButton.y);
     ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() >= 2; }, 5000)) << "no menu";
     ScreenRect menu;
@@ -388,10 +407,17 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     ASSERT_GT(menu.width, 0);
     desktop_->Run({"xdotool", "mousemove", std::to_string(menu.x + menu.width / 2),
                    std::to_string(menu.y + menu.height * 3 / 4), "click", "1"});
-    EXPECT_TRUE(WaitUntil(
-        [&] { return ReadFile(runDir_ / "work" / "setting.ini").find("LanguageIndex=1") != std::string::npos; }, 5000))
-        << ReadFile(runDir_ / "work" / "setting.ini");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("LanguageIndex=1") != std::string::npos; }, 5000))
+        << ReadFile(SettingsFile());
+    EXPECT_FALSE(fs::exists(runDir_ / "work" / "setting.ini")) << "the working directory is not the settings folder";
     desktop_->SaveScreen((runDir_ / "chinese.png").string());
+
+    // New lines follow the switch: the disconnect is written in Chinese.
+    desktop_->Click(window_, kSessionOption.x, kSessionOption.y);
+    desktop_->Click(window_, kDisconnectButton.x, kDisconnectButton.y);
+    ASSERT_TRUE(LogContains(chineseMessages_[51], 10000)) << SessionLogText();
+    EXPECT_GE(CountRecords("REQUEST DELETE /network/" + networkId_), 1) << "the disconnect left the network";
+    desktop_->SaveScreen((runDir_ / "disconnected.png").string());
 
     desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
     ExpectEndedAndLeftEveryNetwork(20000);
@@ -431,6 +457,12 @@ TEST_F(SessionEndToEnd, WithoutTheRightToReadTheTokenTheLogSaysSo)
 
     ASSERT_NO_FATAL_FAILURE(StartProgram(nobody, runtime));
     ASSERT_TRUE(LogContains(Message(8), 20000)) << SessionLogText();
+    // The cause: the token file could not be read, naming the file that was tried.
+    const std::string log = SessionLogText();
+    const size_t cause = log.find(Message(8) + " " + Message(208) + " [");
+    ASSERT_NE(cause, std::string::npos) << log;
+    EXPECT_NE(log.find("/var/lib/zerotier-one/authtoken.secret", cause), std::string::npos) << log;
+    EXPECT_NE(log.find("] (-10)", cause), std::string::npos) << log;
     EXPECT_EQ(SessionLogText().find(kNodeAddress), std::string::npos);
     bool refused = false;
     for (const auto& line : RecordsSinceStart())

@@ -71,7 +71,9 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
     window_.StartWorker();
     ASSERT_TRUE(window_.WaitForButton(L"btn_connect", true, 5s));
     window_.Connect(L"00000001");
-    ASSERT_TRUE(window_.WaitForButton(L"btn_disconnect", true, 5s));
+    ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) {
+        return !log.empty() && log.back() == LogEntry {L"M52\n", 0};
+    })) << "the network did not come up";
 
     // Passes fail at once and are repeated: they must not spin.
     std::this_thread::sleep_for(200ms);
@@ -95,7 +97,7 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
     std::this_thread::sleep_for(2s);
     EXPECT_LT(window_.WorkerCpuTime() - before, 20ms) << "passes go on while there is no own address";
     EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
-    EXPECT_TRUE(window_.Log().size() == 4u) << "failed passes write no log line";
+    EXPECT_EQ(window_.Log().size(), 6u) << "failed passes write no log line; the disconnect writes one";
 }
 
 TEST_F(DiscoveryPacingTest, NoPassWithoutAnIPv4Address)
@@ -164,7 +166,7 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
     auto log = window.Log();
     ASSERT_EQ(log.size(), passStart + 2) << "no pass heard both interfaces";
     EXPECT_EQ(std::vector<LogEntry>(log.begin() + static_cast<long>(passStart), log.end()),
-              (std::vector<LogEntry> {{L"M35 VCI-one\n", 0}, {L"M35 VCI-two\n", 0}}));
+              (std::vector<LogEntry> {{L"M35 VCI-one (10.147.17.20)\n", 0}, {L"M35 VCI-two (10.147.18.20)\n", 0}}));
     EXPECT_EQ(window.peerAddresses, (std::vector<std::string> {"10.147.17.20", "10.147.18.20"}));
     EXPECT_EQ(chat.nodeAddress, "4f2a91c3d7");
     EXPECT_EQ(chat.localAddress, "10.147.17.5");
@@ -185,7 +187,7 @@ TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUt
         for (int pass = 0; pass < 5 && window.Log().empty(); ++pass)
             DiscoveryStage(window, "4f2a91c3d7");
     }
-    EXPECT_EQ(window.Log(), (std::vector<LogEntry> {{L"M35 VCI-\u8bca\u65ad\n", 0}}));
+    EXPECT_EQ(window.Log(), (std::vector<LogEntry> {{L"M35 VCI-\u8bca\u65ad (10.147.17.20)\n", 0}}));
 }
 
 TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
@@ -206,15 +208,17 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     }
     ASSERT_TRUE(window.WaitForButton(L"btn_connect", true, 5s));
     window.Connect(L"00000001");
-    ASSERT_TRUE(window.WaitForButton(L"btn_disconnect", true, 5s));
+    ASSERT_TRUE(window.WaitFor(5s, [](const auto& log, const auto&) {
+        return !log.empty() && log.back() == LogEntry {L"M52\n", 0};
+    })) << "the network did not come up";
 
     // Passes fail for a while; then the interface comes up.
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(window.Log().size(), 4u);
+    EXPECT_EQ(window.Log().size(), 5u) << "node, joining, please wait, connected, looking, nothing more";
     StartInterface("10.147.17.20/24", "VCI-late");
 
     ASSERT_EQ(WaitForSingleObject(chat.startEvent, 8000), WAIT_OBJECT_0) << "the late peer was not found";
-    EXPECT_EQ(window.Log().back(), (LogEntry {L"M35 VCI-late\n", 0}));
+    EXPECT_EQ(window.Log().back(), (LogEntry {L"M35 VCI-late (10.147.17.20)\n", 0}));
     EXPECT_EQ(chat.peerAddress, "10.147.17.20");
     EXPECT_EQ(chat.localAddress, "10.147.17.5");
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "chat/chat_channel.h"
 #include "tests/session/session_test_support.h"
@@ -24,8 +25,10 @@ namespace {
 constexpr const wchar_t* kConnect = L"btn_connect";
 constexpr const wchar_t* kDisconnect = L"btn_disconnect";
 const LogEntry kNodeLine {L"M6 4f2a91c3d7\n", 0};
-const LogEntry kJoiningLine {L"M19 00000001", 0};
-const LogEntry kJoiningTail {L"  M26\n", 0};
+const LogEntry kJoiningTail {L"M26\n", 0};
+const LogEntry kUpLine {L"M17 10.147.17.5/24\n", 0};
+const LogEntry kLookingLine {L"M52\n", 0};
+const LogEntry kDisconnectedLine {L"M51\n", 0};
 const ButtonChange kReady {kConnect, true, true};
 
 class SessionWorkerTest : public ::testing::Test
@@ -59,6 +62,27 @@ protected:
         return ZTNetworkManager::expandNetworkId(number, standin_.planetPath());
     }
 
+    // The line that announces an attempt: the typed number and the network ID it joins.
+    LogEntry JoiningLine(const std::string& number)
+    {
+        std::string id = NetworkIdOf(number);
+        return {L"M19 " + Wide(number) + L" (M50 " + (id.empty() ? L"-" : Wide(id)) + L")\n", 0};
+    }
+
+    bool WaitForLine(const LogEntry& line, std::chrono::milliseconds timeout)
+    {
+        return window_.WaitFor(timeout, [&](const auto& log, const auto&) {
+            return std::find(log.begin(), log.end(), line) != log.end();
+        });
+    }
+
+    // Connects and waits until the network is up and the search for the interface has begun.
+    void ConnectUntilUp(const wchar_t* number = L"00000001")
+    {
+        window_.Connect(number);
+        ASSERT_TRUE(WaitForLine(kLookingLine, 10s)) << "the network did not come up";
+    }
+
     size_t CountRequests(const std::string& method, const std::string& target)
     {
         auto requests = standin_.requests();
@@ -75,32 +99,48 @@ protected:
 
 struct StartupCase
 {
-    const char* name;
-    const char* scenario;
-    bool serviceGone; // nothing listens on the port
-    bool tokenUnreadable;
+    const char* name = "";
+    const char* scenario = "{}";
+    bool serviceGone = false; // nothing listens on the port
+    bool tokenUnreadable = false;
+    bool tokenWrong = false; // a readable token that is not the service's
+    const wchar_t* cause = L""; // regular expression for the line: message 8, the cause, the code
 };
 
 class SessionWorkerStartupTest : public SessionWorkerTest, public ::testing::WithParamInterface<StartupCase>
 {
 };
 
-TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringEndsTheWorkerAfterMessage8Alone)
+TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringIsNamedAndWatchedUntilTheQuit)
 {
     const StartupCase& c = GetParam();
     ASSERT_TRUE(standin_.start(c.scenario));
     session_test::PointAt(window_, standin_);
     if (c.tokenUnreadable)
         window_.ztTokenPath = standin_.home() + "/no-such-token";
+    if (c.tokenWrong) {
+        window_.ztTokenPath = standin_.home() + "/other-token";
+        std::ofstream(window_.ztTokenPath) << "notthistoken0123456789ab\n";
+    }
     if (c.serviceGone)
         standin_.stop();
     window_.StartWorker();
 
-    ASSERT_TRUE(window_.WorkerEnded(10s)) << "the worker must end by itself";
-    EXPECT_EQ(window_.Log(), (std::vector<LogEntry> {{L"M8", 0}}));
+    ASSERT_TRUE(window_.WaitFor(10s, [](const auto& log, const auto&) { return !log.empty(); }));
+    auto log = window_.Log();
+    ASSERT_EQ(log.size(), 1u);
+    std::wstring cause = c.cause;
+    if (c.tokenUnreadable)
+        cause
+            = std::regex_replace(cause, std::wregex(L"PATH"),
+                                 std::regex_replace(Wide(window_.ztTokenPath), std::wregex(LR"([.\[\]()])"), L"\\$&"));
+    EXPECT_TRUE(std::regex_match(log[0].text, std::wregex(cause))) << "the cause is not named";
+    EXPECT_EQ(log[0].severity, 0);
+    EXPECT_FALSE(window_.WorkerEnded(200ms)) << "the worker keeps asking the service";
     EXPECT_TRUE(window_.Buttons().empty());
 
-    // Clicks still set their events; nobody serves them and closing is immediate.
+    // Clicks set their events, nobody serves them until the service answers; the quit is served
+    // at once.
     window_.Connect(L"00000001");
     SetEvent(window_.disconnectEvent);
     auto start = std::chrono::steady_clock::now();
@@ -110,27 +150,55 @@ TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringEndsTheWorkerAfterMessage8Al
 }
 
 const StartupCase kStartupCases[] = {
-    {.name = "nothing_listening", .scenario = "{}", .serviceGone = true, .tokenUnreadable = false},
-    {.name = "wrong_token", .scenario = "{}", .serviceGone = false, .tokenUnreadable = true},
+    {.name = "nothing_listening", .scenario = "{}", .serviceGone = true, .cause = LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)"},
+    {.name = "token_unreadable",
+     .scenario = "{}",
+     .tokenUnreadable = true,
+     .cause = LR"(M8 M208 \[[^\]]*PATH[^\]]*\] \(-10\)\n)"},
+    {.name = "token_refused", .scenario = "{}", .tokenWrong = true, .cause = LR"(M8 M207( \[[^\]]*\])? \(401\)\n)"},
     {.name = "server_error",
      .scenario = R"({"faults":[{"path":"/status","status":503}]})",
-     .serviceGone = false,
-     .tokenUnreadable = false},
+     .cause = LR"(M8 M212( \[[^\]]*\])? \(503\)\n)"},
     {.name = "connection_closed",
      .scenario = R"({"faults":[{"path":"/status","close":true}]})",
-     .serviceGone = false,
-     .tokenUnreadable = false},
+     .cause = LR"(M8 M2[01][0-9]( \[[^\]]*\])? \(-[0-9]+\)\n)"},
     {.name = "answer_not_http",
      .scenario = R"({"faults":[{"path":"/status","notHttp":true}]})",
-     .serviceGone = false,
-     .tokenUnreadable = false},
+     .cause = LR"(M8 M2[01][0-9]( \[[^\]]*\])? \(-[0-9]+\)\n)"},
     {.name = "body_not_json",
      .scenario = R"({"faults":[{"path":"/status","nonJson":true}]})",
-     .serviceGone = false,
-     .tokenUnreadable = false},
+     .cause = LR"(M8 M205( \[[^\]]*\])? \(-5\)\n)"},
 };
 INSTANTIATE_TEST_SUITE_P(Startup, SessionWorkerStartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The technician starts the service after the program: the worker, asking every 3 s, finds it
+// and gives Connect without a restart.
+TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
+{
+    ASSERT_TRUE(standin_.start("{}"));
+    session_test::PointAt(window_, standin_);
+    const std::string port = std::to_string(standin_.port());
+    standin_.stop();
+    window_.StartWorker();
+    ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) { return !log.empty(); }));
+    const std::wregex notRunning(LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)");
+    ASSERT_EQ(window_.Log().size(), 1u);
+    EXPECT_TRUE(std::regex_match(window_.Log()[0].text, notRunning)) << "not running, named as such";
+
+    std::this_thread::sleep_for(5s);
+    ASSERT_TRUE(standin_.start(R"({"networks":[{"number":"00000001","requestingPolls":0}]})", {"--port", port}))
+        << "port " << port << " was taken meanwhile";
+    ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s)) << "the watch did not find the service";
+    auto log = window_.Log();
+    ASSERT_EQ(log.size(), 2u) << "the unchanged cause is written once";
+    EXPECT_TRUE(std::regex_match(log[0].text, notRunning));
+    EXPECT_EQ(log[1], kNodeLine);
+    EXPECT_EQ(window_.Buttons(), std::vector<ButtonChange> {kReady});
+
+    window_.Connect(L"00000001");
+    EXPECT_TRUE(WaitForLine(kLookingLine, 10s)) << "connect works as after a normal start";
+}
 
 struct NodeAddressCase
 {
@@ -175,14 +243,15 @@ struct ExpectedLine
 
 struct ConnectCase
 {
-    const char* name;
-    const char* scenario;
-    bool removePlanet;
-    std::vector<ExpectedLine> lines; // after the two lines that announce the attempt
-    bool networkUp; // else the connect button is given back
-    bool joinSent; // the join reached the service
-    bool stillJoined; // the attempt leaves the network joined
-    std::vector<std::string> ownAddresses;
+    const char* name = "";
+    const char* scenario = "{}";
+    bool removePlanet = false;
+    std::vector<ExpectedLine> lines = {}; // after the two lines that announce the attempt
+    bool networkUp = false; // else the connect button is given back
+    bool joinSent = false; // the join reached the service
+    bool joinAccepted = false; // the service answered the join with 200: Disconnect is offered while waiting
+    bool stillJoined = false; // the attempt leaves the network joined
+    std::vector<std::string> ownAddresses = {};
 };
 
 class SessionWorkerConnectTest : public SessionWorkerTest, public ::testing::WithParamInterface<ConnectCase>
@@ -197,21 +266,34 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
     if (c.removePlanet)
         std::filesystem::remove(standin_.planetPath());
 
+    std::vector<ButtonChange> expectedButtons = {kReady, {kConnect, false}};
+    if (c.joinAccepted)
+        expectedButtons.push_back({kDisconnect, true});
+    if (c.networkUp) {
+        expectedButtons.push_back({kDisconnect, true});
+    } else {
+        expectedButtons.push_back({kConnect, true});
+        expectedButtons.push_back({kDisconnect, false});
+    }
     window_.Connect(L"00000001");
-    const wchar_t* endButton = c.networkUp ? kDisconnect : kConnect;
-    ASSERT_TRUE(window_.WaitForButton(endButton, true, 20s, 1)) << "the attempt did not end";
+    ASSERT_TRUE(window_.WaitFor(20s, [&](const auto&, const auto& buttons) {
+        return buttons.size() >= expectedButtons.size();
+    })) << "the attempt did not end";
+    if (c.networkUp) {
+        ASSERT_TRUE(WaitForLine(kLookingLine, 5s));
+    }
 
     auto log = window_.Log();
     ASSERT_EQ(log.size(), 3 + c.lines.size());
     EXPECT_EQ(log[0], kNodeLine);
-    EXPECT_EQ(log[1], kJoiningLine);
+    EXPECT_EQ(log[1], (LogEntry {L"M19 00000001 (M50 " + (c.removePlanet ? L"-" : Wide(id)) + L")\n", 0}));
     EXPECT_EQ(log[2], kJoiningTail);
     for (size_t i = 0; i < c.lines.size(); ++i) {
         EXPECT_TRUE(std::regex_match(log[3 + i].text, std::wregex(c.lines[i].pattern)))
             << "line " << i << " does not match its pattern";
         EXPECT_EQ(log[3 + i].severity, c.lines[i].severity) << "line " << i;
     }
-    EXPECT_EQ(window_.Buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}, {endButton, true}}));
+    EXPECT_EQ(window_.Buttons(), expectedButtons);
     EXPECT_EQ(CountRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
     EXPECT_EQ(CountRequests("DELETE", "/network/" + id), 0u);
     EXPECT_EQ(window_.ownAddresses, c.ownAddresses);
@@ -229,132 +311,104 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
 const ConnectCase kConnectCases[] = {
     {.name = "access_denied_ten_times_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":10}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M16\n", .severity = 0}, {.pattern = L"M17\n", .severity = 0}},
+     .lines = {{L"M16\n", 0}, {L"M17 10\\.147\\.17\\.5/24\n", 0}, {L"M52\n", 0}},
      .networkUp = true,
      .joinSent = true,
+     .joinAccepted = true,
      .stillJoined = true,
      .ownAddresses = {"10.147.17.5/24"}},
     {.name = "requesting_configuration_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":2,
          "assignedAddresses":["fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88","10.147.17.5/24"]}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M17\n", .severity = 0}},
+     .lines = {{L"M17 fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88, 10\\.147\\.17\\.5/24\n", 0}, {L"M52\n", 0}},
      .networkUp = true,
      .joinSent = true,
+     .joinAccepted = true,
      .stillJoined = true,
      .ownAddresses = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24"}},
     {.name = "not_found",
      .scenario = R"({"unknownNetworks":{"status":"NOT_FOUND","requestingPolls":1}})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M15\n", .severity = 2}},
-     .networkUp = false,
+     .lines = {{L"M15\n", 2}},
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "ok_without_address",
      .scenario = R"({"networks":[{"number":"00000001","assignedAddresses":[]}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 -12\n", .severity = 2}}, // "OK" without an address: its own code
-     .networkUp = false,
+     .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "no_planet_file",
      .scenario = R"({"networks":[{"number":"00000001"}]})",
      .removePlanet = true,
-     .lines = {{.pattern = L"M18 404\n", .severity = 2}},
-     .networkUp = false,
-     .joinSent = false,
-     .stillJoined = false,
-     .ownAddresses = {}},
+     .lines = {{L"M18 M211( \\[[^\\]]*\\])? \\(404\\)\n", 2}}},
     {.name = "join_refused",
      .scenario = R"({"faults":[{"method":"POST","path":"/network/*","status":500}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 500\n", .severity = 2}},
-     .networkUp = false,
-     .joinSent = true,
-     .stillJoined = false,
-     .ownAddresses = {}},
+     .lines = {{L"M18 M212( \\[[^\\]]*\\])? \\(500\\)\n", 2}},
+     .joinSent = true},
     {.name = "join_connection_closed",
      .scenario = R"({"faults":[{"method":"POST","path":"/network/*","close":true}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 (?!200\n)-?[0-9]+\n", .severity = 2}},
-     .networkUp = false,
-     .joinSent = true,
-     .stillJoined = false,
-     .ownAddresses = {}},
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
+     .joinSent = true},
     {.name = "status_read_not_http",
      .scenario
      = R"({"networks":[{"number":"00000001"}],"faults":[{"method":"GET","path":"/network/*","notHttp":true}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 (?!200\n)-?[0-9]+\n", .severity = 2}},
-     .networkUp = false,
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "service_hangs",
      .scenario = R"({"networks":[{"number":"00000001"}],"faults":[{"method":"GET","path":"/network/*","hang":true}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 (?!200\n)-?[0-9]+\n", .severity = 2}},
-     .networkUp = false,
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     // The first read answers OK; the second, which fetches the addresses, fails with its own code.
     {.name = "second_read_fails",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"status":500}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 500\n", .severity = 2}},
-     .networkUp = false,
+     .lines = {{L"M18 M212( \\[[^\\]]*\\])? \\(500\\)\n", 2}},
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "second_read_below_http",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"close":true}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 (?!200\n)-?[0-9]+\n", .severity = 2}},
-     .networkUp = false,
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "ok_with_null_address",
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 -12\n", .severity = 2}}, // "OK" without an address: its own code
-     .networkUp = false,
+     .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "ok_without_address_list",
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\"}"}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M18 -12\n", .severity = 2}}, // "OK" without an address: its own code
-     .networkUp = false,
+     .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
-     .stillJoined = true,
-     .ownAddresses = {}},
+     .joinAccepted = true,
+     .stillJoined = true},
     {.name = "status_missing_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","count":2,"status":200,"body":"{\"id\":\"x\"}"}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M17\n", .severity = 0}},
+     .lines = {{L"M17 10\\.147\\.17\\.5/24\n", 0}, {L"M52\n", 0}},
      .networkUp = true,
      .joinSent = true,
+     .joinAccepted = true,
      .stillJoined = true,
      .ownAddresses = {"10.147.17.5/24"}},
     // A listed network without an ID is skipped when every network is left.
     {.name = "listed_network_without_id",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network","count":1,"status":200,"body":"[{\"name\":\"x\"},{\"id\":null}]"}]})",
-     .removePlanet = false,
-     .lines = {{.pattern = L"M17\n", .severity = 0}},
+     .lines = {{L"M17 10\\.147\\.17\\.5/24\n", 0}, {L"M52\n", 0}},
      .networkUp = true,
      .joinSent = true,
+     .joinAccepted = true,
      .stillJoined = true,
      .ownAddresses = {"10.147.17.5/24"}},
 };
@@ -371,7 +425,7 @@ TEST_F(SessionWorkerTest, SecondAttemptWritesAccessDeniedAgain)
         window_.Connect(L"00000001");
         ASSERT_TRUE(window_.WaitForButton(kConnect, true, 10s, from + 1)) << "attempt " << attempt;
     }
-    const std::vector<LogEntry> attempt = {kJoiningLine, kJoiningTail, {L"M16\n", 0}, {L"M15\n", 2}};
+    const std::vector<LogEntry> attempt = {JoiningLine("00000001"), kJoiningTail, {L"M16\n", 0}, {L"M15\n", 2}};
     std::vector<LogEntry> expected = {kNodeLine};
     expected.insert(expected.end(), attempt.begin(), attempt.end());
     expected.insert(expected.end(), attempt.begin(), attempt.end());
@@ -392,8 +446,8 @@ TEST_F(SessionWorkerTest, IntermediateStatusIsPolledUntilTheWindowCloses)
     ASSERT_TRUE(window_.StopWorker(3s)) << "the quit is watched between polls";
     std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
     EXPECT_LT(closing.count(), 2.0);
-    EXPECT_EQ(window_.Log(), (std::vector<LogEntry> {kNodeLine, kJoiningLine, kJoiningTail}));
-    EXPECT_EQ(window_.Buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}}));
+    EXPECT_EQ(window_.Log(), (std::vector<LogEntry> {kNodeLine, JoiningLine("00000001"), kJoiningTail}));
+    EXPECT_EQ(window_.Buttons(), (std::vector<ButtonChange> {kReady, {kConnect, false}, {kDisconnect, true}}));
     EXPECT_TRUE(JoinedNetworks().empty());
 }
 
@@ -405,8 +459,7 @@ TEST_F(SessionWorkerTest, ConnectLeavesTheDiagnosisNetworksFirstAndKeepsForeignO
                                {"id":"0123456789abcdef","joined":true},
                                {"number":"00000001","requestingPolls":0}]})");
     const std::string ours = "/network/" + NetworkIdOf("00000001");
-    window_.Connect(L"00000001");
-    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
 
     auto requests = standin_.requests();
     auto at = [&](const std::string& method, const std::string& target) {
@@ -428,8 +481,7 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
                                {"number":"00000001","requestingPolls":0}]})");
     ChatChannel chat;
     window_.chatChannel = &chat;
-    window_.Connect(L"00000001");
-    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
     // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
     ASSERT_EQ(
         ZTNetworkManager(standin_.tokenPath(), standin_.planetPath(), standin_.port()).joinNetwork("5e6f7a8b9c543210"),
@@ -444,7 +496,9 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     auto buttons = window_.Buttons();
     EXPECT_EQ(std::vector<ButtonChange>(buttons.begin() + static_cast<long>(changesBefore), buttons.end()),
               (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}, {kDisconnect, false}}));
-    EXPECT_EQ(window_.Log().size(), linesBefore) << "a disconnect writes no log line";
+    auto log = window_.Log();
+    EXPECT_EQ(std::vector<LogEntry>(log.begin() + static_cast<long>(linesBefore), log.end()),
+              std::vector<LogEntry> {kDisconnectedLine});
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
     EXPECT_EQ(JoinedNetworks(), std::vector<std::string> {"0123456789abcdef"});
     EXPECT_TRUE(window_.ownAddresses.empty());
@@ -485,8 +539,7 @@ TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
     StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["127.0.0.5/8"]}]})");
     EXPECT_EQ(ReplyGroupUsers(), 0);
 
-    window_.Connect(L"00000001");
-    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
     // The pass that finds the stand-in is the last one, and its own sockets are closed by the time
     // the interface is logged: what holds the group afterwards is the connection's membership.
     ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) {
@@ -504,15 +557,14 @@ TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
 TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
 {
     StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
-    window_.Connect(L"00000001");
-    ASSERT_TRUE(window_.WaitForButton(kDisconnect, true, 5s));
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
     // Disconnect and connect set while the worker is busy in a discovery pass: connect (2) first.
     window_.networkId = L"00000002";
     SetEvent(window_.disconnectEvent);
     SetEvent(window_.connectEvent);
-    ASSERT_TRUE(window_.WaitFor(10s, [](const auto& log, const auto&) { return log.size() >= 6; }));
+    ASSERT_TRUE(window_.WaitFor(10s, [](const auto& log, const auto&) { return log.size() >= 7; }));
     auto log = window_.Log();
-    EXPECT_EQ(log[4], (LogEntry {L"M19 00000002", 0}));
+    EXPECT_EQ(log[5], JoiningLine("00000002"));
 }
 
 // Closing while the service misbehaves: the worker (and with it the window) ends within the way-out
@@ -556,5 +608,84 @@ TEST_P(SessionWorkerClosingTest, ClosingEndsWithinTheBudgetWhateverTheServiceDoe
 
 INSTANTIATE_TEST_SUITE_P(Closing, SessionWorkerClosingTest, ::testing::ValuesIn(kClosingCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- While waiting for authorisation, and once connected ----
+
+TEST_F(SessionWorkerTest, DisconnectWhileWaitingForAuthorisationEndsTheAttemptAndLeaves)
+{
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":100000}]})");
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(WaitForLine({L"M16\n", 0}, 5s));
+    EXPECT_EQ(window_.Buttons().back(), (ButtonChange {kDisconnect, true})) << "Disconnect is offered while waiting";
+    ASSERT_EQ(JoinedNetworks(), std::vector<std::string> {NetworkIdOf("00000001")});
+
+    SetEvent(window_.disconnectEvent);
+    ASSERT_TRUE(WaitForLine(kDisconnectedLine, 3s)) << "the attempt did not end";
+    ASSERT_TRUE(window_.WaitForButton(kDisconnect, false, 3s, 4));
+    EXPECT_EQ(window_.Buttons(),
+              (std::vector<ButtonChange> {kReady,
+                                          {kConnect, false},
+                                          {kDisconnect, true},
+                                          {kDisconnect, false},
+                                          {kConnect, true},
+                                          {kDisconnect, false}}));
+    EXPECT_TRUE(JoinedNetworks().empty()) << "the network is left";
+    const size_t polls = CountRequests("GET", "/network/" + NetworkIdOf("00000001"));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(CountRequests("GET", "/network/" + NetworkIdOf("00000001")), polls) << "polling goes on";
+}
+
+struct ConnectionEndCase
+{
+    const char* name;
+    const char* faults; // played on the status reads after the two of the connect
+    const wchar_t* line; // regular expression for the error line that ends the connection
+};
+
+class SessionWorkerConnectionEndTest : public SessionWorkerTest, public ::testing::WithParamInterface<ConnectionEndCase>
+{
+};
+
+TEST_P(SessionWorkerConnectionEndTest, StatusNoLongerOkEndsTheConnectionAndStopsTheChat)
+{
+    const ConnectionEndCase& c = GetParam();
+    StartReady(std::string(R"({"networks":[{"number":"00000001","requestingPolls":0}],"faults":)") + c.faults + "}");
+    ChatChannel chat;
+    window_.chatChannel = &chat;
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
+    const size_t changesBefore = window_.Buttons().size();
+
+    const std::wregex ended(c.line);
+    ASSERT_TRUE(window_.WaitFor(15s, [&](const auto& log, const auto&) {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const LogEntry& e) { return e.severity == 2 && std::regex_match(e.text, ended); });
+    })) << "the connection's end is not logged in the error colour";
+    ASSERT_TRUE(window_.WaitForButton(kConnect, true, 3s, changesBefore));
+    auto buttons = window_.Buttons();
+    EXPECT_EQ(std::vector<ButtonChange>(buttons.begin() + static_cast<long>(changesBefore), buttons.end()),
+              (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}}));
+    EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
+    EXPECT_TRUE(window_.ownAddresses.empty());
+
+    // Connect is given back and works.
+    ASSERT_TRUE(window_.StopWorker(5s));
+    window_.chatChannel = nullptr;
+}
+
+const ConnectionEndCase kConnectionEndCases[] = {
+    {.name = "deauthorised",
+     .faults
+     = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"status\":\"ACCESS_DENIED\"}"}])",
+     .line = LR"(M53 M55 \(ACCESS_DENIED\)\n)"},
+    {.name = "port_error",
+     .faults = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"status\":\"PORT_ERROR\"}"}])",
+     .line = L"M53 M56 PORT_ERROR\n"},
+    // One failed read is forgiven; the second in a row ends the connection.
+    {.name = "status_reads_fail",
+     .faults = R"([{"method":"GET","path":"/network/*","skip":2,"status":503}])",
+     .line = LR"(M53 M212( \[[^\]]*\])? \(503\)\n)"},
+};
+INSTANTIATE_TEST_SUITE_P(ConnectionEnd, SessionWorkerConnectionEndTest, ::testing::ValuesIn(kConnectionEndCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -351,13 +351,14 @@ SoakResult SoakSession::Run()
             fail("networks left joined:" + (ids.empty() ? " " + joined : ids));
         }
     }
-    // Files: the settings only after a language switch; the runtime folder only the instance lock.
+    // Files: the settings (in HOME's XDG config folder) only after a language switch; the runtime
+    // folder only the instance lock.
     const fs::path run = settings_.runDir;
     for (const auto& file : FilesBelow(run / "work"))
-        if (!(file == "setting.ini" && languageSwitched))
-            fail("file written in the working directory: " + file);
+        fail("file written in the working directory: " + file);
     for (const auto& file : FilesBelow(run / "home"))
-        fail("file written in HOME: " + file);
+        if (!(file == ".config/remote-diagnostic/setting.ini" && languageSwitched))
+            fail("file written in HOME: " + file);
     for (const auto& file : FilesBelow(run / "runtime"))
         if (file.size() < 5 || file.substr(file.size() - 5) != ".lock")
             fail("file written in the runtime folder: " + file);

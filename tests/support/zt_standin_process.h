@@ -13,6 +13,7 @@
 // destruction) unless start() is given an existing home. It is found through RD_BIN_DIR.
 // Thread: one test thread drives the object; a reader thread collects stdout under a lock.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -88,7 +89,11 @@ public:
         }
         const char* binDir = std::getenv("RD_BIN_DIR");
         std::string exe = std::string(binDir ? binDir : ".") + "/zt-standin";
-        std::vector<std::string> args = {exe, "--home", home_, "--port", "0", "--scenario", scenarioPath_};
+        // A port among extraArgs (a service that comes back where it was) replaces the free one.
+        const bool portGiven = std::find(extraArgs.begin(), extraArgs.end(), "--port") != extraArgs.end();
+        std::vector<std::string> args = {exe, "--home", home_, "--scenario", scenarioPath_};
+        if (!portGiven)
+            args.insert(args.end(), {"--port", "0"});
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
         int fds[2];

@@ -74,6 +74,9 @@ protected:
         fs::remove_all(workDir_);
         fs::create_directories(workDir_);
         fs::current_path(workDir_);
+        // The settings folder is this test's own (XDG_CONFIG_HOME), never the user's.
+        setenv("XDG_CONFIG_HOME", (workDir_ / "config").c_str(), 1);
+        settingsFile_ = workDir_ / "config" / "remote-diagnostic" / "setting.ini";
         SetCurrentLanguageIndex(0);
         ASSERT_TRUE(loadMessageTable());
         ASSERT_TRUE(standin_.start(kScenario));
@@ -141,6 +144,7 @@ protected:
     HWND chatHwnd_ = nullptr;
     fs::path originalDir_;
     fs::path workDir_;
+    fs::path settingsFile_;
 };
 
 TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
@@ -253,7 +257,7 @@ TEST_F(MainFrameTest, ChoosingTheActiveLanguageWritesNothingAndReloadsTheTable)
 {
     CPaintManagerUI::AddMultiLanguageString(120, L"stale text");
     ClickMenuItem(L"menu_setting.xml", 0);
-    EXPECT_FALSE(fs::exists(workDir_ / "setting.ini"));
+    EXPECT_FALSE(fs::exists(settingsFile_));
     EXPECT_EQ(GetCurrentLanguageIndex(), 0);
     EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
 }
@@ -261,7 +265,8 @@ TEST_F(MainFrameTest, ChoosingTheActiveLanguageWritesNothingAndReloadsTheTable)
 TEST_F(MainFrameTest, ChoosingChineseWritesTheSettingAndRedrawsEveryWindow)
 {
     ClickMenuItem(L"menu_setting.xml", 1);
-    EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=1"), std::string::npos);
+    EXPECT_NE(ReadFile(settingsFile_).find("LanguageIndex=1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(workDir_ / "setting.ini")) << "the working directory is not the settings folder";
     EXPECT_EQ(GetCurrentLanguageIndex(), 1);
     ASSERT_TRUE(
         PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"远程诊断"; }, std::chrono::milliseconds(2000)));
@@ -278,14 +283,14 @@ TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
           L"<MenuElement text=\"Chinese\" height=\"36\"/><MenuElement text=\"Third\" height=\"36\"/>"
           L"</Menu></Window>";
     ClickMenuItem(threeItems, 2);
-    EXPECT_NE(ReadFile(workDir_ / "setting.ini").find("LanguageIndex=2"), std::string::npos);
+    EXPECT_NE(ReadFile(settingsFile_).find("LanguageIndex=2"), std::string::npos);
     EXPECT_EQ(GetCurrentLanguageIndex(), 2);
     EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
     ASSERT_TRUE(PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"Remote Diagnostic"; },
                           std::chrono::milliseconds(2000)));
 }
 
-TEST_F(MainFrameTest, AReadOnlyWorkingDirectoryChangesNothing)
+TEST_F(MainFrameTest, AnUnwritableSettingsFolderChangesNothing)
 {
     // Root writes through permission bits, so as root the read-only place is /proc.
     fs::path readOnly = workDir_ / "read-only";
@@ -295,11 +300,10 @@ TEST_F(MainFrameTest, AReadOnlyWorkingDirectoryChangesNothing)
         fs::create_directories(readOnly);
         fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
     }
-    fs::current_path(readOnly);
+    setenv("XDG_CONFIG_HOME", readOnly.c_str(), 1);
     ClickMenuItem(L"menu_setting.xml", 1);
-    fs::current_path(workDir_);
     EXPECT_EQ(GetCurrentLanguageIndex(), 0);
-    EXPECT_FALSE(fs::exists(readOnly / "setting.ini"));
+    EXPECT_FALSE(fs::exists(readOnly / "remote-diagnostic" / "setting.ini"));
     EXPECT_EQ(CPaintManagerUI::GetMultiLanguageString(120).Str(), L"Remote Diagnostic");
     EXPECT_EQ(Find(L"app_title")->GetText().Str(), L"Remote Diagnostic");
 }

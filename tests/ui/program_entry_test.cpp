@@ -47,7 +47,9 @@ TEST_P(ProgramEntryTest, EveryWayOutDestroysTheFrameAndReturnsZero)
     std::vector<std::string> argv {probe_};
     if (*way.then != 0)
         argv.insert(argv.end(), {"--then", way.then});
-    ASSERT_TRUE(program.Start(argv, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work_ / "run").string()},
+    ASSERT_TRUE(program.Start(argv,
+                              {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
+                               "XDG_CONFIG_HOME=" + (work_ / "config").string()},
                               work_.string()));
     ASSERT_TRUE(program.WaitFor("shown", 5000)) << program.Output();
     if (way.signal != 0)
@@ -57,7 +59,8 @@ TEST_P(ProgramEntryTest, EveryWayOutDestroysTheFrameAndReturnsZero)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(program.Output().find("shown\ndestroyed\n"), std::string::npos) << program.Output();
-    EXPECT_FALSE(fs::exists(work_ / "setting.ini")); // start-up only reads the settings
+    EXPECT_FALSE(fs::exists(work_ / "config")); // start-up only reads the settings
+    EXPECT_FALSE(fs::exists(work_ / "setting.ini"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramEntryTest,
@@ -65,5 +68,33 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramEntryTest,
                                            Way {"sigterm", "", SIGTERM}, Way {"sigint", "", SIGINT},
                                            Way {"sighup", "", SIGHUP}),
                          [](const ::testing::TestParamInfo<Way>& way) { return std::string(way.param.name); });
+
+// Without its skins the program says on stderr where it looked and ends with 1, instead of showing
+// a blank window.
+TEST(ProgramEntryResources, MissingSkinsAreReportedAndTheProgramEndsWithOne)
+{
+    const char* bin = std::getenv("RD_BIN_DIR");
+    const fs::path probe = fs::path(bin != nullptr ? bin : "bin") / "rd_entry_probe";
+    const fs::path work = fs::temp_directory_path() / ("rd_entry_noskins_" + std::to_string(getpid()));
+    fs::create_directories(work / "prefix" / "bin");
+    fs::create_directories(work / "run");
+    chmod((work / "run").c_str(), 0700);
+    const fs::path copy = work / "prefix" / "bin" / "rd_entry_probe";
+    fs::copy_file(probe, copy);
+
+    rd_test_ui::Child program;
+    ASSERT_TRUE(program.Start({"/bin/sh", "-c", "exec \"$0\" 2>&1", copy.string()},
+                              {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work / "run").string(),
+                               "XDG_CONFIG_HOME=" + (work / "config").string()},
+                              work.string()));
+    const int status = program.WaitExit(5000);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    const std::string said = program.Output();
+    EXPECT_NE(said.find((work / "prefix" / "bin" / "resource").string()), std::string::npos) << said;
+    EXPECT_NE(said.find((work / "prefix" / "share" / "remote-diagnostic").string()), std::string::npos) << said;
+    EXPECT_EQ(said.find("shown"), std::string::npos) << "no window without skins";
+    fs::remove_all(work);
+}
 
 } // namespace

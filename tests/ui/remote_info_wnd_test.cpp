@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -40,7 +41,9 @@ protected:
     {
         CPaintManagerUI::SetInstance(nullptr);
         toolkit_test::UseProjectResources();
-        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35})
+        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56})
+            multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
+        for (int number = 200; number <= 214; ++number)
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
     }
 
@@ -73,6 +76,24 @@ protected:
 
     std::wstring LogText() { return log_->GetText().Str(); }
 
+    // The log without the time at the start of each line; fails when a line has none.
+    std::wstring LogLines()
+    {
+        static const std::wregex kStamp(L"^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ");
+        std::wstring text = LogText();
+        std::wstring lines;
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t end = text.find(L'\n', from);
+            end = end == std::wstring::npos ? text.size() : end + 1;
+            std::wstring line = text.substr(from, end - from);
+            EXPECT_TRUE(std::regex_search(line, kStamp)) << "a line without its time";
+            lines += std::regex_replace(line, kStamp, L"", std::regex_constants::format_first_only);
+            from = end;
+        }
+        return lines;
+    }
+
     COLORREF ColourAt(long position)
     {
         CHARFORMAT2W format;
@@ -103,17 +124,18 @@ TEST_F(RemoteInfoWndTest, WindowInitStartsTheWorkerWhichEnablesConnect)
     EXPECT_FALSE(connect_->IsEnabled()) << "the skin starts both buttons disabled";
     EXPECT_FALSE(disconnect_->IsEnabled());
     ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
-    EXPECT_EQ(LogText(), L"M6 4f2a91c3d7\n");
+    EXPECT_EQ(LogLines(), L"M6 4f2a91c3d7\n");
     EXPECT_EQ(ColourAt(0), CRemoteInfoWnd::kInformationColour);
     EXPECT_FALSE(disconnect_->IsEnabled());
 }
 
-TEST_F(RemoteInfoWndTest, ServiceNotAnsweringLeavesMessage8AloneAndClosesAtOnce)
+TEST_F(RemoteInfoWndTest, ServiceNotAnsweringIsNamedAndClosingIsImmediate)
 {
     CreatePage("{}", true);
     ASSERT_TRUE(PumpUntil([&] { return !LogText().empty(); }, 5s));
     Pump(200ms);
-    EXPECT_EQ(LogText(), L"M8");
+    EXPECT_TRUE(std::regex_match(LogLines(), std::wregex(LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)")))
+        << "not running, named as such";
     EXPECT_FALSE(connect_->IsEnabled());
     EXPECT_FALSE(disconnect_->IsEnabled());
     auto start = std::chrono::steady_clock::now();
@@ -141,13 +163,17 @@ TEST_F(RemoteInfoWndTest, LogLinesTakeTheirSeverityColourAndArePostedFromOtherTh
 
     CPaintManagerUI::ProcessPendingMessages();
     const std::wstring added = LogText().substr(static_cast<size_t>(start));
-    EXPECT_EQ(added, L"information line\nerror line\nM19 12345678  M26\n");
-    const long errorAt = start + static_cast<long>(std::wstring(L"information line\n").size());
+    // Each new line begins with the time; a text that continues a line does not.
+    const std::wstring time = L"[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ";
+    EXPECT_TRUE(std::regex_match(
+        added, std::wregex(time + L"information line\n" + time + L"error line\n" + time + L"M19 12345678  M26\n")));
+    const long stampLength = 9;
+    const long errorAt = start + stampLength + static_cast<long>(std::wstring(L"information line\n").size());
     EXPECT_EQ(ColourAt(start), CRemoteInfoWnd::kInformationColour);
     EXPECT_EQ(ColourAt(errorAt - 1), CRemoteInfoWnd::kInformationColour);
     EXPECT_EQ(ColourAt(errorAt), RGB(255, 0, 0));
-    EXPECT_EQ(ColourAt(errorAt + 10), RGB(255, 0, 0));
-    EXPECT_EQ(ColourAt(errorAt + 11), CRemoteInfoWnd::kInformationColour);
+    EXPECT_EQ(ColourAt(errorAt + stampLength + 10), RGB(255, 0, 0));
+    EXPECT_EQ(ColourAt(errorAt + stampLength + 11), CRemoteInfoWnd::kInformationColour);
     long selStart = -1, selEnd = -1;
     log_->GetSel(selStart, selEnd);
     EXPECT_EQ(selStart, 0);
@@ -209,8 +235,13 @@ TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
     ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate()); // runs the dialog modally
     EXPECT_TRUE(found) << "no network ID dialog";
     EXPECT_EQ(page_->networkId.Str(), L"00000001");
-    ASSERT_TRUE(PumpUntil([&] { return disconnect_->IsEnabled(); }, 8s));
-    EXPECT_NE(LogText().find(L"M19 00000001  M26\nM17\n"), std::wstring::npos);
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find(L"M52\n") != std::wstring::npos; }, 8s));
+    const std::string id = ZTNetworkManager::expandNetworkId("00000001", standin_.planetPath());
+    EXPECT_NE(LogLines().find(L"M19 00000001 (M50 " + std::wstring(id.begin(), id.end())
+                              + L")\nM26\nM17 10.147.17.5/24\nM52\n"),
+              std::wstring::npos)
+        << "the typed number, the network ID and the address this PC got";
+    EXPECT_TRUE(disconnect_->IsEnabled());
     EXPECT_FALSE(connect_->IsEnabled());
 }
 

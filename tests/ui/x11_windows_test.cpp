@@ -109,7 +109,7 @@ protected:
     std::vector<std::string> Env() const
     {
         return {"DISPLAY=:" + std::to_string(display_), "QT_QPA_PLATFORM=xcb",
-                "XDG_RUNTIME_DIR=" + (work_ / "run").string()};
+                "XDG_RUNTIME_DIR=" + (work_ / "run").string(), "XDG_CONFIG_HOME=" + (work_ / "config").string()};
     }
     std::string X(const std::string& args) const
     {
@@ -117,7 +117,9 @@ protected:
     }
     void SetLanguage(int index) const
     {
-        std::ofstream(work_ / "setting.ini") << "[PREFER]\nLanguageIndex=" << index << "\n";
+        fs::create_directories(work_ / "config" / "remote-diagnostic");
+        std::ofstream(work_ / "config" / "remote-diagnostic" / "setting.ini")
+            << "[PREFER]\nLanguageIndex=" << index << "\n";
     }
     // The visible window with this title, waiting for it to appear.
     std::string WindowNamed(const std::string& title) const
