@@ -19,6 +19,21 @@ std::u16string ToUtf16(const std::wstring& text)
 {
     std::u16string out;
     out.reserve(text.size());
+    if constexpr (sizeof(wchar_t) == 2) {
+        // Wide text is UTF-16 already (Windows): pairs go as they are, a lone half as U+FFFD.
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto unit = static_cast<char16_t>(text[i]);
+            if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(static_cast<char16_t>(text[i + 1]))) {
+                out.push_back(unit);
+                out.push_back(static_cast<char16_t>(text[++i]));
+            } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+                out.push_back(static_cast<char16_t>(kReplacement));
+            } else {
+                out.push_back(unit);
+            }
+        }
+        return out;
+    }
     for (wchar_t ch : text) {
         auto code = static_cast<char32_t>(ch);
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
@@ -42,7 +57,13 @@ std::wstring FromUtf16(const char16_t* units, size_t count)
         char32_t unit = units[i];
         if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
             char32_t low = units[++i];
-            out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+            if constexpr (sizeof(wchar_t) == 2) {
+                // Wide text is UTF-16 (Windows): the pair stays a pair.
+                out.push_back(static_cast<wchar_t>(unit));
+                out.push_back(static_cast<wchar_t>(low));
+            } else {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+            }
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             out.push_back(static_cast<wchar_t>(kReplacement));
         } else {

@@ -1,5 +1,5 @@
 #pragma once
-// Conversion between the program's wide text (32-bit wchar_t here) and the UTF-16 code units that
+// Conversion between the program's wide text (UTF-32 on Linux, UTF-16 on Windows) and the UTF-16 code units that
 // chat datagrams carry. Pure functions, callable from any thread.
 
 #include <cstddef>

@@ -92,6 +92,10 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         OnLanguageChanged();
         return 0;
     }
+    // The program is its main window: however that window goes (a close request from outside,
+    // such as Windows' taskkill, included), the message loop ends and the shutdown runs.
+    if (uMsg == WM_DESTROY)
+        PostQuitMessage(0);
     return chrome_.PassOn(uMsg, wParam, lParam);
 }
 

@@ -258,6 +258,18 @@ TEST_F(Win32ToolkitTest, EnterInAOneLineEditNotifiesAndClicksTheDefaultButton)
     EXPECT_EQ(entry->GetText().Str(), L"12345678"); // the keys made no characters
 }
 
+TEST_F(Win32ToolkitTest, AWindowThatGetsTheFocusHandsItToItsFirstEdit)
+{
+    // A user who opens the network ID dialog types at once, without clicking into the edit.
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    HWND edit = NativeChild(*w, L"EDIT");
+    ASSERT_NE(edit, nullptr);
+    SetFocus(nullptr);
+    SetFocus(*w);
+    EXPECT_EQ(GetFocus(), edit);
+}
+
 TEST_F(Win32ToolkitTest, EnterInTheChatInputSendsWhileShiftEnterMakesALine)
 {
     SkinWnd* w = Open(L"chatbox.xml", 797, 565);

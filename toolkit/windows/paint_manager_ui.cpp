@@ -85,6 +85,22 @@ CControlUI* ByNative(CControlUI* control, HWND native)
     return nullptr;
 }
 
+// The native child of the first visible, enabled edit that the user can type into.
+HWND FirstInputEdit(CControlUI* control)
+{
+    if (control == nullptr || !control->IsVisible())
+        return nullptr;
+    if (auto* edit = dynamic_cast<CEditUI*>(control)) {
+        HWND native = edit->GetPrivate()->native;
+        return native != nullptr && edit->IsEnabled() && !edit->IsReadOnly() ? native : nullptr;
+    }
+    if (auto* container = dynamic_cast<CContainerUI*>(control))
+        for (int i = 0; i < container->GetCount(); ++i)
+            if (HWND found = FirstInputEdit(container->GetItemAt(i)))
+                return found;
+    return nullptr;
+}
+
 void SetManagerOfTree(CControlUI* control, CPaintManagerUI* manager, CControlUI* parent)
 {
     control->SetOwner(manager, parent);
@@ -474,6 +490,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         lRes = reinterpret_cast<LRESULT>(brush);
         return true;
     }
+    case WM_SETFOCUS:
+        // The keyboard goes on to the window's first edit that takes input, as in a dialog.
+        if (HWND edit = FirstInputEdit(d.root); edit != nullptr)
+            ::SetFocus(edit);
+        return false;
     case WM_DESTROY:
         d.hot = nullptr;
         d.pressed = nullptr;

@@ -1,0 +1,352 @@
+#!/usr/bin/env bash
+# End to end with the Windows build: remote-diagnostic.exe under Wine on a private X server, on
+# the PC side of a private network and mount namespace (its C:\ProgramData\ZeroTier\One is the
+# service stand-in's home), the vehicle-interface stand-in across the veth pair, driven with real
+# pointer and key events at the same click points as the Linux end-to-end test. Texts are read
+# back from the RichEdit as a user copies them (select all, copy), colours from screenshots, the
+# chat bytes and every network's leave from the stand-ins' records. Three ways out: the close
+# button, the window manager's close request (WM_DELETE_WINDOW, which Wine turns into SC_CLOSE),
+# and Windows' own end request for the process (taskkill without /F: WM_CLOSE to its window).
+#
+#   scripts/windows-e2e.sh --win-bin DIR --host-bin DIR --tool DIR [--out DIR]
+#     --win-bin   folder of remote-diagnostic.exe and its resource folder
+#     --host-bin  folder of the Linux stand-ins zt-standin and vci-standin
+#     --tool      folder of x-window-tool (the Linux build's tests/)
+#     --out       where screenshots and records go (default: a temporary folder, kept on failure)
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (needs root, Wine, Xvfb, xdotool, ImageMagick).
+set -euo pipefail
+
+SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$SCRIPT_DIR/.." && pwd)"
+WIN_BIN=""
+HOST_BIN=""
+TOOL_DIR=""
+OUT=""
+NETWORK_NUMBER="12345678"
+UNKNOWN_NUMBER="87654321"
+NODE_ADDRESS="4f2a91c3d7"
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --win-bin) WIN_BIN="$2"; shift 2 ;;
+        --host-bin) HOST_BIN="$2"; shift 2 ;;
+        --tool) TOOL_DIR="$2"; shift 2 ;;
+        --out) OUT="$2"; shift 2 ;;
+        *) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+done
+
+skip() { echo "windows-e2e: skipped: $*"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "needs root: network and mount namespaces, and the service's token that only an administrator may read"
+for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert nsenter; do
+    command -v "$tool" >/dev/null 2>&1 || skip "no $tool"
+done
+# shellcheck source=scripts/wine_session.sh
+. "$SCRIPT_DIR/wine_session.sh"
+why="$(ws_unavailable_reason)"
+[ -z "$why" ] || skip "$why"
+[ -f "$WIN_BIN/remote-diagnostic.exe" ] || skip "no $WIN_BIN/remote-diagnostic.exe (./run build --preset windows)"
+[ -x "$HOST_BIN/zt-standin" ] && [ -x "$HOST_BIN/vci-standin" ] || skip "no stand-ins in $HOST_BIN"
+[ -x "$TOOL_DIR/x-window-tool" ] || skip "no $TOOL_DIR/x-window-tool (the Linux build makes it: ./run build)"
+EXE="$(cd "$WIN_BIN" && pwd)/remote-diagnostic.exe"
+
+KEEP_OUT=1
+if [ -z "$OUT" ]; then
+    OUT="$(mktemp -d /tmp/rd-windows-e2e.XXXXXX)"
+    KEEP_OUT=0
+fi
+mkdir -p "$OUT"
+OUT="$(cd "$OUT" && pwd)"
+RUN="$(mktemp -d /tmp/rd-windows-session.XXXXXX)"
+
+# shellcheck source=scripts/x_driver.sh
+. "$SCRIPT_DIR/x_driver.sh"
+
+FAILS=0
+XVFB_PID=""
+WS_PID=""
+finish() {
+    local status=$?
+    set +e
+    [ -n "$WS_PID" ] && xd_stop_pid "$WS_PID"
+    ws_stop_wine
+    if [ -n "${HOLD_PID:-}" ]; then
+        eval "exec ${HOLD[1]}>&-" 2>/dev/null
+        wait "$HOLD_PID" 2>/dev/null
+    fi
+    [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
+    cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
+    cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt" 2>/dev/null
+    rm -rf "$RUN"
+    if [ "$status" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
+        rm -rf "$OUT"
+    elif [ "$status" -ne 0 ]; then
+        echo "windows-e2e: records kept in $OUT"
+    fi
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+check() { # check NAME COMMAND...
+    local name="$1"
+    shift
+    if "$@"; then
+        echo "ok    $name"
+    else
+        echo "FAIL  $name"
+        FAILS=$((FAILS + 1))
+    fi
+}
+
+# Click points in the main window (skin.xml; the pages lie at (1, 100)), as the Linux test's.
+SESSION_OPTION="91 80"
+CHAT_OPTION="245 80"
+MENU_BUTTON="641 28"
+CLOSE_BUTTON="769 28"
+INFO_BOX="399 358"
+CONNECT_BUTTON="714 629"
+DISCONNECT_BUTTON="582 629"
+MESSAGE_LIST="399 300"
+MESSAGE_INPUT="399 563"
+# The page area (the log box and the chat list lie in it).
+PAGE="1 100 797 565"
+
+# Colours the program draws with: the log's information and error colours, the chat's own and
+# the peer's.
+INFO_RGB="110 123 202"
+ERROR_RGB="255 0 0"
+OWN_RGB="52 76 168"
+PEER_RGB="0 121 107"
+
+message() { # the English text of message N, as the program shows it
+    python3 - "$ROOT/resource/messages.xml" "$1" <<'EOF'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+entry = root.find("ENG").find("IDS_" + sys.argv[2])
+print(entry.text if entry is not None and entry.text else "")
+EOF
+}
+
+click() { # click "X Y" in the main window
+    # shellcheck disable=SC2086
+    xd_click "$WINDOW" $1
+}
+
+# What a user copies out of a text box: click in it, select all, copy; then the click again ends
+# the selection so that screenshots show the box's own colours.
+copy_text_of() {
+    click "$1"
+    xd_key ctrl+a
+    xd_key ctrl+c
+    sleep 0.3
+    "$TOOL_DIR/x-window-tool" clipboard 2>/dev/null || true
+    click "$1"
+}
+log_text() { copy_text_of "$INFO_BOX"; }
+
+wait_log() { # wait_log TEXT SECONDS
+    local text="$1" seconds="$2"
+    for _ in $(seq 1 "$seconds"); do
+        log_text | grep -qF -- "$text" && return 0
+        sleep 1
+    done
+    return 1
+}
+
+wait_file() { # wait_file FILE TEXT SECONDS
+    for _ in $(seq 1 $(($3 * 5))); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+requests() { grep -cE -- "$1" "$RUN/zt-standin.log" 2>/dev/null || true; }
+
+wait_requests() { # wait_requests PATTERN COUNT SECONDS
+    for _ in $(seq 1 $(($3 * 5))); do
+        [ "$(requests "$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Pixels of the page area within TOLERANCE of colour "R G B" (at least MIN of them).
+page_has_colour() { # page_has_colour "R G B" TOLERANCE MIN
+    local x y w h file count
+    read -r x y w h <<<"$PAGE"
+    read -r gx gy _ _ < <(xd_geometry "$WINDOW")
+    file="$RUN/page.png"
+    "$XD_IMPORT" -window root -crop "${w}x${h}+$((gx + x))+$((gy + y))" +repage "$file" 2>/dev/null || return 1
+    count="$("$XD_CONVERT" "$file" -depth 8 txt:- | python3 -c '
+import re, sys
+r, g, b, tol = (int(v) for v in sys.argv[1:5])
+n = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+),(\d+),(\d+)", line)
+    if m and all(abs(int(c) - t) <= tol for c, t in zip(m.groups(), (r, g, b))):
+        n += 1
+print(n)' $1 "$2")"
+    [ "${count:-0}" -ge "$3" ]
+}
+
+program_windows() { xdotool search --onlyvisible --pid "$WS_PID" 2>/dev/null | wc -l; }
+
+start_program() {
+    RECORD_START="$(wc -l <"$RUN/zt-standin.log")"
+    ws_start_program "$EXE" "$OUT/remote-diagnostic.log"
+    WINDOW="$(xd_window_of "$WS_PID" 60)" || return 1
+    sleep 1
+}
+
+# The stand-in's record since the program's start.
+records_since_start() { tail -n +"$((RECORD_START + 1))" "$RUN/zt-standin.log"; }
+
+connect() { # connect NUMBER
+    local before
+    before="$(program_windows)"
+    click "$CONNECT_BUTTON"
+    for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
+    sleep 0.6
+    [ -n "${SHOT_DIALOG:-}" ] && xd_shot "$SHOT_DIALOG" "$WINDOW"
+    xd_type "$1"
+    xd_key Return
+}
+
+# The program ended by itself within SECONDS, and the last word on the network is a leave.
+ended_and_left() { # ended_and_left SECONDS
+    local nwid="$NETWORK_ID"
+    for _ in $(seq 1 $(($1 * 5))); do
+        kill -0 "$WS_PID" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$WS_PID" 2>/dev/null; then
+        echo "      the program did not end"
+        return 1
+    fi
+    wait "$WS_PID" 2>/dev/null || true
+    WS_PID=""
+    local last
+    last="$(records_since_start | grep -E "^REQUEST (POST|DELETE) /network/$nwid" | tail -n 1)"
+    case "$last" in
+        "REQUEST DELETE"*) return 0 ;;
+        *) echo "      the last request on the network: ${last:-none}"; return 1 ;;
+    esac
+}
+
+connect_and_wait_up() {
+    wait_log "$NODE_ADDRESS" 30 || return 1
+    connect "$NETWORK_NUMBER"
+    wait_log "$(message 17)" 40
+}
+
+# --- Set-up ----------------------------------------------------------------------------------
+XD_SCREEN=1280x900 xd_start_xvfb "$OUT/xvfb.log" || exit 1
+XVFB_PID="$XD_XVFB_PID"
+cat >"$RUN/scenario.json" <<EOF
+{
+  "node": {"address": "$NODE_ADDRESS", "online": true},
+  "networks": [{"number": "$NETWORK_NUMBER", "name": "diagnosis", "requestingPolls": 1, "deniedPolls": 2,
+                "status": "OK", "assignedAddresses": ["10.147.17.5/24"]}]
+}
+EOF
+coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$HOST_BIN" --scenario "$RUN/scenario.json" \
+    --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
+    --vci-arg --peer --vci-arg 10.147.17.5 2>&1; }
+HOLD_PID=$!
+ready=""
+read -r -t 30 ready <&"${HOLD[0]}" || true
+case "$ready" in
+    ready*) ;;
+    *) echo "windows-e2e: the private network did not come up: $ready" >&2; exit 1 ;;
+esac
+ws_make_prefix || { echo "windows-e2e: the Wine prefix could not be made" >&2; exit 1; }
+NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
+echo "windows-e2e: network $NETWORK_NUMBER is $NETWORK_ID; program $EXE"
+
+# --- 1. A whole session, closed by the close button ---------------------------------------------
+echo "1. a whole session, closed by the close button"
+check "the main window opens" start_program
+check "the node address is logged" wait_log "$(message 6) $NODE_ADDRESS" 30
+SHOT_DIALOG="$OUT/windows-network-id-dialog.png" connect "$UNKNOWN_NUMBER"
+check "an unknown number: message 15" wait_log "$(message 15)" 30
+check "  in the error colour" page_has_colour "$ERROR_RGB" 40 20
+connect "$NETWORK_NUMBER"
+check "access denied (message 16)" wait_log "$(message 16)" 30
+check "connected (message 17)" wait_log "$(message 17)" 30
+check "the interface is found (message 35)" wait_log "$(message 35) VAS6154 e2e" 30
+LOG="$(log_text)"
+check "  access denied is logged once" test "$(grep -cF -- "$(message 16)" <<<"$LOG")" -eq 1
+check "  the log is in the information colour" page_has_colour "$INFO_RGB" 20 50
+check "one join" test "$(records_since_start | grep -cE "^REQUEST POST /network/$NETWORK_ID")" -eq 1
+xd_shot "$OUT/windows-session.png" "$WINDOW"
+
+click "$CHAT_OPTION"
+click "$MESSAGE_INPUT"
+xd_type "hello from the PC"
+xd_key Return
+check "the peer receives the PC's line" wait_file "$RUN/vci-standin.log" "text: hello from the PC" 15
+check "  as one datagram from the PC's address" grep -qF "received 60 bytes from 10.147.17.5:" "$RUN/vci-standin.log"
+check "  with the node address as its label" grep -qF "label: $NODE_ADDRESS" "$RUN/vci-standin.log"
+click "$MESSAGE_INPUT"
+xd_type "诊断 ok"
+xd_key Return
+check "the peer receives Chinese" wait_file "$RUN/vci-standin.log" "text: 诊断 ok" 15
+printf '%s\n' "hello from the vehicle" >"$RUN/vci.in"
+printf '%s\n' "车辆就绪 😀 ready" >"$RUN/vci.in"
+CHAT="$(copy_text_of "$MESSAGE_LIST")"
+for _ in 1 2 3 4 5; do
+    grep -qF -- "😀 ready" <<<"$CHAT" && break
+    sleep 1
+    CHAT="$(copy_text_of "$MESSAGE_LIST")"
+done
+printf '%s\n' "$CHAT" >"$OUT/chat-copied.txt"
+check "  the peer's line" grep -qF -- "hello from the vehicle" <<<"$CHAT"
+check "  Chinese and a character outside the BMP" grep -qF -- "车辆就绪 😀 ready" <<<"$CHAT"
+check "  own lines in the own colour" page_has_colour "$OWN_RGB" 20 50
+check "  the peer's in the peer colour" page_has_colour "$PEER_RGB" 20 50
+xd_shot "$OUT/windows-chat.png" "$WINDOW"
+
+before="$(program_windows)"
+click "$MENU_BUTTON"
+for _ in $(seq 1 25); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
+menu="$(xdotool search --onlyvisible --pid "$WS_PID" 2>/dev/null | while read -r w; do
+    [ "$w" != "$WINDOW" ] && echo "$w"; done | head -n 1)"
+if [ -n "$menu" ]; then
+    # The second item (中文) lies in the lower half of the menu.
+    read -r mx my mw mh < <(xd_geometry "$menu")
+    xdotool mousemove $((mx + mw / 2)) $((my + mh * 3 / 4)) sleep 0.2 click 1
+fi
+check "the language menu saves Chinese in the working directory" wait_file "$RUN/work/setting.ini" "LanguageIndex=1" 10
+click "$SESSION_OPTION"
+sleep 1
+xd_shot "$OUT/windows-chinese.png" "$WINDOW"
+click "$DISCONNECT_BUTTON"
+check "disconnect leaves the network" wait_requests "^REQUEST DELETE /network/$NETWORK_ID" 1 15
+click "$CLOSE_BUTTON"
+check "the close button ends the program, every network left" ended_and_left 30
+
+# --- 2. The window manager's close request ------------------------------------------------------
+echo "2. the window manager's close request"
+rm -f "$RUN/work/setting.ini"
+check "the main window opens" start_program
+check "connected" connect_and_wait_up
+check "WM_DELETE_WINDOW is sent" "$TOOL_DIR/x-window-tool" close "$WINDOW"
+check "the program ends, every network left" ended_and_left 30
+
+# --- 3. Windows' end request for the process ----------------------------------------------------
+echo "3. an end request for the process (taskkill)"
+check "the main window opens" start_program
+check "connected" connect_and_wait_up
+check "taskkill asks the program to end" "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env WINEPREFIX="$WINEPREFIX" \
+    WINEDEBUG=-all timeout 30 "$WS_WINE_DIR/wine64" taskkill /im remote-diagnostic.exe
+check "the program ends, every network left" ended_and_left 30
+
+if [ "$FAILS" -ne 0 ]; then
+    echo "windows-e2e: $FAILS checks failed"
+    exit 1
+fi
+echo "windows-e2e: every check passed"
