@@ -292,9 +292,9 @@ check "the peer receives the PC's line" wait_file "$RUN/vci-standin.log" "text: 
 check "  as one datagram from the PC's address" grep -qF "received 60 bytes from 10.147.17.5:" "$RUN/vci-standin.log"
 check "  with the node address as its label" grep -qF "label: $NODE_ADDRESS" "$RUN/vci-standin.log"
 click "$MESSAGE_INPUT"
-xd_type "诊断 ok"
+xd_type "诊断 ok 😀"
 xd_key Return
-check "the peer receives Chinese" wait_file "$RUN/vci-standin.log" "text: 诊断 ok" 15
+check "the peer receives Chinese and a character outside the BMP" wait_file "$RUN/vci-standin.log" "text: 诊断 ok 😀" 15
 printf '%s\n' "hello from the vehicle" >"$RUN/vci.in"
 printf '%s\n' "车辆就绪 😀 ready" >"$RUN/vci.in"
 CHAT="$(copy_text_of "$MESSAGE_LIST")"
@@ -321,6 +321,9 @@ if [ -n "$menu" ]; then
     xdotool mousemove $((mx + mw / 2)) $((my + mh * 3 / 4)) sleep 0.2 click 1
 fi
 check "the language menu saves Chinese in the working directory" wait_file "$RUN/work/setting.ini" "LanguageIndex=1" 10
+# Under Wine without a window manager, the menu's end holds the UI thread for up to 2 s (Wine waits
+# for the X server to withdraw the window); a user would see the texts change after that.
+sleep 3
 click "$SESSION_OPTION"
 sleep 1
 xd_shot "$OUT/windows-chinese.png" "$WINDOW"
