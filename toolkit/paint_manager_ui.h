@@ -24,13 +24,10 @@ inline constexpr const wchar_t* DUI_MSGTYPE_ITEMCLICK = L"itemclick"; // a menu 
 inline constexpr const wchar_t* DUI_MSGTYPE_RETURN = L"return"; // Enter in an edit that does not take Enter
 inline constexpr const wchar_t* DUI_MSGTYPE_ESCAPE = L"escape"; // Esc in an edit
 inline constexpr const wchar_t* DUI_MSGTYPE_TEXTCHANGED = L"textchanged"; // the user changed an edit's text
-inline constexpr const wchar_t* DUI_MSGTYPE_SETFOCUS = L"setfocus";
-inline constexpr const wchar_t* DUI_MSGTYPE_KILLFOCUS = L"killfocus";
 
 struct TNotifyUI
 {
     CDuiString sType;
-    CDuiString sVirtualWnd;
     CControlUI* pSender = nullptr;
     DWORD dwTimestamp = 0;
     POINT ptMouse; // client coordinates of the pointer when the notification was raised

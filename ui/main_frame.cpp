@@ -39,13 +39,13 @@ UINT CMainFrame::GetClassStyle() const
 
 CWindowWnd* CMainFrame::GetPage(int i) const
 {
-    return i >= 0 && i < kPageSlots ? pages_[i] : nullptr;
+    return i >= 0 && i < kPageCount ? pages_[i] : nullptr;
 }
 
 void CMainFrame::CreatePages()
 {
     // A page whose window cannot be created has destroyed itself (its final message deletes it):
-    // its slot stays empty and nothing touches it again.
+    // its page stays null and nothing touches it again.
     auto* session = new CRemoteInfoWnd();
     if (session->Create(m_hWnd, nullptr, kPageStyle, 0, kPageX, kPageY, kPageWidth, kPageHeight) != nullptr) {
         pages_[0] = session;
@@ -74,13 +74,13 @@ void CMainFrame::CreatePages()
     CMenuWnd::SetMenuReceiver(&menuNotify_);
 }
 
-int CMainFrame::PageSlotCount() const
+int CMainFrame::PageOptionCount() const
 {
     auto* options = dynamic_cast<CContainerUI*>(paintManager_.FindControl(L"main_option"));
     if (options == nullptr)
         return 0;
     int count = options->GetCount();
-    return count < kPageSlots ? count : kPageSlots;
+    return count < kPageCount ? count : kPageCount;
 }
 
 LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -148,7 +148,7 @@ void CMainFrame::OnSelectChanged(TNotifyUI& msg)
         currentPage_ = -1;
         return;
     }
-    int count = PageSlotCount();
+    int count = PageOptionCount();
     for (int i = 0; i < count; ++i)
         if (pages_[i] != nullptr)
             ::ShowWindow(pageHandles_[i], i == currentPage_ ? SW_SHOW : SW_HIDE);
@@ -158,7 +158,7 @@ void CMainFrame::OnLanguageChanged()
 {
     if (CControlUI* root = paintManager_.GetRoot())
         root->NeedUpdate();
-    int count = PageSlotCount();
+    int count = PageOptionCount();
     for (int i = 0; i < count; ++i)
         if (pages_[i] != nullptr)
             ::PostMessage(pageHandles_[i], WM_LANGUAGE_CHANGED, 0, 0);

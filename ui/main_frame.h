@@ -2,8 +2,8 @@
 // CMainFrame: the program's only top-level window ("UIMainFrame", skin "skin.xml"). A header with
 // the page options ("dev_mngr", "chat_box", "upd_log" in "main_option"), the version label
 // "soft_ver" and the buttons "menubtn" (the language menu "menu_setting.xml"), "minbtn" and
-// "closebtn"; below it two page windows at the same place: slot 0 the session window (shown),
-// slot 1 the chat window (hidden), which the session window reaches through its chatWnd.
+// "closebtn"; below it two page windows at the same place: page 0 the session window (shown),
+// page 1 the chat window (hidden), which the session window reaches through its chatWnd.
 //
 // Ownership: created with new by start-up; deletes itself after its window is gone. It creates
 // the page windows with new; they are its child windows, so they are destroyed with it (each
@@ -18,7 +18,7 @@
 class CMainFrame : public CWindowWnd, public INotifyUI
 {
 public:
-    static constexpr int kPageSlots = 10;
+    static constexpr int kPageCount = 2; // the session page and the chat page
     static constexpr int kPageX = main_frame_layout::kPageX;
     static constexpr int kPageY = main_frame_layout::kPageY;
     static constexpr int kPageWidth = main_frame_layout::kPageWidth;
@@ -35,25 +35,25 @@ public:
 
     void Notify(TNotifyUI& msg) override;
 
-    // The window in page slot i (null for an empty slot or an index out of range), and the page
-    // selected last (-1 for none or another option).
+    // The window of page i (null for a page that could not be created or an index out of range),
+    // and the page selected last (-1 for none or another option; 2, "upd_log", has no window).
     CWindowWnd* GetPage(int i) const;
     int GetCurrentPage() const { return currentPage_; }
     CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
 private:
     void CreatePages();
-    // Item count of "main_option", bounded by the number of slots.
-    int PageSlotCount() const;
+    // Item count of "main_option", bounded by the number of pages.
+    int PageOptionCount() const;
     void OnClick(TNotifyUI& msg);
     void OnSelectChanged(TNotifyUI& msg);
     void OnLanguageChanged();
 
     CPaintManagerUI paintManager_;
-    CWindowWnd* pages_[kPageSlots] = {};
+    CWindowWnd* pages_[kPageCount] = {};
     // The pages' handles, taken when they were created: showing, hiding and posting go through
     // them, since a handle of a window that is gone is simply no window any more.
-    HWND pageHandles_[kPageSlots] = {};
+    HWND pageHandles_[kPageCount] = {};
     int currentPage_ = -1;
     CWindowChrome chrome_;
     CMenuNotify menuNotify_;

@@ -153,8 +153,8 @@ TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
     EXPECT_FALSE(IsWindowVisible(chatHwnd_));
     EXPECT_EQ(session_->chatWnd, chat_);
     EXPECT_EQ(frame_->GetCurrentPage(), -1);
-    for (int i = 2; i < CMainFrame::kPageSlots; ++i)
-        EXPECT_EQ(frame_->GetPage(i), nullptr);
+    EXPECT_EQ(frame_->GetPage(CMainFrame::kPageCount), nullptr);
+    EXPECT_EQ(frame_->GetPage(-1), nullptr);
     // Both version labels show the build's version, which comes from the project's version.
     for (const wchar_t* name : {L"soft_ver", L"upd_log_ver"}) {
         ASSERT_NE(Find(name), nullptr);
