@@ -17,7 +17,8 @@ bool IsUsableReplyAddress(const std::string& text, const HeardOn& heardOn)
 {
     in_addr parsed {};
     // inet_pton takes exactly four dotted decimal parts and nothing around them.
-    if (text.empty() || text.size() > 15 || inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+    if (text.empty() || text.size() > 15 || text.find('\0') != std::string::npos
+        || inet_pton(AF_INET, text.c_str(), &parsed) != 1)
         return false;
     const uint32_t address = ntohl(parsed.s_addr);
     if (InBlock(address, 0x00000000, 8) || InBlock(address, 0xE0000000, 4) || InBlock(address, 0xF0000000, 4))

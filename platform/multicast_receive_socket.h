@@ -29,7 +29,7 @@ public:
     // nothing left open. address, group: network byte order; port: host byte order.
     int Open(in_addr address, in_addr group, uint16_t port);
 
-    // One queued datagram from either socket, the address socket's first: its length, with the
+    // The queued datagram that arrived first, whichever socket holds it: its length, with the
     // sender in *from. SOCKET_ERROR with WSAEWOULDBLOCK when neither has one. A datagram longer
     // than length is consumed and lost: SOCKET_ERROR with WSAEMSGSIZE, as Winsock does.
     int RecvFrom(char* buffer, int length, sockaddr_in* from);

@@ -1,10 +1,12 @@
 #include "platform/multicast_receive_socket.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -33,7 +35,9 @@ SOCKET OpenBoundSocket(in_addr bindAddress, uint16_t port)
     local.sin_addr = bindAddress;
     local.sin_port = htons(port);
     u_long nonBlocking = 1;
+    // Arrival stamps let the two sockets of one address be read in the order datagrams came.
     if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0
         || bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
         || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
         ErrnoKeeper keep;
@@ -47,6 +51,33 @@ bool Readable(SOCKET s)
 {
     pollfd p {s, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+// When the datagram at the head of s's queue arrived (the kernel stamps each one, SO_TIMESTAMPNS).
+// False when nothing is queued. Anything else queued (a pending socket error) counts as the
+// earliest, so that it is reported at once.
+bool HeadArrival(SOCKET s, timespec& when)
+{
+    char byte;
+    iovec part {&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    when = timespec {};
+    if (recvmsg(s, &message, MSG_PEEK | MSG_DONTWAIT) < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+            std::memcpy(&when, CMSG_DATA(c), sizeof when);
+    return true;
+}
+
+bool Earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
 int RecvOne(SOCKET s, char* buffer, int length, sockaddr_in* from)
@@ -104,12 +135,18 @@ int MulticastReceiveSocket::RecvFrom(char* buffer, int length, sockaddr_in* from
         errno = !IsOpen() ? ENOTSOCK : EINVAL;
         return SOCKET_ERROR;
     }
-    // The address socket is tried first; when it has nothing the group socket answers, and its
-    // would-block result stands for both.
-    int n = RecvOne(addressSocket_, buffer, length, from);
-    if (n != SOCKET_ERROR || (errno != EAGAIN && errno != EWOULDBLOCK))
-        return n;
-    return RecvOne(groupSocket_, buffer, length, from);
+    // Of the two queues, the one whose head arrived first is read, so that the datagrams of one
+    // address come in their order of arrival whichever way they were addressed.
+    timespec atAddress {};
+    timespec atGroup {};
+    const bool address = HeadArrival(addressSocket_, atAddress);
+    const bool group = HeadArrival(groupSocket_, atGroup);
+    if (!address && !group) {
+        errno = EWOULDBLOCK;
+        return SOCKET_ERROR;
+    }
+    const bool groupFirst = group && (!address || Earlier(atGroup, atAddress));
+    return RecvOne(groupFirst ? groupSocket_ : addressSocket_, buffer, length, from);
 }
 
 bool MulticastReceiveSocket::HasData() const

@@ -199,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase {.name = "two_interfaces_by_unicast",
                      .datagrams = {{"127.0.0.21", kOwnAddress, kReplyB}, {"127.0.0.20", kOwnAddress, kReplyA}},
                      .found = {"Bench B\t127.0.0.21", "Bench A\t127.0.0.20"}},
+        HostileCase {.name = "group_then_unicast_in_arrival_order",
+                     .datagrams = {{"127.0.0.21", kReplyGroup, kReplyB}, {"127.0.0.20", kOwnAddress, kReplyA}},
+                     .found = {"Bench B\t127.0.0.21", "Bench A\t127.0.0.20"}},
         HostileCase {.name = "junk_before_a_reply",
                      .datagrams
                      = {{"127.0.0.30", kReplyGroup, Bytes {'j', 'u', 'n', 'k'}}, {"127.0.0.20", kReplyGroup, kReplyA}},

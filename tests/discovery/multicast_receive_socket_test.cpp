@@ -76,11 +76,29 @@ TEST_F(MulticastReceiveSocketTest, HearsUnicastAndGroupThroughOneObject)
         got.emplace_back(buffer, static_cast<size_t>(n));
         EXPECT_EQ(from.sin_addr.s_addr, Addr("127.0.0.9").s_addr);
     }
-    // The address socket is read first, whatever the arrival order.
-    EXPECT_EQ(got, (std::vector<std::string> {"to the address", "to the group"}));
+    // In the order of arrival, though the two came through different sockets (on Linux).
+    EXPECT_EQ(got, (std::vector<std::string> {"to the group", "to the address"}));
     EXPECT_EQ(r.RecvFrom(buffer, sizeof buffer, &from), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     EXPECT_FALSE(r.HasData());
+}
+
+TEST_F(MulticastReceiveSocketTest, UnicastAndGroupDatagramsComeInTheirOrderOfArrival)
+{
+    MulticastReceiveSocket r;
+    ASSERT_EQ(r.Open(Addr("127.0.0.5"), Addr("239.255.1.77"), kPort), 0) << WSAGetLastError();
+    const std::vector<std::pair<const char*, std::string>> sent
+        = {{"127.0.0.5", "1"}, {"239.255.1.77", "2"}, {"239.255.1.77", "3"}, {"127.0.0.5", "4"}, {"239.255.1.77", "5"}};
+    for (const auto& [to, text] : sent)
+        SendFrom9(to, text);
+    std::string got;
+    char buffer[64];
+    for (int i = 0; i < 5; ++i) {
+        int n = r.RecvFrom(buffer, sizeof buffer, nullptr);
+        ASSERT_GT(n, 0) << WSAGetLastError();
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "12345");
 }
 
 TEST_F(MulticastReceiveSocketTest, OtherGroupsAreNotHeard)

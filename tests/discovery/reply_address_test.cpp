@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase {.name = "host_name", .text = "vci.local", .heardOn = kOnZt, .usable = false}),
     [](const ::testing::TestParamInfo<AddressCase>& row) { return std::string(row.param.name); });
 
+TEST(ReplyAddressText, AZeroByteInsideIsNotCutAway)
+{
+    EXPECT_FALSE(IsUsableReplyAddress(std::string("1.2.3.4\0junk", 12), kOnZt));
+}
+
 TEST(ReplyAddressPrefix, ThePointToPointPrefixesHaveNoBroadcastAddress)
 {
     // /31 and /32 own addresses: every address of the block is a host (RFC 3021).
