@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// Each character above U+FFFF becomes a surrogate pair; a wchar_t that is no Unicode scalar value
-// (a lone surrogate, or above U+10FFFF) becomes U+FFFD.
+// Each character above U+FFFF becomes a surrogate pair; what is no Unicode scalar value
+// (a lone surrogate, or a wchar_t above U+10FFFF) becomes U+FFFD.
 std::u16string ToUtf16(const std::wstring& text);
 
 // The reverse; an unpaired surrogate becomes U+FFFD.

@@ -120,10 +120,16 @@ TEST(ChatUtf16, NonBmpCharacterRoundTripsThroughTheWire)
 
 TEST(ChatUtf16, WideValuesThatAreNoCharacterTravelAsReplacement)
 {
+    // A lone high and a lone low surrogate; in 32-bit wide text (Linux) also a value above
+    // U+10FFFF, which 16-bit wide text (Windows) cannot hold.
     std::wstring text;
     text.push_back(static_cast<wchar_t>(0xD800));
-    text.push_back(static_cast<wchar_t>(0x110000));
-    EXPECT_EQ(ToUtf16(text), std::u16string(u"\uFFFD\uFFFD"));
+    if (sizeof(wchar_t) == 4)
+        text.push_back(static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x110000 : 0));
+    text.push_back(L'a');
+    text.push_back(static_cast<wchar_t>(0xDFFF));
+    EXPECT_EQ(ToUtf16(text),
+              sizeof(wchar_t) == 4 ? std::u16string(u"\uFFFD\uFFFDa\uFFFD") : std::u16string(u"\uFFFDa\uFFFD"));
 }
 
 TEST(ChatDatagramBuild, NeverWrapsTheByteCount)
