@@ -1,5 +1,6 @@
 #include "vpn/http/winhttp_executor.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -182,37 +183,53 @@ private:
     HINTERNET handle_;
 };
 
-HttpResponse Outcome(RequestState& state, bool inTime, size_t bodyCap)
+// The connection ended before a whole answer. WinHTTP under Wine passes some Winsock errors
+// through as they are (a reset connection as WSAECONNRESET).
+bool IsConnectionEnd(DWORD error)
+{
+    switch (error) {
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case ERROR_WINHTTP_INVALID_HEADER:
+    case ERROR_WINHTTP_HEADER_NOT_FOUND:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_CONNECTION_ABORTED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HttpResponse Outcome(RequestState& state, bool inTime, size_t bodyCap, const std::string& address)
 {
     std::lock_guard lock(state.mutex);
     if (!inTime)
-        return state.connected ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
-                               : Failure(HttpFailure::kConnectTimeout, "no connection within the deadline");
+        return state.connected
+            ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
+            : Failure(HttpFailure::kConnectTimeout, "no connection to " + address + " within the deadline");
     if (state.tooLarge)
         return Failure(HttpFailure::kBodyTooLarge,
                        "the answer's body is larger than " + std::to_string(bodyCap) + " bytes");
-    switch (state.error) {
-    case ERROR_SUCCESS: {
+    const std::string code = " (WinHTTP error " + std::to_string(state.error) + ")";
+    if (state.error == ERROR_SUCCESS) {
         HttpResponse response;
         response.status = static_cast<int>(state.status);
         response.body = std::move(state.body);
         return response;
     }
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-        return state.connected ? Failure(HttpFailure::kConnectionLost, "the connection ended before a whole answer")
-                               : Failure(HttpFailure::kConnectionRefused, "connection refused");
-    case ERROR_WINHTTP_TIMEOUT:
-        return state.connected ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
-                               : Failure(HttpFailure::kConnectTimeout, "no connection within the deadline");
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-    case ERROR_WINHTTP_INVALID_HEADER:
-        return Failure(HttpFailure::kConnectionLost,
-                       "the connection ended before a whole HTTP answer (WinHTTP error " + std::to_string(state.error)
-                           + ")");
-    default:
-        return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(state.error));
-    }
+    if (state.error == ERROR_WINHTTP_CANNOT_CONNECT || state.error == WSAECONNREFUSED)
+        return state.connected
+            ? Failure(HttpFailure::kConnectionLost, "the connection ended before a whole HTTP answer" + code)
+            : Failure(HttpFailure::kConnectionRefused, address + " refused the connection");
+    if (state.error == ERROR_WINHTTP_TIMEOUT)
+        return state.connected
+            ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
+            : Failure(HttpFailure::kConnectTimeout, "no connection to " + address + " within the deadline");
+    if (IsConnectionEnd(state.error))
+        return Failure(HttpFailure::kConnectionLost, "the connection ended before a whole HTTP answer" + code);
+    return Failure(HttpFailure::kOther, "HTTP layer:" + code);
 }
 
 } // namespace
@@ -290,9 +307,11 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
 
     const bool inTime = WaitForSingleObject(state->done, MillisecondsLeft(deadline)) == WAIT_OBJECT_0;
     // Closing the request cancels what is still under way; WinHTTP then says it will call no more.
+    // After the deadline the call does not wait for that: a receive that is under way may end only
+    // when its own time-out passes, and the state is left to WinHTTP until then.
     WinHttpCloseHandle(state->request);
-    const bool confirmed = WaitForSingleObject(state->closed, 5000) == WAIT_OBJECT_0;
-    HttpResponse response = Outcome(*state, inTime, bodyCap_);
+    const bool confirmed = WaitForSingleObject(state->closed, inTime ? 1000 : 20) == WAIT_OBJECT_0;
+    HttpResponse response = Outcome(*state, inTime, bodyCap_, host_ + ":" + std::to_string(port_));
     if (confirmed)
         release();
     return response;
