@@ -45,20 +45,23 @@ cat >"$WORK/scenario.json" <<'JSON'
 }
 JSON
 
-# start_standin HOME READY_FILE: a zt-standin on a free loopback port; prints the port.
+# start_standin HOME READY_FILE: a zt-standin on a free loopback port, which it writes into
+# READY_FILE once it accepts connections. Not in a subshell: its PID must reach the clean-up.
 start_standin() {
     "$HOST_BIN/zt-standin" --home "$1" --port 0 --scenario "$WORK/scenario.json" --ready-file "$2" \
         >"$2.log" 2>&1 &
     PIDS+=($!)
     for _ in $(seq 100); do
-        [ -s "$2" ] && { cat "$2"; return 0; }
+        [ -s "$2" ] && return 0
         sleep 0.05
     done
     echo "zt-standin did not become ready" >&2
     return 1
 }
-LINUX_PORT="$(start_standin "$WORK/linux-home" "$WORK/linux.ready")"
-WIN_PORT="$(start_standin "$WIN_HOME" "$WORK/win.ready")"
+start_standin "$WORK/linux-home" "$WORK/linux.ready"
+start_standin "$WIN_HOME" "$WORK/win.ready"
+LINUX_PORT="$(cat "$WORK/linux.ready")"
+WIN_PORT="$(cat "$WORK/win.ready")"
 
 failures=0
 # same NAME LINUX-ARGS... -- WINDOWS-ARGS...: both runs, same stdout and exit status.
