@@ -62,6 +62,8 @@ set(RD_WINE_DIR /usr/lib/wine CACHE PATH "Folder holding wine64 and wineserver")
 set(RD_WINE_BUILD_DIR ${CMAKE_BINARY_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-emulator.sh ${CMAKE_BINARY_DIR}/wine-emulator.sh @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-emulator.sh)
+# Every Windows test needs the prefix's server (the fixture "wine", see tests/windows/).
+set(RD_WINE_FIXTURE wine)
 
 # The stand-ins are Linux programs even in the Windows build: the Windows tests talk to them over
 # loopback, as the Windows program talks to the real service. They are built for this machine,

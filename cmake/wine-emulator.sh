@@ -4,6 +4,10 @@
 # side by side do not boot it twice), and Wine's own debug output silenced. The prefix maps the
 # toolkit's UI face to the CJK font the run script installs, so that Chinese shows.
 #   wine-emulator.sh PROGRAM.exe [ARGS...]
+#   wine-emulator.sh --start | --stop    the prefix's server and system processes for a test run
+# ctest runs --start before the Windows tests and --stop after them: the server and the system
+# processes it starts then hold no test's output open (ctest would wait for them), and none stays
+# behind.
 set -euo pipefail
 BUILD_DIR="@RD_WINE_BUILD_DIR@"
 WINE_DIR="${RD_WINE_DIR:-/usr/lib/wine}"
@@ -28,4 +32,17 @@ if [ ! -f "$WINEPREFIX/.rd-ready-2" ]; then
     fi
     exec 9>&-
 fi
+case "${1:-}" in
+    --start)
+        # Persistent until --stop (or 10 minutes without a client).
+        wineserver -p600 </dev/null >/dev/null 2>&1 || true
+        timeout 120 wine64 wineboot </dev/null >/dev/null 2>&1 || true
+        exit 0
+        ;;
+    --stop)
+        timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+        timeout 30 wineserver -w </dev/null >/dev/null 2>&1 || true
+        exit 0
+        ;;
+esac
 exec wine64 "$@"

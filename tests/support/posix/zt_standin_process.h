@@ -1,0 +1,260 @@
+#pragma once
+// Starts zt-standin (the local service stand-in) as a child process for one test fixture and
+// collects the record of requests it serves. Test-only code: uses POSIX directly (the Windows
+// build's is tests/support/windows/zt_standin_process.h, with the same interface).
+//
+//   ZtStandinProcess standin;
+//   ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","name":"diag"}]})"));
+//   ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+//   ...
+//   auto seen = standin.requests();          // every request served so far, in order
+//   standin.stop();                          // also done by the destructor
+//
+// The stand-in runs on a free loopback port (--port 0) with a fresh temporary home (removed on
+// destruction) unless start() is given an existing home. It is found through RD_BIN_DIR.
+// Thread: one test thread drives the object; a reader thread collects stdout under a lock.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/zt_standin_request.h"
+
+class ZtStandinProcess
+{
+public:
+    ZtStandinProcess() = default;
+    ZtStandinProcess(const ZtStandinProcess&) = delete;
+    ZtStandinProcess& operator=(const ZtStandinProcess&) = delete;
+    ~ZtStandinProcess()
+    {
+        stop();
+        if (ownsHome_ && !home_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(home_, ignored);
+        }
+    }
+
+    // Starts the stand-in with the given scenario (JSON text, see sim/zt/README.md) and waits up
+    // to 5 s for its "listening" line. extraArgs go on its command line (e.g. "--controller", HEX10).
+    // homeDir: an existing folder to use (kept afterwards); empty for a fresh temporary one.
+    bool start(const std::string& scenarioJson = "{}", const std::vector<std::string>& extraArgs = {},
+               const std::string& homeDir = "")
+    {
+        stop();
+        if (homeDir.empty()) {
+            if (home_.empty() || !ownsHome_) {
+                std::string templ = (std::filesystem::temp_directory_path() / "zt-standin-XXXXXX").string();
+                if (mkdtemp(templ.data()) == nullptr)
+                    return false;
+                home_ = templ;
+                ownsHome_ = true;
+            }
+        } else {
+            home_ = homeDir;
+            ownsHome_ = false;
+        }
+        scenarioPath_ = home_ + "/scenario.json";
+        {
+            std::ofstream out(scenarioPath_, std::ios::trunc);
+            out << scenarioJson;
+        }
+        const char* binDir = std::getenv("RD_BIN_DIR");
+        std::string exe = std::string(binDir ? binDir : ".") + "/zt-standin";
+        // A port among extraArgs (a service that comes back where it was) replaces the free one.
+        const bool portGiven = std::find(extraArgs.begin(), extraArgs.end(), "--port") != extraArgs.end();
+        std::vector<std::string> args = {exe, "--home", home_, "--scenario", scenarioPath_};
+        if (!portGiven)
+            args.insert(args.end(), {"--port", "0"});
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        if (pid == 0) {
+            // A test that dies (a crash, a ctest time-out) takes its children with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        pid_ = pid;
+        ended_ = false;
+        readFd_ = fds[0];
+        reader_ = std::thread([this] { readLoop(); });
+
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return port_ != 0 || ended_; });
+        return port_ != 0;
+    }
+
+    // Stops the stand-in by its PID (SIGTERM, then SIGKILL after 3 s) and reaps it.
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            bool reaped = false;
+            for (int i = 0; i < 300 && !reaped; ++i) {
+                if (waitpid(pid_, &status, WNOHANG) == pid_)
+                    reaped = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!reaped) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+            exitStatus_ = status;
+            pid_ = -1;
+        }
+        if (reader_.joinable())
+            reader_.join();
+        if (readFd_ >= 0) {
+            close(readFd_);
+            readFd_ = -1;
+        }
+        port_ = 0;
+    }
+
+    int port() const { return port_; }
+    int pid() const { return pid_; }
+    const std::string& home() const { return home_; }
+    std::string tokenPath() const { return home_ + "/authtoken.secret"; }
+    std::string planetPath() const { return home_ + "/planet"; }
+    // Raw wait status of the last stop().
+    int exitStatus() const { return exitStatus_; }
+
+    // The token the stand-in expects (read from its home).
+    std::string token() const
+    {
+        std::ifstream in(tokenPath());
+        std::string word;
+        in >> word;
+        return word;
+    }
+
+    // Every request recorded so far. The stand-in writes a request's line before it answers, so
+    // once a call has returned its line is in the pipe: catch up with the reader before copying.
+    std::vector<ZtStandinRequest> requests()
+    {
+        std::unique_lock lock(mutex_);
+        for (int i = 0; i < 100 && !ended_ && (readerBusy_ || pipeHasData()); ++i)
+            changed_.wait_for(lock, std::chrono::milliseconds(10));
+        return requests_;
+    }
+    std::vector<std::string> outputLines()
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void clearRequests()
+    {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+    // Waits until at least count requests are recorded or the timeout passes.
+    bool waitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+    }
+
+private:
+    void handleLine(const std::string& line)
+    {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+        const std::string listening = "zt-standin listening on 127.0.0.1:";
+        if (line.compare(0, listening.size(), listening) == 0)
+            port_ = std::atoi(line.c_str() + listening.size());
+        else if (line.compare(0, 8, "REQUEST ") == 0)
+            requests_.push_back(ParseZtStandinRequest(line));
+        changed_.notify_all();
+    }
+
+    void readLoop()
+    {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            // Marked busy before the bytes leave the pipe, so requests() never sees an empty pipe
+            // while lines are still being parsed.
+            pollfd ready {readFd_, POLLIN, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                break;
+            {
+                std::lock_guard lock(mutex_);
+                readerBusy_ = true;
+            }
+            ssize_t n = read(readFd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t nl;
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                handleLine(pending.substr(0, nl));
+                pending.erase(0, nl + 1);
+            }
+            std::lock_guard lock(mutex_);
+            readerBusy_ = false;
+            changed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        readerBusy_ = false;
+        changed_.notify_all();
+    }
+
+    bool pipeHasData() const
+    {
+        pollfd p {readFd_, POLLIN, 0};
+        return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+    }
+
+    std::string home_;
+    bool ownsHome_ = false;
+    std::string scenarioPath_;
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+    int exitStatus_ = 0;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int port_ = 0;
+    bool ended_ = false;
+    bool readerBusy_ = false;
+    std::vector<std::string> lines_;
+    std::vector<ZtStandinRequest> requests_;
+};

@@ -1,0 +1,312 @@
+#pragma once
+// zt-standin for a Windows test under Wine. The stand-in is a Linux program (there is no Windows
+// build of it): Wine starts a Unix executable given by its Z: path, but gives no handle to wait on
+// or to end it with, so the stand-in is run through /bin/sh, which records its PID in a file and
+// sends its output to another; the test reads that output as it grows, and stops the stand-in by
+// its PID with a second short shell command. Same interface as the POSIX ZtStandinProcess.
+//
+// The stand-in is found through RD_HOST_BIN_DIR (a Unix path). Its home is a fresh folder in the
+// Windows temporary folder (removed on destruction) unless start() is given one; homes are handed
+// to the stand-in as Unix paths (wine_get_unix_file_name) and to the test as Windows paths.
+// Thread: one test thread drives the object; a reader thread follows the output file under a lock.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/zt_standin_request.h"
+
+namespace rd_test {
+
+// The Unix path of a Windows path, as Wine maps it; empty outside Wine.
+inline std::string UnixPath(const std::filesystem::path& path)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    static const auto toUnix
+        = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (toUnix == nullptr)
+        return {};
+    char* unix = toUnix(std::filesystem::absolute(path).wstring().c_str());
+    if (unix == nullptr)
+        return {};
+    std::string text = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return text;
+}
+
+// This program's process ID on the Linux side (Wine's process IDs are its own).
+inline int UnixProcessId()
+{
+    std::ifstream stat("Z:\\proc\\self\\stat");
+    int pid = -1;
+    stat >> pid;
+    return pid;
+}
+
+// A word for /bin/sh, in single quotes.
+inline std::string ShellWord(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a /bin/sh script as a Linux process and waits (bounded) until it has run to its end, which
+// it marks by writing a file. The script must not contain double quotes or backslashes (it travels
+// inside one double-quoted Windows command-line argument). False when it did not end in time.
+inline bool RunUnixScript(const std::string& script, std::chrono::milliseconds timeout, bool wait = true)
+{
+    static std::mt19937_64 random {std::random_device {}()};
+    const std::filesystem::path done
+        = std::filesystem::temp_directory_path() / ("rd-sh-done-" + std::to_string(random()));
+    std::string full = script;
+    if (wait)
+        full += "; echo done > " + ShellWord(UnixPath(done));
+    std::wstring commandLine = L"Z:\\bin\\sh -c \"";
+    for (char c : full)
+        commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    commandLine += L"\"";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hProcess != nullptr)
+        CloseHandle(process.hProcess);
+    if (process.hThread != nullptr)
+        CloseHandle(process.hThread);
+    if (!wait)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(done)) {
+            std::error_code ignored;
+            std::filesystem::remove(done, ignored);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace rd_test
+
+class ZtStandinProcess
+{
+public:
+    ZtStandinProcess() = default;
+    ZtStandinProcess(const ZtStandinProcess&) = delete;
+    ZtStandinProcess& operator=(const ZtStandinProcess&) = delete;
+    ~ZtStandinProcess()
+    {
+        stop();
+        if (ownsHome_ && !home_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(home_, ignored);
+        }
+    }
+
+    // As the POSIX one: scenario JSON, extra arguments, an existing home or a fresh one; waits up
+    // to 5 s for the "listening" line.
+    bool start(const std::string& scenarioJson = "{}", const std::vector<std::string>& extraArgs = {},
+               const std::string& homeDir = "")
+    {
+        stop();
+        if (homeDir.empty()) {
+            if (home_.empty() || !ownsHome_) {
+                static std::mt19937_64 random {std::random_device {}()};
+                home_ = (std::filesystem::temp_directory_path() / ("zt-standin-" + std::to_string(random()))).string();
+                ownsHome_ = true;
+            }
+        } else {
+            home_ = homeDir;
+            ownsHome_ = false;
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(home_, ignored);
+        const std::filesystem::path scenario = std::filesystem::path(home_) / "scenario.json";
+        {
+            std::ofstream out(scenario, std::ios::trunc | std::ios::binary);
+            out << scenarioJson;
+        }
+        output_ = std::filesystem::path(home_) / "standin-output.txt";
+        pidFile_ = std::filesystem::path(home_) / "standin.pid";
+        std::filesystem::remove(output_, ignored);
+        std::filesystem::remove(pidFile_, ignored);
+        offset_ = 0; // a new output file
+
+        const char* binDir = std::getenv("RD_HOST_BIN_DIR");
+        std::string command = "exec " + rd_test::ShellWord(std::string(binDir ? binDir : ".") + "/zt-standin");
+        // A port among extraArgs (a service that comes back where it was) replaces the free one.
+        std::vector<std::string> args = {"--home", rd_test::UnixPath(home_), "--scenario", rd_test::UnixPath(scenario)};
+        if (std::find(extraArgs.begin(), extraArgs.end(), "--port") == extraArgs.end())
+            args.insert(args.end(), {"--port", "0"});
+        for (const std::string& arg : args)
+            command += " " + rd_test::ShellWord(arg);
+        for (const std::string& arg : extraArgs)
+            command += " " + rd_test::ShellWord(arg);
+        // The PID is the stand-in's: the shell execs it. A watcher beside it ends it once this test
+        // program has ended, however it ends (Wine starts Unix programs detached from the caller).
+        const std::string self = std::to_string(rd_test::UnixProcessId());
+        const std::string watcher = "( while kill -0 " + self
+            + " 2>/dev/null; do sleep 0.5; done; grep -q zt-standin /proc/$$/cmdline 2>/dev/null && kill -9 $$ ) "
+              "</dev/null >/dev/null 2>&1 &";
+        const std::string script = "echo $$ > " + rd_test::ShellWord(rd_test::UnixPath(pidFile_)) + "; " + watcher
+            + " exec /bin/sh -c " + rd_test::ShellWord(command) + " > " + rd_test::ShellWord(rd_test::UnixPath(output_))
+            + " 2>&1";
+        if (!rd_test::RunUnixScript(script, std::chrono::milliseconds(0), false))
+            return false;
+        running_ = true;
+        reader_ = std::thread([this] { readLoop(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return port_ != 0; });
+        return port_ != 0;
+    }
+
+    // Stops the stand-in by its PID (SIGTERM, then SIGKILL after 3 s).
+    void stop()
+    {
+        if (running_) {
+            const int standinPid = pid();
+            if (standinPid > 0) {
+                const std::string p = std::to_string(standinPid);
+                rd_test::RunUnixScript("kill " + p + " 2>/dev/null; n=0; while [ $n -lt 300 ] && [ -r /proc/" + p
+                                           + "/stat ] && [ $(cut -d' ' -f3 /proc/" + p
+                                           + "/stat) != Z ]; do sleep 0.01; n=$((n+1)); done; kill -9 " + p
+                                           + " 2>/dev/null",
+                                       std::chrono::milliseconds(5000));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                running_ = false;
+            }
+            changed_.notify_all();
+        }
+        if (reader_.joinable())
+            reader_.join();
+        port_ = 0;
+    }
+
+    int port() const { return port_; }
+    int pid() const
+    {
+        std::ifstream in(pidFile_);
+        int pid = -1;
+        in >> pid;
+        return pid;
+    }
+    const std::string& home() const { return home_; }
+    std::string tokenPath() const { return home_ + "\\authtoken.secret"; }
+    std::string planetPath() const { return home_ + "\\planet"; }
+    int exitStatus() const { return 0; }
+
+    std::string token() const
+    {
+        std::ifstream in(tokenPath());
+        std::string word;
+        in >> word;
+        return word;
+    }
+
+    // The stand-in writes a request's line before it answers: catch up with the file first.
+    std::vector<ZtStandinRequest> requests()
+    {
+        catchUp();
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::vector<std::string> outputLines()
+    {
+        catchUp();
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void clearRequests()
+    {
+        catchUp();
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+    bool waitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+    }
+
+private:
+    // Reads what the output file holds beyond what was read; complete lines only.
+    void readMore()
+    {
+        std::ifstream in(output_, std::ios::binary);
+        if (!in)
+            return;
+        std::lock_guard lock(mutex_);
+        in.seekg(static_cast<std::streamoff>(offset_));
+        std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t used = 0;
+        size_t newline;
+        while ((newline = chunk.find('\n', used)) != std::string::npos) {
+            handleLine(chunk.substr(used, newline - used));
+            used = newline + 1;
+        }
+        offset_ += used;
+        if (used > 0)
+            changed_.notify_all();
+    }
+
+    void catchUp()
+    {
+        readMore();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        readMore();
+    }
+
+    // Called with mutex_ held.
+    void handleLine(std::string line)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines_.push_back(line);
+        const std::string listening = "zt-standin listening on 127.0.0.1:";
+        if (line.compare(0, listening.size(), listening) == 0)
+            port_ = std::atoi(line.c_str() + listening.size());
+        else if (line.compare(0, 8, "REQUEST ") == 0)
+            requests_.push_back(ParseZtStandinRequest(line));
+    }
+
+    void readLoop()
+    {
+        for (;;) {
+            readMore();
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !running_; }))
+                break;
+        }
+        readMore();
+    }
+
+    std::string home_;
+    bool ownsHome_ = false;
+    std::filesystem::path output_;
+    std::filesystem::path pidFile_;
+    size_t offset_ = 0;
+    bool running_ = false;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int port_ = 0;
+    std::vector<std::string> lines_;
+    std::vector<ZtStandinRequest> requests_;
+};
