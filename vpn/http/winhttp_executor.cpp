@@ -1,8 +1,8 @@
 #include "vpn/http/winhttp_executor.h"
 
-#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
+#include <winsock2.h>
 
 #include <algorithm>
 #include <chrono>
