@@ -14,6 +14,7 @@
 #include "toolkit/window_wnd.h"
 #include "ui/main_frame_factory.h"
 #include "ui/message_box_dlg.h"
+#include "ui/program_title.h"
 
 namespace {
 constexpr DWORD kMessageBoxStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
@@ -34,6 +35,7 @@ void RefuseSecondInstance()
     auto* dialog = new CMessageBoxDlg(text);
     if (dialog->Create(nullptr, L"MessageBoxDlg", kMessageBoxStyle, 0, 0, 0, 400, 250) == nullptr)
         return;
+    ShowProgramTitle(dialog->GetHWND());
     dialog->CenterWindow();
     dialog->ShowModal();
 }

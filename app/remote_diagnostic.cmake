@@ -31,6 +31,8 @@ include(GNUInstallDirs)
 set(RD_PROGRAM_DIR lib/remote-diagnostic)
 install(TARGETS remote-diagnostic RUNTIME DESTINATION ${RD_PROGRAM_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resource/ DESTINATION ${RD_PROGRAM_DIR}/resource)
+# The windows' icon, the same SVG as the desktop entry's.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/remote-diagnostic.svg DESTINATION ${RD_PROGRAM_DIR}/resource)
 install(CODE "
     set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/remote-diagnostic\")
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QIcon>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -326,6 +328,11 @@ CDuiString CPaintManagerUI::GetInstancePath()
 void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath)
 {
     resource_path::SetResourcePath(pStrPath != nullptr ? pStrPath : L"");
+    // The program's icon (the desktop entry's SVG, read by Qt's SVG image plugin) lies in the
+    // resource folder: every window shows it (_NET_WM_ICON). On Windows the executable carries its own.
+    const QString icon = QString::fromStdWString(resource_path::GetResourcePath() + L"remote-diagnostic.svg");
+    if (!resource_path::GetResourcePath().empty() && QFile::exists(icon))
+        QApplication::setWindowIcon(QIcon(icon));
 }
 
 CDuiString CPaintManagerUI::GetResourcePath()

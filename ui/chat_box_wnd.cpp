@@ -41,6 +41,7 @@ void CChatBoxWnd::OnCreate()
 {
     // "btn_send" waits for the transport: it is enabled once the chat has a peer.
     SetSendButtonEnabled(false);
+    unreadReceiver_ = ::GetParent(m_hWnd);
     if (startTransport_)
         transport_.Start();
 }
@@ -122,6 +123,15 @@ void CChatBoxWnd::ClearInput()
 void CChatBoxWnd::AppendChatText(const std::wstring& text, bool own)
 {
     AppendLine(text, own ? kOwnColour : kPeerColour);
+    if (!own)
+        SignalUnread();
+}
+
+void CChatBoxWnd::SignalUnread()
+{
+    // Once per unread period, so that a flooding peer does not flood the frame's queue too.
+    if (!unreadSignalled_.exchange(true))
+        ::PostMessage(unreadReceiver_, WM_CHAT_UNREAD, 0, 0);
 }
 
 void CChatBoxWnd::ReportSendFailure(const std::wstring& text)

@@ -14,6 +14,7 @@
 //
 // Ownership: created with new by the main frame; deletes itself after its window is gone.
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -76,6 +77,10 @@ public:
     // Any thread: "N <message 61>" in the error colour, in order with the received lines.
     void ReportDroppedMessages(size_t count) override;
 
+    // UI thread: the frame has seen the arrival (or the page is shown); the next peer message is
+    // signalled again with WM_CHAT_UNREAD.
+    void AcknowledgeUnread() { unreadSignalled_ = false; }
+
     ChatChannel& Channel() { return channel_; }
     CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
@@ -87,6 +92,8 @@ private:
     };
 
     void OnCreate();
+    // Any thread: tells the frame once that peer messages arrived.
+    void SignalUnread();
     // UI thread, chatViewMutex held: the queued lines, one append per run of one colour, then the
     // trim.
     void AppendPendingLocked();
@@ -108,4 +115,6 @@ private:
     bool appendPosted_ = false;
     std::deque<long> entryLengths_; // length of every entry in the list, oldest first
     long trimNoteLength_ = 0; // length of the note at the top, 0 before the first trim
+    std::atomic<bool> unreadSignalled_ {false}; // WM_CHAT_UNREAD posted and not acknowledged
+    HWND unreadReceiver_ = nullptr; // the parent, taken at creation; a post to none goes nowhere
 };

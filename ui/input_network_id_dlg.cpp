@@ -1,6 +1,7 @@
 #include "ui/input_network_id_dlg.h"
 
 #include "toolkit/ui_lib.h"
+#include "ui/program_title.h"
 #include "ui/yes_no_message_box_dlg.h"
 
 namespace {
@@ -77,7 +78,10 @@ UINT CInputNetworkIdDlg::ShowQuestion(const CDuiString& question)
 {
     // The question deletes itself once its window is gone.
     auto* dialog = new CYesNoMessageBoxDlg(question);
-    if (dialog->Create(::GetParent(m_hWnd), L"BusyBoxDlg", kQuestionStyle, kQuestionExStyle, 0, 0, 450, 350) == nullptr)
+    HWND questionWindow
+        = dialog->Create(::GetParent(m_hWnd), L"BusyBoxDlg", kQuestionStyle, kQuestionExStyle, 0, 0, 450, 350);
+    ShowProgramTitle(questionWindow);
+    if (questionWindow == nullptr)
         return 0;
     dialog->CenterWindow();
     return dialog->ShowModal();

@@ -1,10 +1,13 @@
 #include "ui/main_frame.h"
 
+#include <algorithm>
 #include <cwctype>
 
+#include "app/language_index.h"
 #include "app/program_version.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
+#include "ui/program_title.h"
 #include "ui/remote_info_wnd.h"
 #include "ui/ui_messages.h"
 
@@ -17,6 +20,14 @@ bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b)
             return false;
     return *a == *b;
 }
+
+// The chat page option's text, and the mark it carries while messages wait unread.
+constexpr int kChatOptionMessage = 109;
+constexpr const wchar_t* kUnreadMark = L" \u25CF";
+
+// The language menu's items by language index; the one in use is marked.
+constexpr const wchar_t* kLanguageItems[] = {L"menu_english", L"menu_chinese"};
+constexpr const wchar_t* kInUseMark = L"\u2713 ";
 
 } // namespace
 
@@ -72,6 +83,61 @@ void CMainFrame::CreatePages()
         if (CControlUI* version = paintManager_.FindControl(name))
             version->SetText(kProgramVersionWide);
     CMenuWnd::SetMenuReceiver(&menuNotify_);
+    ShowProgramTitle(m_hWnd);
+    PlacePages();
+}
+
+void CMainFrame::PlacePages()
+{
+    // The pages fill the frame below its header: enlarged or maximised, the content follows.
+    RECT client {};
+    if (!::GetClientRect(m_hWnd, &client))
+        return;
+    const int width = std::max<int>(client.right - client.left - 2 * kPageX, 0);
+    const int height = std::max<int>(client.bottom - client.top - kPageY - 1, 0);
+    for (HWND page : pageHandles_)
+        if (page != nullptr)
+            ::MoveWindow(page, kPageX, kPageY, width, height, TRUE);
+}
+
+void CMainFrame::ShowChatOption()
+{
+    CControlUI* option = paintManager_.FindControl(L"chat_box");
+    if (option == nullptr)
+        return;
+    CDuiString text = CPaintManagerUI::GetMultiLanguageString(kChatOptionMessage);
+    if (chatUnread_)
+        text += kUnreadMark;
+    option->SetText(text.GetData());
+}
+
+void CMainFrame::OnChatUnread()
+{
+    auto* chat = dynamic_cast<CChatBoxWnd*>(pages_[1]);
+    if (currentPage_ == 1) {
+        // Shown: the user sees the message; the next one after a page switch is signalled again.
+        if (chat != nullptr)
+            chat->AcknowledgeUnread();
+        return;
+    }
+    chatUnread_ = true;
+    ShowChatOption();
+}
+
+void CMainFrame::MarkLanguageInUse(CMenuWnd& menu)
+{
+    const int inUse = GetCurrentLanguageIndex() == 1 ? 1 : 0;
+    const int items = static_cast<int>(sizeof kLanguageItems / sizeof kLanguageItems[0]);
+    for (int i = 0; i < items; ++i) {
+        CControlUI* item = menu.GetManager().FindControl(kLanguageItems[i]);
+        if (item == nullptr || i != inUse)
+            continue;
+        // The item keeps its name in its own language; the mark and the weight say "in use".
+        item->SetText((std::wstring(kInUseMark) + item->GetText().Str()).c_str());
+        item->SetAttribute(L"bold", L"true");
+        item->SetAttribute(L"bkcolor", L"#FFE8EBFA");
+        item->NeedUpdate();
+    }
 }
 
 int CMainFrame::PageOptionCount() const
@@ -86,6 +152,8 @@ int CMainFrame::PageOptionCount() const
 LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT lRes = 0;
+    if (uMsg == WM_SIZE && wParam != SIZE_MINIMIZED)
+        PlacePages(); // then the chrome's own sizing
     if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
         return lRes;
     if (uMsg == WM_LANGUAGE_CHANGED) {
@@ -96,6 +164,11 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     // such as Windows' taskkill, included), the message loop ends and the shutdown runs.
     if (uMsg == WM_DESTROY)
         PostQuitMessage(0);
+    if (uMsg == WM_CHAT_UNREAD) {
+        OnChatUnread();
+        return 0;
+    }
+
     return chrome_.PassOn(uMsg, wParam, lParam);
 }
 
@@ -133,6 +206,7 @@ void CMainFrame::OnClick(TNotifyUI& msg)
         ClientToScreen(m_hWnd, &point);
         auto* menu = new CMenuWnd(m_hWnd);
         menu->Init(nullptr, L"menu_setting.xml", L"xml", point);
+        MarkLanguageInUse(*menu);
     }
 }
 
@@ -152,12 +226,21 @@ void CMainFrame::OnSelectChanged(TNotifyUI& msg)
     for (int i = 0; i < count; ++i)
         if (pages_[i] != nullptr)
             ::ShowWindow(pageHandles_[i], i == currentPage_ ? SW_SHOW : SW_HIDE);
+    if (currentPage_ == 1 && chatUnread_) {
+        chatUnread_ = false;
+        if (auto* chat = dynamic_cast<CChatBoxWnd*>(pages_[1]))
+            chat->AcknowledgeUnread();
+        ShowChatOption();
+    }
 }
 
 void CMainFrame::OnLanguageChanged()
 {
     if (CControlUI* root = paintManager_.GetRoot())
         root->NeedUpdate();
+    ShowProgramTitle(m_hWnd);
+    if (chatUnread_)
+        ShowChatOption();
     int count = PageOptionCount();
     for (int i = 0; i < count; ++i)
         if (pages_[i] != nullptr)

@@ -9,6 +9,7 @@
 // the page windows with new; they are its child windows, so they are destroyed with it (each
 // stopping its own thread first) and delete themselves. UI thread only.
 
+#include "toolkit/menu_wnd.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 #include "ui/main_frame_layout.h"
@@ -41,6 +42,9 @@ public:
     int GetCurrentPage() const { return currentPage_; }
     CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
+    // Marks the item of the language in use ("\u2713 ", bold) in a language menu just opened.
+    void MarkLanguageInUse(CMenuWnd& menu);
+
 private:
     void CreatePages();
     // Item count of "main_option", bounded by the number of pages.
@@ -48,6 +52,11 @@ private:
     void OnClick(TNotifyUI& msg);
     void OnSelectChanged(TNotifyUI& msg);
     void OnLanguageChanged();
+    // The pages fill the client area below the header, whatever the frame's size.
+    void PlacePages();
+    // The chat page option's text, with the unread mark while chatUnread_.
+    void ShowChatOption();
+    void OnChatUnread();
 
     CPaintManagerUI paintManager_;
     CWindowWnd* pages_[kPageCount] = {};
@@ -55,6 +64,7 @@ private:
     // them, since a handle of a window that is gone is simply no window any more.
     HWND pageHandles_[kPageCount] = {};
     int currentPage_ = -1;
+    bool chatUnread_ = false; // peer messages arrived while the chat page was not shown
     CWindowChrome chrome_;
     CMenuNotify menuNotify_;
 };

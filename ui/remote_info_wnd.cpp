@@ -10,6 +10,7 @@
 #include "ui/chat_box_wnd.h"
 #include "ui/coloured_text.h"
 #include "ui/input_network_id_dlg.h"
+#include "ui/program_title.h"
 #include "ui/ui_messages.h"
 
 namespace {
@@ -96,6 +97,7 @@ void CRemoteInfoWnd::AskForNetwork()
     CDuiString entered;
     auto* dialog = new CInputNetworkIdDlg([&entered](const CDuiString& number) { entered = number; });
     if (HWND hwnd = dialog->Create(m_hWnd, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480)) {
+        ShowProgramTitle(hwnd); // a task bar shows the program's name, not the window's
         dialog->CenterWindow();
         dialog->ShowModal();
         // A quit message ends the modal loop with the dialog still open; it goes now.

@@ -7,3 +7,8 @@
 // reloaded; the frame forwards it to its page windows. wParam 0, lParam 0. Each window marks its
 // root control for update, so that its skin texts are drawn again from the table, and returns 0.
 constexpr UINT WM_LANGUAGE_CHANGED = WM_USER + 1;
+
+// Posted by the chat page to its parent (the main frame) when a message from the peer arrived and
+// none was signalled since the last AcknowledgeUnread; wParam 0, lParam 0. The frame marks the
+// chat page option until the page is shown.
+constexpr UINT WM_CHAT_UNREAD = WM_USER + 2;

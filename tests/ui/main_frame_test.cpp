@@ -4,6 +4,9 @@
 // zt-standin on a loopback port of its own.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -326,6 +329,109 @@ TEST_F(MainFrameTest, MenuButtonIsMatchedIgnoringCaseAndCloseButtonExactly)
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_TRUE(IsWindow(hwnd_));
     EXPECT_TRUE(IsWindow(sessionHwnd_));
+}
+
+// The window manager and a task bar show the program's name in the language in use.
+TEST_F(MainFrameTest, TheTitleIsTheProgramsNameInTheLanguageInUse)
+{
+    auto titleOfFrame = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QStringLiteral("Remote Diagnostic"))
+                return std::wstring(L"Remote Diagnostic");
+            else if (top->isVisible() && top->windowTitle() == QString::fromWCharArray(L"远程诊断"))
+                return std::wstring(L"远程诊断");
+        return std::wstring();
+    };
+    EXPECT_EQ(titleOfFrame(), L"Remote Diagnostic");
+    ClickMenuItem(L"menu_setting.xml", 1);
+    ASSERT_TRUE(PumpUntil([&] { return titleOfFrame() == L"远程诊断"; }, std::chrono::milliseconds(2000)))
+        << "the title did not follow the switch";
+}
+
+// Enlarged or maximised, the pages fill the frame below its header and their skins reflow.
+TEST_F(MainFrameTest, ThePagesFollowTheFrameWhenItGrows)
+{
+    ASSERT_TRUE(MoveWindow(hwnd_, 0, 0, 1200, 900, TRUE));
+    CPaintManagerUI::ProcessPendingMessages();
+    RECT client {};
+    ASSERT_TRUE(GetClientRect(hwnd_, &client));
+    ASSERT_GT(client.right, 1000);
+    for (HWND page : {sessionHwnd_, chatHwnd_}) {
+        RECT r {};
+        ASSERT_TRUE(GetWindowRect(page, &r));
+        EXPECT_EQ(r.right - r.left, client.right - 2 * CMainFrame::kPageX);
+        EXPECT_EQ(r.bottom - r.top, client.bottom - CMainFrame::kPageY - 1);
+    }
+    CControlUI* log = session_->GetPaintManager().FindControl(L"InfoBox");
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return log->GetPos().right - log->GetPos().left > CMainFrame::kPageWidth; },
+                          std::chrono::milliseconds(2000)))
+        << "the session log keeps its old width";
+}
+
+struct MarkCase
+{
+    const char* name;
+    int languageIndex;
+    const wchar_t* marked; // the item that carries the mark
+    const wchar_t* plain;
+};
+
+class MainFrameLanguageMarkTest : public MainFrameTest, public ::testing::WithParamInterface<MarkCase>
+{
+};
+
+TEST_P(MainFrameLanguageMarkTest, TheMenuMarksTheLanguageInUse)
+{
+    SetCurrentLanguageIndex(GetParam().languageIndex);
+    auto* menu = new CMenuWnd(hwnd_);
+    menu->Init(nullptr, L"menu_setting.xml", L"xml", POINT {100, 100});
+    frame_->MarkLanguageInUse(*menu);
+    CPaintManagerUI::ProcessPendingMessages();
+    CControlUI* marked = menu->GetManager().FindControl(GetParam().marked);
+    CControlUI* plain = menu->GetManager().FindControl(GetParam().plain);
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(marked->GetText().Str().rfind(L"\u2713 ", 0), 0u) << "the language in use is not marked";
+    EXPECT_NE(plain->GetText().Str().rfind(L"\u2713", 0), 0u) << "the other language is marked too";
+    ::DestroyWindow(menu->GetHWND());
+    CPaintManagerUI::ProcessPendingMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, MainFrameLanguageMarkTest,
+    ::testing::Values(
+        MarkCase {.name = "english", .languageIndex = 0, .marked = L"menu_english", .plain = L"menu_chinese"},
+        MarkCase {.name = "chinese", .languageIndex = 1, .marked = L"menu_chinese", .plain = L"menu_english"},
+        MarkCase {
+            .name = "other_reads_as_english", .languageIndex = 2, .marked = L"menu_english", .plain = L"menu_chinese"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A message from the peer while another page is shown marks the chat page option until it is shown.
+TEST_F(MainFrameTest, TheChatOptionShowsUnreadMessagesUntilThePageIsShown)
+{
+    auto chatOption = [&] { return Find(L"chat_box")->GetText().Str(); };
+    const std::wstring plain = chatOption();
+    auto peerSays = [&] { std::thread([&] { chat_->AppendChatText(L"vci:\nhello\n", false); }).join(); };
+
+    peerSays();
+    ASSERT_TRUE(PumpUntil([&] { return chatOption() == plain + L" \u25CF"; }, std::chrono::milliseconds(2000)))
+        << "no mark on the chat option";
+    Activate(L"chat_box");
+    EXPECT_EQ(chatOption(), plain) << "the mark stays after the page was shown";
+
+    peerSays(); // read as it arrives: no mark
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(chatOption(), plain);
+
+    Activate(L"dev_mngr");
+    peerSays();
+    EXPECT_TRUE(PumpUntil([&] { return chatOption() == plain + L" \u25CF"; }, std::chrono::milliseconds(2000)))
+        << "the next arrival is not marked";
+    std::thread([&] { chat_->AppendChatText(L"PC:\nown\n", true); }).join();
+    CPaintManagerUI::ProcessPendingMessages();
+    Activate(L"chat_box");
+    EXPECT_EQ(chatOption(), plain);
 }
 
 } // namespace

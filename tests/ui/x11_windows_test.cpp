@@ -195,8 +195,11 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
 
     Child second;
     ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
-    const std::string id = WindowNamed("MessageBoxDlg");
-    ASSERT_FALSE(id.empty()) << "the second instance showed no message dialog";
+    // A task bar shows the program's name and icon for the dialog, not its window name.
+    const std::string id = WindowNamed("Remote Diagnostic");
+    ASSERT_FALSE(id.empty()) << "the second instance showed no message dialog titled with the program's name";
+    EXPECT_NE(X("xprop -id " + id + " _NET_WM_ICON").find("_NET_WM_ICON(CARDINAL)"), std::string::npos)
+        << "the dialog carries no icon";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Geometry g = GeometryOf(id);
     EXPECT_EQ(g.w, 400);
@@ -241,8 +244,8 @@ TEST_F(X11WindowsTest, TheRefusalInChinese)
     ASSERT_TRUE(first.WaitFor("shown", 5000));
     Child second;
     ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
-    const std::string id = WindowNamed("MessageBoxDlg");
-    ASSERT_FALSE(id.empty());
+    const std::string id = WindowNamed("远程诊断");
+    ASSERT_FALSE(id.empty()) << "the title follows the language in use";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shoot(GeometryOf(id), "messageboxdlg_chs.png");
     X("xdotool key --window " + id + " Return");

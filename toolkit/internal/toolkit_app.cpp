@@ -237,7 +237,10 @@ QApplication* EnsureApplication()
     QApplication* app = g_app.load();
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")});
+    // Chinese first, then Latin, then the emoji and the other symbols (musical ones among them) a
+    // chat line may carry, so that none of them shows as a box.
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Noto Color Emoji"), QStringLiteral("Symbola")});
     font.setPixelSize(13);
     QApplication::setFont(font);
     g_dispatcher = new Dispatcher();
