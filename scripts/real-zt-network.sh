@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# A private ZeroTier network of three real service nodes, off the Internet: a root that is also
+# the network controller (R), this PC (PC) and the vehicle interface's side (VCI), each in a
+# network namespace of its own, all three on a bridge that lives in a fourth namespace (hub).
+# Nothing of the host's network or files changes; no namespace has a default route.
+#
+#   real-zt-network.sh hold RUN_DIR [options]   set everything up, print "ready NWID PC VCI", then
+#                                               wait until a signal arrives, a node ends, the
+#                                               --parent ends or (when it is a pipe) standard
+#                                               input closes; clean up
+#   real-zt-network.sh pc RUN_DIR CMD...        run CMD on the PC side (network + mount namespace,
+#                                               PC's home at /var/lib/zerotier-one), in RUN_DIR/work
+#   real-zt-network.sh vci RUN_DIR CMD...       run CMD in the VCI side's network namespace
+#   real-zt-network.sh authorize RUN_DIR pc|vci true|false
+#                                               the controller authorises (or de-authorises) a member
+#   real-zt-network.sh api RUN_DIR r|pc|vci METHOD PATH [BODY]
+#                                               one call of a node's local API; prints the body
+#
+# Options of hold:
+#   --zerotier PATH   the service binary (default: $RD_ZEROTIER_ONE, else zerotier-one on PATH)
+#   --parent PID      also end when process PID has ended (a test that started this script)
+#
+# RUN_DIR receives: network.env (names, PIDs, addresses; sourced by the other commands), r-home/,
+# pc-home/ (seen as /var/lib/zerotier-one on the PC side), vci-home/, each node's log, work/.
+#
+# The network is <R's address>bc614e (number 12345678 on R's controller), 10.147.17.0/24; the PC
+# is given 10.147.17.5, the VCI side 10.147.17.20. The VCI side has joined and is authorised when
+# "ready" is printed; the PC has joined nothing (the tests do that).
+set -euo pipefail
+
+NETWORK_SUFFIX="bc614e"
+PC_ZT_ADDR="10.147.17.5"
+VCI_ZT_ADDR="10.147.17.20"
+UNDERLAY_PREFIX="172.31.254"
+LOCAL_CONF='{"settings":{"portMappingEnabled":false,"allowTcpFallbackRelay":false,"allowSecondaryPort":false}}'
+
+die() {
+    echo "real-zt-network: $*" >&2
+    exit 1
+}
+
+# The service binary: --zerotier, then RD_ZEROTIER_ONE, then PATH. Prints the path or nothing.
+find_zerotier() {
+    local given="$1"
+    if [ -n "$given" ]; then
+        echo "$given"
+    elif [ -n "${RD_ZEROTIER_ONE:-}" ]; then
+        echo "$RD_ZEROTIER_ONE"
+    else
+        command -v zerotier-one 2>/dev/null || true
+    fi
+}
+
+load_env() {
+    [ -f "$RUN_DIR/network.env" ] || die "no network in $RUN_DIR"
+    # shellcheck disable=SC1091
+    . "$RUN_DIR/network.env"
+}
+
+# Runs CMD in the namespaces of node r, pc or vci.
+in_node() {
+    local node="$1"
+    shift
+    case "$node" in
+        r) ip netns exec "$NS_R" "$@" ;;
+        pc) nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@" ;;
+        vci) ip netns exec "$NS_VCI" "$@" ;;
+        *) die "no node named $node" ;;
+    esac
+}
+
+home_of() {
+    case "$1" in
+        r) echo "$RUN_DIR/r-home" ;;
+        pc) echo "$RUN_DIR/pc-home" ;;
+        vci) echo "$RUN_DIR/vci-home" ;;
+    esac
+}
+
+# One call of a node's local API (bounded to 10 s); prints the body, fails on a status >= 400.
+api() { # api NODE METHOD PATH [BODY]
+    local node="$1" method="$2" path="$3" body="${4:-}" token
+    token="$(cat "$(home_of "$node")/authtoken.secret" 2>/dev/null)" || die "no token for $node yet"
+    local args=(curl -sS --fail --max-time 10 -X "$method" -H "X-ZT1-Auth: $token")
+    [ -n "$body" ] && args+=(-H "Content-Type: application/json" --data "$body")
+    in_node "$node" "${args[@]}" "http://127.0.0.1:9993$path"
+}
+
+authorize() { # authorize pc|vci true|false
+    local node="$1" state="$2" member ip
+    case "$node" in
+        pc) member="$PC_NODE" ip="$PC_ZT_ADDR" ;;
+        vci) member="$VCI_NODE" ip="$VCI_ZT_ADDR" ;;
+        *) die "authorize takes pc or vci" ;;
+    esac
+    [ "$state" = true ] || [ "$state" = false ] || die "authorize takes true or false"
+    api r POST "/controller/network/$NWID/member/$member" \
+        "{\"authorized\":$state,\"ipAssignments\":[\"$ip\"]}" >/dev/null
+}
+
+# Ends processes this script started: TERM to all, a bounded wait, then KILL to what is left.
+stop_pids() {
+    local pid alive
+    for pid in "$@"; do
+        [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
+    done
+    for _ in $(seq 1 100); do
+        alive=0
+        for pid in "$@"; do
+            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1
+        done
+        [ "$alive" -eq 0 ] && return 0
+        sleep 0.05
+    done
+    for pid in "$@"; do
+        [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+    done
+    return 0
+}
+
+cleaned=0
+cleanup() {
+    [ "$cleaned" -eq 1 ] && return 0
+    cleaned=1
+    trap '' INT TERM HUP
+    # Whatever callers started into our namespaces goes first, then the nodes, then the holder.
+    local ns pid others=()
+    for ns in "${NS_R:-}" "${NS_PC:-}" "${NS_VCI:-}"; do
+        [ -n "$ns" ] || continue
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do
+            case " ${R_PID:-} ${PC_PID:-} ${VCI_PID:-} ${HOLDER_PID:-} " in
+                *" $pid "*) ;;
+                *) others+=("$pid") ;;
+            esac
+        done
+    done
+    [ ${#others[@]} -gt 0 ] && stop_pids "${others[@]}"
+    stop_pids "${R_PID:-}" "${PC_PID:-}" "${VCI_PID:-}"
+    stop_pids "${HOLDER_PID:-}"
+    for ns in "${NS_R:-}" "${NS_PC:-}" "${NS_VCI:-}" "${NS_HUB:-}"; do
+        [ -n "$ns" ] && ip netns del "$ns" 2>/dev/null || true
+    done
+    [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/network.env" "$RUN_DIR/mounts.ready"
+    return 0
+}
+
+wait_for() { # wait_for SECONDS DESCRIPTION CMD...
+    local seconds="$1" what="$2"
+    shift 2
+    for _ in $(seq 1 $((seconds * 10))); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    die "timed out after ${seconds}s waiting for $what"
+}
+
+# Writes a planet whose only root is R (its identity.public, reached at ENDPOINT:9993): the
+# service's planet layout, with a world ID of its own and no signature, which a node takes as written.
+write_planet() { # write_planet IDENTITY_PUBLIC ENDPOINT OUT
+    python3 - "$1" "$2" "$3" <<'EOF'
+import struct, sys
+identity, endpoint, out = sys.argv[1:4]
+address, kind, public = open(identity).read().strip().split(":")[:3]
+assert kind == "0" and len(address) == 10 and len(public) == 128, "unexpected identity " + identity
+world = bytearray([1])                          # type: planet
+world += struct.pack(">Q", 0x52D1A9E0000001)    # world ID of our own
+world += struct.pack(">Q", 1700000000000)       # timestamp (ms)
+world += bytes(64)                              # update key: none
+world += bytes(96)                              # signature: none
+world += bytes([1])                             # one root
+world += bytes.fromhex(address) + bytes([0]) + bytes.fromhex(public) + bytes([0])
+world += bytes([1, 4]) + bytes(int(x) for x in endpoint.split(".")) + struct.pack(">H", 9993)
+assert world[178:183] == bytes.fromhex(address)
+open(out, "wb").write(world)
+EOF
+}
+
+node_online() { # node_online NODE
+    api "$1" GET /status | grep -q '"online": *true'
+}
+
+network_ok() { # network_ok NODE
+    api "$1" GET "/network/$NWID" | grep -q '"status": *"OK"'
+}
+
+hold() {
+    local zerotier="" parent=""
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --zerotier) zerotier="$2"; shift 2 ;;
+            --parent) parent="$2"; shift 2 ;;
+            *) die "unknown option $1" ;;
+        esac
+    done
+    [ "$(id -u)" -eq 0 ] || die "needs root: it creates network and mount namespaces"
+    zerotier="$(find_zerotier "$zerotier")"
+    [ -n "$zerotier" ] || die "no ZeroTier One service: set RD_ZEROTIER_ONE or put zerotier-one on PATH"
+    [ -x "$zerotier" ] || die "$zerotier is not an executable"
+    zerotier="$(cd "$(dirname "$zerotier")" && pwd)/$(basename "$zerotier")"
+    [ -c /dev/net/tun ] || die "no /dev/net/tun"
+    command -v curl >/dev/null || die "needs curl"
+
+    trap cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+
+    local node
+    for node in r pc vci; do
+        rm -rf "$RUN_DIR/$node-home"
+        mkdir -p "$RUN_DIR/$node-home"
+        chmod 0700 "$RUN_DIR/$node-home"
+        printf '%s\n' "$LOCAL_CONF" >"$RUN_DIR/$node-home/local.conf"
+    done
+    mkdir -p "$RUN_DIR/work" "$RUN_DIR/ovl"
+
+    NS_HUB="rz$$hub" NS_R="rz$$r" NS_PC="rz$$pc" NS_VCI="rz$$vci"
+    ip netns add "$NS_HUB"
+    ip -n "$NS_HUB" link set lo up
+    ip -n "$NS_HUB" link add br0 type bridge
+    ip -n "$NS_HUB" link set br0 up
+    local ns host=1 try
+    for node in r pc vci; do
+        ns="rz$$$node"
+        ip netns add "$ns"
+        # Another run adding or deleting namespaces can make the peer's reference invalid for a moment.
+        for try in 1 2 3 4 5; do
+            ip -n "$NS_HUB" link add "$node-port" type veth peer name eth0 netns "$ns" 2>"$RUN_DIR/veth.err" && break
+            [ "$try" -eq 5 ] && die "cannot create the veth pair: $(cat "$RUN_DIR/veth.err")"
+            sleep 0.2
+        done
+        ip -n "$NS_HUB" link set "$node-port" master br0 up
+        ip -n "$ns" link set lo up
+        ip -n "$ns" addr add "$UNDERLAY_PREFIX.$host/24" dev eth0
+        ip -n "$ns" link set eth0 up
+        host=$((host + 1))
+    done
+
+    # R's identity first: the planet names it as the only root.
+    "$zerotier" -i generate "$RUN_DIR/r-home/identity.secret" "$RUN_DIR/r-home/identity.public" >/dev/null \
+        || die "cannot generate R's identity"
+    for node in r pc vci; do
+        write_planet "$RUN_DIR/r-home/identity.public" "$UNDERLAY_PREFIX.1" "$RUN_DIR/$node-home/planet"
+    done
+
+    # The PC side's mount namespace, held by a sleeping process: PC's home at /var/lib/zerotier-one.
+    local setup
+    setup="set -e
+        mount --make-rprivate /
+        mount -t tmpfs -o mode=0755 rz-overlay '$RUN_DIR/ovl'
+        mkdir '$RUN_DIR/ovl/upper' '$RUN_DIR/ovl/work'
+        mount -t overlay overlay -o 'lowerdir=/var/lib,upperdir=$RUN_DIR/ovl/upper,workdir=$RUN_DIR/ovl/work' /var/lib
+        mkdir -p /var/lib/zerotier-one
+        mount --bind '$RUN_DIR/pc-home' /var/lib/zerotier-one
+        mount -t sysfs sysfs /sys
+        touch '$RUN_DIR/mounts.ready'
+        exec sleep infinity"
+    rm -f "$RUN_DIR/mounts.ready"
+    nsenter --net="/run/netns/$NS_PC" unshare --mount --propagation private -- bash -c "$setup" \
+        >"$RUN_DIR/holder.log" 2>&1 &
+    HOLDER_PID=$!
+    wait_for 10 "the PC side's mount namespace" test -f "$RUN_DIR/mounts.ready"
+
+    R_PID="" PC_PID="" VCI_PID=""
+    ip netns exec "$NS_R" "$zerotier" -U "$RUN_DIR/r-home" >"$RUN_DIR/r.log" 2>&1 &
+    R_PID=$!
+    nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$zerotier" -U /var/lib/zerotier-one \
+        >"$RUN_DIR/pc.log" 2>&1 &
+    PC_PID=$!
+    ip netns exec "$NS_VCI" "$zerotier" -U "$RUN_DIR/vci-home" >"$RUN_DIR/vci.log" 2>&1 &
+    VCI_PID=$!
+
+    local r_node
+    r_node="$(cut -d: -f1 "$RUN_DIR/r-home/identity.public")"
+    NWID="$r_node$NETWORK_SUFFIX"
+    for node in r pc vci; do
+        wait_for 20 "the $node node's token" test -s "$RUN_DIR/$node-home/identity.public"
+        wait_for 20 "the $node node's local API" api "$node" GET /status
+    done
+    PC_NODE="$(cut -d: -f1 "$RUN_DIR/pc-home/identity.public")"
+    VCI_NODE="$(cut -d: -f1 "$RUN_DIR/vci-home/identity.public")"
+
+    api r POST "/controller/network/$NWID" '{"name":"vehicle-diagnosis","private":true,"v4AssignMode":{"zt":true},
+        "ipAssignmentPools":[{"ipRangeStart":"10.147.17.1","ipRangeEnd":"10.147.17.254"}],
+        "routes":[{"target":"10.147.17.0/24","via":null}],"multicastLimit":64,"enableBroadcast":true,
+        "mtu":2800}' >/dev/null || die "R's controller did not create $NWID"
+
+    # The VCI side joins, authorised beforehand, and waits until its device has its address.
+    authorize vci true
+    for node in pc vci; do
+        wait_for 40 "the $node node online" node_online "$node"
+    done
+    api vci POST "/network/$NWID" '{}' >/dev/null
+    wait_for 30 "the VCI side's network" network_ok vci
+    wait_for 20 "the VCI side's address" in_node vci sh -c "ip -4 addr show | grep -q 'inet $VCI_ZT_ADDR/'"
+    local vci_device
+    vci_device="$(in_node vci ip -o -4 addr show | awk -v a="$VCI_ZT_ADDR/" 'index($4, a) == 1 { print $2 }')"
+
+    cat >"$RUN_DIR/network.env" <<EOF
+NS_HUB=$NS_HUB
+NS_R=$NS_R
+NS_PC=$NS_PC
+NS_VCI=$NS_VCI
+HOLDER_PID=$HOLDER_PID
+R_PID=$R_PID
+PC_PID=$PC_PID
+VCI_PID=$VCI_PID
+NWID=$NWID
+R_NODE=$r_node
+PC_NODE=$PC_NODE
+VCI_NODE=$VCI_NODE
+VCI_DEVICE=$vci_device
+SUPERVISOR_PID=$$
+EOF
+    echo "ready $NWID $PC_NODE $VCI_NODE $vci_device"
+
+    local status watch_input=0
+    [ -p /dev/stdin ] && watch_input=1
+    while kill -0 "$R_PID" 2>/dev/null && kill -0 "$PC_PID" 2>/dev/null && kill -0 "$VCI_PID" 2>/dev/null; do
+        if [ -n "$parent" ] && ! kill -0 "$parent" 2>/dev/null; then break; fi
+        if [ "$watch_input" -eq 0 ]; then
+            sleep 1 &
+            wait $! || true
+            continue
+        fi
+        read -r -t 1 _line && continue
+        status=$?
+        [ "$status" -gt 128 ] || break
+    done
+    exit 0
+}
+
+cmd="${1:-}"
+usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }
+[ $# -ge 2 ] || { usage >&2; exit 2; }
+RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
+shift 2
+case "$cmd" in
+    hold) hold "$@" ;;
+    # exec: the command keeps this script's PID, so a caller can signal it directly.
+    pc) load_env; exec nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@" ;;
+    vci) load_env; exec ip netns exec "$NS_VCI" "$@" ;;
+    authorize) load_env; [ $# -eq 2 ] || die "authorize takes pc|vci true|false"; authorize "$@" ;;
+    api) load_env; [ $# -ge 3 ] || die "api takes NODE METHOD PATH [BODY]"; api "$@" ;;
+    *) die "unknown command $cmd" ;;
+esac
