@@ -19,13 +19,14 @@
 #include "session/status_texts.h"
 #include "vpn/network_addresses.h"
 #include "vpn/zt_network_manager.h"
+#include "vpn/zt_status_codes.h"
 
 namespace {
 
 constexpr int kStatusOk = 200;
 constexpr DWORD kPollIntervalMs = 1000;
-// Leaving the diagnosis networks, all calls together: on the way out this bounds closing to the
-// call in flight (at most its 2 s deadline) plus this budget, whatever the service does.
+// Leaving the diagnosis networks, all calls together. On the way out the call in flight is given
+// up at once, so closing takes at most this budget, whatever the service does.
 constexpr std::chrono::milliseconds kLeaveBudget {3000};
 // While the local service cannot be used, it is asked again this often, for the program's life.
 constexpr DWORD kServiceWatchIntervalMs = 3000;
@@ -121,6 +122,9 @@ private:
     void MakeManager()
     {
         manager_ = std::make_unique<ZTNetworkManager>(side_.ztTokenPath, side_.ztPlanetPath, side_.ztPort);
+        // A call in flight when the window closes is given up at once (kZtStatusCancelled, never
+        // logged); leaving on the way out then runs without this check, within its budget.
+        manager_->SetCancelCheck([this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_OBJECT_0; });
     }
 
     // One line of the log: the window puts the time before it.
@@ -128,6 +132,14 @@ private:
 
     // What the last operation's code means, with what the failed call said about itself.
     std::wstring Failure(int code) const { return FailureText(code, manager_->lastFailureReason()); }
+
+    // A failed operation's code ends the attempt, except a call given up because the window is
+    // closing: nothing more is written then, the quit is served next.
+    void FailAttemptWith(int code)
+    {
+        if (code != kZtStatusCancelled)
+            FailAttempt(Failure(code));
+    }
 
     // Ends a connect attempt that failed: the user may try again. cause is the failure's text.
     void FailAttempt(const std::wstring& cause)
@@ -144,6 +156,8 @@ private:
     {
         MakeManager(); // reads the token again: it may have become readable meanwhile
         int code = manager_->getNodeStatus(nodeStatus_);
+        if (code == kZtStatusCancelled)
+            return; // closing: the main loop serves the quit
         if (code != kStatusOk) {
             if (code != lastServiceCode_)
                 LogLine(LabelWith(MessageText(session_message::kServiceUnavailable), Failure(code)),
@@ -165,6 +179,8 @@ private:
     // stopOnQuit: give up between calls once the window closes (its own leaving follows).
     void LeaveDiagnosisNetworks(bool stopOnQuit)
     {
+        if (!stopOnQuit)
+            manager_->SetCancelCheck({}); // the way out: these calls must not be given up
         std::function<bool()> keepGoing;
         if (stopOnQuit)
             keepGoing = [this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_TIMEOUT; };
@@ -192,7 +208,7 @@ private:
 
         int code = manager_->joinNetwork(network);
         if (code != kStatusOk) {
-            FailAttempt(Failure(code));
+            FailAttemptWith(code);
             return;
         }
         // Waiting for authorisation lasts until someone acts on the controller: Disconnect ends it.
@@ -212,7 +228,7 @@ private:
             NetworkStatusDto record;
             code = manager_->networkStatus(network, record);
             if (code != kStatusOk) {
-                FailAttempt(Failure(code));
+                FailAttemptWith(code);
                 return;
             }
             if (!record.status)
@@ -245,7 +261,7 @@ private:
         if (code == kStatusOk)
             code = UsableAddresses(record, addresses); // "OK" without an address is no connection
         if (code != kStatusOk) {
-            FailAttempt(Failure(code));
+            FailAttemptWith(code);
             return;
         }
         side_.ownAddresses = std::move(addresses);
@@ -268,6 +284,8 @@ private:
         nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
         NetworkStatusDto record;
         int code = manager_->networkStatus(connectedNetwork_, record);
+        if (code == kZtStatusCancelled)
+            return; // closing
         if (code == kStatusOk && (!record.status || *record.status == "OK")) {
             failedChecks_ = 0;
             return;

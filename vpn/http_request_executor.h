@@ -8,6 +8,9 @@
 // - The request's deadline bounds the whole call (connecting, sending, the status line, headers and
 //   body): the call returns by then, whatever the peer does (a peer that drips one byte a second
 //   or never answers ends in kDeadline).
+// - A request may carry `cancelled`: while the call runs it is asked every 50 ms or so (from
+//   another thread); once it gives true the call ends soon after with kCancelled. It is also asked
+//   once before anything is sent.
 // - The body cap bounds the answer's body: a Content-Length beyond it, or a body (chunked or
 //   read until close) that grows beyond it, ends the call with kBodyTooLarge as soon as that is
 //   known; at most the cap is held in memory.
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +49,7 @@ struct HttpRequest
     std::string body; // sent with contentType when not empty
     std::string contentType;
     std::chrono::milliseconds deadline = kDefaultDeadline; // the whole call
+    std::function<bool()> cancelled; // optional: true gives the call up (the program is closing)
 };
 
 enum class HttpFailure {
@@ -54,6 +59,7 @@ enum class HttpFailure {
     kDeadline, // connected, but no whole answer within the deadline
     kConnectionLost, // closed or reset before a whole answer, or the answer is not HTTP
     kBodyTooLarge, // the answer's body is larger than the cap
+    kCancelled, // given up because `cancelled` said so
     kOther, // anything else of the layer below
 };
 

@@ -46,6 +46,8 @@ int CodeOf(HttpFailure failure)
         return kZtStatusConnectionLost;
     case HttpFailure::kBodyTooLarge:
         return kZtStatusBodyTooLarge;
+    case HttpFailure::kCancelled:
+        return kZtStatusCancelled;
     case HttpFailure::kOther:
         return kZtStatusRequestFailed;
     }
@@ -69,6 +71,11 @@ void ZTApiClient::LimitCallsUntil(std::optional<std::chrono::steady_clock::time_
     limit_ = end;
 }
 
+void ZTApiClient::SetCancelCheck(std::function<bool()> cancelled)
+{
+    cancelled_ = std::move(cancelled);
+}
+
 bool ZTApiClient::IsNetworkId(const std::string& text)
 {
     return IsHexText(text, 16);
@@ -85,6 +92,7 @@ ZTApiResponse ZTApiClient::send(HttpMethod method, const std::string& target, co
         request.contentType = "application/json";
     }
     request.deadline = deadline_;
+    request.cancelled = cancelled_;
     if (limit_) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(*limit_ - std::chrono::steady_clock::now());

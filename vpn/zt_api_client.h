@@ -6,6 +6,7 @@
 // Thread: used by one thread at a time (the session worker); holds no connection between calls.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ public:
     // deadline; a call that would start at or after it fails at once (kZtStatusReadTimeout) and
     // sends nothing. Nullopt lifts the limit.
     void LimitCallsUntil(std::optional<std::chrono::steady_clock::time_point> end);
+
+    // Asked while each call runs (from another thread) and before it is sent: true gives the call up
+    // (kZtStatusCancelled). Empty: calls run to their end or deadline.
+    void SetCancelCheck(std::function<bool()> cancelled);
 
     // Path variables must be 16 hexadecimal digits (network_id) or 10 (node_id); any other text is
     // refused with kZtStatusBadNetworkId before a request is composed.
@@ -68,4 +73,5 @@ private:
     std::string authToken_;
     std::chrono::milliseconds deadline_;
     std::optional<std::chrono::steady_clock::time_point> limit_;
+    std::function<bool()> cancelled_;
 };

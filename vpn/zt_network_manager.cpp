@@ -86,6 +86,11 @@ ZTNetworkManager::~ZTNetworkManager()
     authToken.clear();
 }
 
+void ZTNetworkManager::SetCancelCheck(std::function<bool()> cancelled)
+{
+    apiClient->SetCancelCheck(std::move(cancelled));
+}
+
 int ZTNetworkManager::took(const ZTApiResponse& response)
 {
     // A refusal without a token is the unreadable file's fault, not a stale token's.

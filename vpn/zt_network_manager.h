@@ -84,6 +84,10 @@ public:
     // Exactly eight ASCII decimal digits: the form in which people enter a network.
     static bool IsNetworkNumber(const std::string& text);
 
+    // Asked while each call runs and before it is sent; true gives the call up with
+    // kZtStatusCancelled (the session worker: its window is closing). Empty: no check.
+    void SetCancelCheck(std::function<bool()> cancelled);
+
     // Why the last operation failed, in the words of the layer that failed (empty after a success
     // or when the status code says it all). Goes with the code to DescribeStatus.
     const std::string& lastFailureReason() const { return lastFailureReason_; }

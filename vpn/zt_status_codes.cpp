@@ -37,6 +37,8 @@ public:
             return "The network was not found (not joined, or the planet file cannot be used)";
         case StatusText::kServiceFailed:
             return "The ZeroTier service answered with a failure";
+        case StatusText::kCancelled:
+            return "The request to the ZeroTier service was given up because the program is closing";
         case StatusText::kRequestFailed:
             return "The request to the ZeroTier service failed";
         }
@@ -81,6 +83,8 @@ StatusText StatusTextOf(int code)
         return StatusText::kBadNetworkNumber;
     case kZtStatusNoAddress:
         return StatusText::kNoAddress;
+    case kZtStatusCancelled:
+        return StatusText::kCancelled;
     default:
         return code > 0 ? StatusText::kServiceFailed : StatusText::kRequestFailed;
     }

@@ -31,6 +31,8 @@ constexpr int kZtStatusTokenUnreadable = -10;
 constexpr int kZtStatusBadNetworkNumber = -11;
 // The service reported the network "OK" but gave this computer no address in it.
 constexpr int kZtStatusNoAddress = -12;
+// The call was given up: its caller is closing (see ZTNetworkManager::SetCancelCheck).
+constexpr int kZtStatusCancelled = -13;
 
 // The sentences that word the codes, one per cause a person can act on. A text source gives the
 // sentence of each in the language in use; the English source is built in.
@@ -49,6 +51,7 @@ enum class StatusText {
     kNoAddress, // up, but no address for this computer
     kNotFound, // 404: the network is not joined, or the planet file cannot be used
     kServiceFailed, // any other HTTP status
+    kCancelled, // given up: the program is closing
     kRequestFailed, // any other failure below HTTP
 };
 

@@ -567,19 +567,24 @@ TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
     EXPECT_EQ(log[5], JoiningLine("00000002"));
 }
 
-// Closing while the service misbehaves: the worker (and with it the window) ends within the way-out
-// bound, the call in flight (2 s) plus the leaving budget (3 s), with a second to spare, and the
-// quit writes no log line. 20 diagnosis networks whose DELETE never answers took 40 s before.
+// Closing while the service misbehaves: the call in flight is given up, and the worker (and with it
+// the window) ends within the leaving budget (3 s) with a second to spare; the quit writes no log
+// line. 20 diagnosis networks whose DELETE never answers took 40 s before.
 struct ClosingCase
 {
     const char* name;
     const char* faults;
+    int closeAfterMs = 300; // after the connect: the worker is then busy with the service
 };
 
 const ClosingCase kClosingCases[] = {
     {.name = "delete_never_answers", .faults = R"([{"method": "DELETE", "hang": true}])"},
     {.name = "every_answer_drips", .faults = R"([{"path": "/network*", "dripBody": true, "dripMs": 100}])"},
     {.name = "list_drips_headers", .faults = R"([{"path": "/network", "dripHeaders": true, "dripMs": 100}])"},
+    // Closed while polling a network whose status never comes: the poll in flight is given up.
+    {.name = "status_poll_hangs",
+     .faults = R"([{"method": "GET", "path": "/network/*", "hang": true}])",
+     .closeAfterMs = 1700},
 };
 
 class SessionWorkerClosingTest : public SessionWorkerTest, public ::testing::WithParamInterface<ClosingCase>
@@ -597,12 +602,12 @@ TEST_P(SessionWorkerClosingTest, ClosingEndsWithinTheBudgetWhateverTheServiceDoe
     StartReady(R"({"networks":[)" + networks + R"(], "faults": )" + GetParam().faults + "}");
     // A connect first leaves the diagnosis networks; close while it is busy with the service.
     window_.Connect(L"00000001");
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().closeAfterMs));
     const size_t lines = window_.Log().size();
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(window_.StopWorker(10s)) << "the worker did not end";
     std::chrono::duration<double> closing = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(closing.count(), 2.0 + 3.0 + 1.0);
+    EXPECT_LT(closing.count(), 3.0 + 1.0);
     EXPECT_EQ(window_.Log().size(), lines) << "the way out writes no log line";
 }
 

@@ -141,3 +141,35 @@ TEST(RequestExecutor, NothingListeningIsRefusedAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A caller that is closing gives its call up: the call ends soon after `cancelled` turns true,
+// long before its deadline, and a call cancelled before it starts sends nothing.
+TEST(RequestExecutor, CancelledCallEndsEarly)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/network", "hang": true}]})"));
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.port());
+    HttpRequest request;
+    request.path = "/network";
+    request.deadline = std::chrono::seconds(10);
+    const auto started = std::chrono::steady_clock::now();
+    request.cancelled = [&] { return std::chrono::steady_clock::now() - started > milliseconds(200); };
+    HttpResponse response = executor->Execute(request);
+    EXPECT_EQ(response.failure, HttpFailure::kCancelled) << response.reason;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    request.path = "/status";
+    request.cancelled = [] { return true; };
+    EXPECT_EQ(executor->Execute(request).failure, HttpFailure::kCancelled);
+    // Without the check the executor serves calls as before.
+    request.cancelled = {};
+    EXPECT_EQ(executor->Execute(request).failure, HttpFailure::kNone);
+    auto requests = standin.requests();
+    ASSERT_EQ(requests.size(), 2u) << "the call cancelled beforehand reached the service";
+    EXPECT_EQ(requests[0].target, "/network");
+    EXPECT_EQ(requests[1].target, "/status");
+}
+
+} // namespace

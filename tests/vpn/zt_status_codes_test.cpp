@@ -64,7 +64,8 @@ TEST(DescribeStatus, EveryCauseHasItsOwnSentence)
                          kZtStatusBodyTooLarge,
                          kZtStatusTokenUnreadable,
                          kZtStatusBadNetworkNumber,
-                         kZtStatusNoAddress};
+                         kZtStatusNoAddress,
+                         kZtStatusCancelled};
     std::set<std::string> sentences;
     for (int code : codes)
         sentences.insert(EnglishStatusTexts().Text(StatusTextOf(code)));

@@ -1,5 +1,7 @@
 #include "vpn/http/cpp_httplib_executor.h"
 
+#include <algorithm>
+
 #include <httplib.h>
 
 namespace {
@@ -11,10 +13,11 @@ using Clock = std::chrono::steady_clock;
 class ArmedCall
 {
 public:
-    ArmedCall(CallWatchdog& watchdog, httplib::Client& client, Clock::time_point deadline)
+    ArmedCall(CallWatchdog& watchdog, httplib::Client& client, Clock::time_point deadline,
+              const std::function<bool()>* cancelled)
         : watchdog_(watchdog)
     {
-        watchdog_.Arm(client, deadline);
+        watchdog_.Arm(client, deadline, cancelled);
     }
     ~ArmedCall()
     {
@@ -23,7 +26,7 @@ public:
     }
     ArmedCall(const ArmedCall&) = delete;
     ArmedCall& operator=(const ArmedCall&) = delete;
-    bool Disarm()
+    CallWatchdog::Outcome Disarm()
     {
         disarmed_ = true;
         return watchdog_.Disarm();
@@ -70,25 +73,26 @@ CallWatchdog::~CallWatchdog()
         thread_.join();
 }
 
-void CallWatchdog::Arm(httplib::Client& client, Clock::time_point deadline)
+void CallWatchdog::Arm(httplib::Client& client, Clock::time_point deadline, const std::function<bool()>* cancelled)
 {
     std::lock_guard lock(mutex_);
     if (!thread_.joinable())
         thread_ = std::thread([this] { Run(); });
     client_ = &client;
     deadline_ = deadline;
-    fired_ = false;
+    cancelled_ = cancelled != nullptr && *cancelled ? cancelled : nullptr;
+    outcome_ = Outcome::kRan;
     changed_.notify_all();
 }
 
-bool CallWatchdog::Disarm()
+CallWatchdog::Outcome CallWatchdog::Disarm()
 {
     std::unique_lock lock(mutex_);
     client_ = nullptr;
     changed_.notify_all();
     // Once this returns the client may go: wait out a stop that is under way.
     changed_.wait(lock, [this] { return !stoppingClient_; });
-    return fired_;
+    return outcome_;
 }
 
 void CallWatchdog::Run()
@@ -99,13 +103,20 @@ void CallWatchdog::Run()
             changed_.wait(lock);
             continue;
         }
-        if (Clock::now() < deadline_) {
-            changed_.wait_until(lock, deadline_);
-            continue;
+        if (outcome_ == Outcome::kRan) {
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline_)
+                outcome_ = Outcome::kDeadline;
+            else if (cancelled_ != nullptr && (*cancelled_)())
+                outcome_ = Outcome::kCancelled;
+            if (outcome_ == Outcome::kRan) {
+                const auto slice = std::chrono::milliseconds(50);
+                changed_.wait_until(lock, cancelled_ != nullptr ? std::min(deadline_, now + slice) : deadline_);
+                continue;
+            }
         }
-        // Past the deadline and still armed: stop the client, and keep stopping it every 10 ms until
-        // the call is disarmed, since a stop that lands before the connection exists is lost.
-        fired_ = true;
+        // Given up and still armed: stop the client, and keep stopping it every 10 ms until the call
+        // is disarmed, since a stop that lands before the connection exists is lost.
         stoppingClient_ = true;
         httplib::Client* client = client_;
         lock.unlock();
@@ -175,9 +186,14 @@ HttpResponse CppHttplibExecutor::Execute(const HttpRequest& request)
             return Clock::now() < deadline;
         };
 
-        ArmedCall armed(watchdog_, client, deadline);
+        if (request.cancelled && request.cancelled())
+            return Failure(HttpFailure::kCancelled, "given up before it was sent");
+        ArmedCall armed(watchdog_, client, deadline, &request.cancelled);
         httplib::Result result = client.send(outgoing);
-        if (armed.Disarm() && !tooLarge)
+        const CallWatchdog::Outcome outcome = armed.Disarm();
+        if (outcome == CallWatchdog::Outcome::kCancelled && !tooLarge)
+            return Failure(HttpFailure::kCancelled, "given up while it ran");
+        if (outcome == CallWatchdog::Outcome::kDeadline && !tooLarge)
             result = httplib::Result(nullptr, httplib::Error::Canceled);
         if (tooLarge)
             return Failure(HttpFailure::kBodyTooLarge,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,9 +28,15 @@ public:
     CallWatchdog(const CallWatchdog&) = delete;
     CallWatchdog& operator=(const CallWatchdog&) = delete;
 
-    void Arm(httplib::Client& client, Clock::time_point deadline);
-    // True when the deadline passed and the client was stopped; the client is not touched after.
-    bool Disarm();
+    // cancelled (may be empty) is asked every 50 ms; it must outlive the armed call.
+    void Arm(httplib::Client& client, Clock::time_point deadline, const std::function<bool()>* cancelled);
+    enum class Outcome {
+        kRan, // the call ended by itself
+        kDeadline, // the deadline passed and the client was stopped
+        kCancelled, // cancelled said so and the client was stopped
+    };
+    // After this returns the client is not touched any more.
+    Outcome Disarm();
 
 private:
     void Run();
@@ -38,7 +45,8 @@ private:
     std::condition_variable changed_;
     httplib::Client* client_ = nullptr;
     Clock::time_point deadline_;
-    bool fired_ = false;
+    const std::function<bool()>* cancelled_ = nullptr;
+    Outcome outcome_ = Outcome::kRan;
     bool stoppingClient_ = false;
     bool stopping_ = false;
     std::thread thread_;

@@ -251,6 +251,8 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     const Clock::time_point deadline = Clock::now() + request.deadline;
     if (port_ <= 0 || port_ > 65535)
         return Failure(HttpFailure::kOther, "HTTP layer: no such port");
+    if (request.cancelled && request.cancelled())
+        return Failure(HttpFailure::kCancelled, "given up before it was sent");
 
     // A session per call: nothing is kept between calls, not even a connection.
     InternetHandle session(WinHttpOpen(L"rd", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -305,13 +307,30 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
                             bodyLength, bodyLength, context))
         Finish(*state, GetLastError());
 
-    const bool inTime = WaitForSingleObject(state->done, MillisecondsLeft(deadline)) == WAIT_OBJECT_0;
+    // With a cancel check the wait is cut into slices of 50 ms, asking the check between them.
+    bool inTime = false;
+    bool cancelled = false;
+    for (;;) {
+        const DWORD left = MillisecondsLeft(deadline);
+        const DWORD slice = request.cancelled ? std::min<DWORD>(left, 50) : left;
+        if (WaitForSingleObject(state->done, slice) == WAIT_OBJECT_0) {
+            inTime = true;
+            break;
+        }
+        if (slice == left)
+            break; // the deadline has passed
+        if (request.cancelled()) {
+            cancelled = true;
+            break;
+        }
+    }
     // Closing the request cancels what is still under way; WinHTTP then says it will call no more.
     // After the deadline the call does not wait for that: a receive that is under way may end only
     // when its own time-out passes, and the state is left to WinHTTP until then.
     WinHttpCloseHandle(state->request);
     const bool confirmed = WaitForSingleObject(state->closed, inTime ? 1000 : 20) == WAIT_OBJECT_0;
-    HttpResponse response = Outcome(*state, inTime, bodyCap_, host_ + ":" + std::to_string(port_));
+    HttpResponse response = cancelled ? Failure(HttpFailure::kCancelled, "given up while it ran")
+                                      : Outcome(*state, inTime, bodyCap_, host_ + ":" + std::to_string(port_));
     if (confirmed)
         release();
     return response;
