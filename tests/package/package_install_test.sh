@@ -116,7 +116,7 @@ chmod 700 "$RUNTIME"
 PROGRAM_PID=$!
 window=""
 for _ in $(seq 1 100); do
-    window="$(xdotool search --onlyvisible --name '.' 2>/dev/null | head -n 1 || true)"
+    window="$(xdotool search --onlyvisible --class '.' 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && break
     kill -0 "$PROGRAM_PID" 2>/dev/null || break
     sleep 0.2
