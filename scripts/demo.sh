@@ -7,7 +7,11 @@
 # with real input events, writing screenshots and the stand-ins' records into a folder that it
 # names at the end.
 #
-#   scripts/demo.sh [--headless] [--bin DIR] [--out DIR]
+#   scripts/demo.sh [--headless] [--windows] [--bin DIR] [--out DIR]
+#
+# With --windows the program is the Windows build's remote-diagnostic.exe (build-windows/), run
+# under Wine in a prefix of the session's own whose C:\ProgramData\ZeroTier\One is the service
+# stand-in's home; the stand-ins are the Windows build's Linux helpers (build-windows/host/bin).
 #
 # Needs root (network and mount namespaces; the program reads the service's token, which only
 # root may read). Called by `./run demo` after the build.
@@ -18,11 +22,13 @@ ROOT="$(cd "$SCRIPT_DIR/.." && pwd)"
 BIN="$ROOT/build/bin"
 OUT=""
 HEADLESS=0
+WINDOWS=0
 NETWORK_NUMBER="12345678"
 
 while [ $# -gt 0 ]; do
     case "$1" in
         --headless) HEADLESS=1; shift ;;
+        --windows) WINDOWS=1; BIN="$ROOT/build-windows/host/bin"; shift ;;
         --bin) BIN="$(cd "$2" && pwd)"; shift 2 ;;
         --out) OUT="$2"; shift 2 ;;
         *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
@@ -39,9 +45,21 @@ rights, must be able to read the ZeroTier service's token. Run it again as root:
 EOF
     exit 1
 fi
-for exe in remote-diagnostic zt-standin vci-standin; do
-    [ -x "$BIN/$exe" ] || { echo "demo: $BIN/$exe is missing; build first (./run build)" >&2; exit 1; }
-done
+EXE="$ROOT/build-windows/bin/remote-diagnostic.exe"
+if [ "$WINDOWS" -eq 1 ]; then
+    [ -f "$EXE" ] || { echo "demo: $EXE is missing; build first (./run build --preset windows)" >&2; exit 1; }
+    for exe in zt-standin vci-standin; do
+        [ -x "$BIN/$exe" ] || { echo "demo: $BIN/$exe is missing; build first (./run build --preset windows)" >&2; exit 1; }
+    done
+    # shellcheck source=scripts/wine_session.sh
+    . "$SCRIPT_DIR/wine_session.sh"
+    why="$(ws_unavailable_reason)"
+    [ -z "$why" ] || { echo "demo: $why" >&2; exit 1; }
+else
+    for exe in remote-diagnostic zt-standin vci-standin; do
+        [ -x "$BIN/$exe" ] || { echo "demo: $BIN/$exe is missing; build first (./run build)" >&2; exit 1; }
+    done
+fi
 
 if [ -z "$OUT" ]; then
     OUT="$ROOT/build/demo/$(date +%Y%m%d-%H%M%S)"
@@ -61,6 +79,7 @@ finish() {
     local status=$?
     set +e
     [ -n "$PROGRAM_PID" ] && xd_stop_pid "$PROGRAM_PID"
+    [ "$WINDOWS" -eq 1 ] && ws_stop_wine
     if [ -n "${HOLD_PID:-}" ]; then
         # Closing the supervisor's input ends the session: stand-ins stopped, namespaces deleted.
         eval "exec ${HOLD[1]}>&-" 2>/dev/null
@@ -124,7 +143,17 @@ esac
 XDG_RUNTIME_DIR_DEMO="$(mktemp -d)"
 chmod 700 "$XDG_RUNTIME_DIR_DEMO"
 
+if [ "$WINDOWS" -eq 1 ]; then
+    echo "Making the session's Wine prefix (about 10 s)..."
+    ws_make_prefix || { echo "demo: the Wine prefix could not be made" >&2; exit 1; }
+fi
+
 start_program() {
+    if [ "$WINDOWS" -eq 1 ]; then
+        ws_start_program "$EXE" "$OUT/remote-diagnostic.log"
+        PROGRAM_PID="$WS_PID"
+        return
+    fi
     "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
         XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR_DEMO" XDG_CONFIG_HOME="$RUN/config" QT_QPA_PLATFORM=xcb ${QT_SCALE_FACTOR:+QT_SCALE_FACTOR=$QT_SCALE_FACTOR} \
         "$BIN/remote-diagnostic" >"$OUT/remote-diagnostic.log" 2>&1 &

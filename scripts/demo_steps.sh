@@ -147,6 +147,8 @@ demo_play() {
         # The second item (中文) lies in the lower half of the menu.
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4)) sleep 0.2 click 1
         sleep 1
+        # Under Wine without a window manager, the menu's end holds the UI thread for up to 2 s.
+        [ "${WINDOWS:-0}" -eq 1 ] && sleep 2
     fi
     ds_shot chinese-chat
     ds_click "$DS_SESSION_OPTION"
@@ -170,15 +172,17 @@ demo_play() {
         ds_say "the program has ended"
     fi
 
-    # The same program at 200% scaling, in the language now saved in setting.ini.
-    echo "Opening it once more at 200% scaling..."
-    QT_SCALE_FACTOR=2 start_program
-    if DS_WINDOW="$(xd_window_of "$PROGRAM_PID" 20)"; then
-        sleep 2
-        ds_shot scaled-200-percent
+    # The same program at 200% scaling (Qt's), in the language now saved in setting.ini.
+    if [ "${WINDOWS:-0}" -eq 0 ]; then
+        echo "Opening it once more at 200% scaling..."
+        QT_SCALE_FACTOR=2 start_program
+        if DS_WINDOW="$(xd_window_of "$PROGRAM_PID" 20)"; then
+            sleep 2
+            ds_shot scaled-200-percent
+        fi
+        xd_stop_pid "$PROGRAM_PID"
+        PROGRAM_PID=""
     fi
-    xd_stop_pid "$PROGRAM_PID"
-    PROGRAM_PID=""
 
     # The records: what the service stand-in served, what the vehicle interface received.
     echo
