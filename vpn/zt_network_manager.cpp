@@ -7,6 +7,7 @@
 #include "platform/service_home.h"
 #include "vpn/dto_json.h"
 #include "vpn/http_request_executor.h"
+#include "vpn/service_file_text.h"
 #include "vpn/zt_api_client.h"
 #include "vpn/zt_status_codes.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr size_t kMaxTokenFileBytes = 64 * 1024;
 constexpr size_t kMaxPortFileBytes = 64;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // The first whitespace-delimited word; false when the file cannot be read (a FIFO or folder in its
 // place is refused unread). A blank file gives an empty token.
 bool ReadToken(const std::string& tokenPath, std::string& token)
@@ -29,13 +25,7 @@ bool ReadToken(const std::string& tokenPath, std::string& token)
     std::string text;
     if (ReadRegularFile(tokenPath, kMaxTokenFileBytes, text) != FileReadStatus::kRead)
         return false;
-    size_t begin = 0;
-    while (begin < text.size() && IsBlank(text[begin]))
-        ++begin;
-    size_t end = begin;
-    while (end < text.size() && !IsBlank(text[end]))
-        ++end;
-    token = text.substr(begin, end - begin);
+    token = TokenFromText(text);
     return true;
 }
 
@@ -235,22 +225,7 @@ int ZTNetworkManager::ServicePort(const std::string& portPath)
     std::string text;
     if (ReadRegularFile(portPath, kMaxPortFileBytes, text) != FileReadStatus::kRead)
         return kDefaultPort;
-    return ParseServicePort(text);
-}
-
-int ZTNetworkManager::ParseServicePort(const std::string& text)
-{
-    size_t at = 0;
-    while (at < text.size() && IsBlank(text[at]))
-        ++at;
-    long port = 0;
-    size_t digits = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 6; ++at, ++digits)
-        port = port * 10 + (text[at] - '0');
-    while (at < text.size() && IsBlank(text[at]))
-        ++at;
-    const bool whole = digits > 0 && at == text.size();
-    return whole && port > 0 && port < 65536 ? static_cast<int>(port) : kDefaultPort;
+    return PortFromText(text, kDefaultPort);
 }
 
 std::string ZTNetworkManager::DefaultUserTokenPath()

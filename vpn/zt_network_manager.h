@@ -76,8 +76,6 @@ public:
     static std::string controllerAddress(const std::string& planetPath = DefaultPlanetPath());
     // The port of the service's port file (a decimal number alone on its line), else kDefaultPort.
     static int ServicePort(const std::string& portPath = DefaultPortPath());
-    // The port a port file's text names (a decimal 1..65535 alone, blanks around it), else kDefaultPort.
-    static int ParseServicePort(const std::string& text);
     // ~/.zeroTierOneAuthToken, or empty without a home folder.
     static std::string DefaultUserTokenPath();
 
