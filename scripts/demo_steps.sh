@@ -97,8 +97,19 @@ demo_play() {
     ds_shot started
     ds_say "the program asked the service for its node address"
 
-    echo "Connecting to network $NETWORK_NUMBER..."
+    echo "Trying a network number the controller does not know..."
     local windows
+    windows="$(ds_program_windows)"
+    ds_click "$DS_CONNECT_BUTTON"
+    for _ in $(seq 1 25); do [ "$(ds_program_windows)" -gt "$windows" ] && break; sleep 0.2; done
+    sleep 0.4
+    xd_type "87654321"
+    xd_key Return
+    sleep 3
+    ds_shot not-found
+    ds_say "the unknown network is reported in red"
+
+    echo "Connecting to network $NETWORK_NUMBER..."
     windows="$(ds_program_windows)"
     ds_click "$DS_CONNECT_BUTTON"
     for _ in $(seq 1 25); do [ "$(ds_program_windows)" -gt "$windows" ] && break; sleep 0.2; done
@@ -130,9 +141,17 @@ demo_play() {
     else
         echo "demo: the vehicle interface did not receive the message" >&2
     fi
-    printf '%s\n' "Hello, this is the vehicle. Engine off, ignition on, ready." >"$RUN/vci.in"
+    printf '%s\n' "Hello, this is the vehicle 🚗 Engine off, ignition on, ready 𝄞" >"$RUN/vci.in"
     sleep 1.5
     ds_shot chat-both-ways
+    # Back on the session page, the next message marks the chat page option until it is shown.
+    ds_click "$DS_SESSION_OPTION"
+    sleep 0.5
+    printf '%s\n' "Fault memory read: 2 entries." >"$RUN/vci.in"
+    sleep 1.5
+    ds_shot unread-mark
+    ds_click "$DS_CHAT_OPTION"
+    sleep 0.5
 
     echo "Switching the language to Chinese..."
     windows="$(ds_program_windows)"

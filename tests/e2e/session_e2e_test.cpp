@@ -383,7 +383,8 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     EXPECT_NE(peerRecord.find("received 60 bytes from 10.147.17.5:"), std::string::npos) << peerRecord;
     {
         std::ofstream say(runDir_ / "vci.in");
-        say << "hello from the vehicle" << std::endl;
+        // An emoji and a musical symbol: outside the CJK font, shown from the emoji and symbol fonts.
+        say << "hello from the vehicle \xF0\x9F\x9A\x97 \xF0\x9D\x84\x9E" << std::endl;
     }
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -396,9 +397,12 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     EXPECT_GT(shot.Count(kOwnChatColour, 20), 50) << "the own message is not shown in the own colour";
     desktop_->SaveScreen((runDir_ / "chat.png").string());
 
-    // The language menu: the second item is Chinese, saved in the settings folder.
+    // The language menu, the language in use marked: the second item is Chinese, saved in the
+    // settings folder.
     desktop_->Click(window_, kMenuButton.x, kMenuButton.y);
     ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() >= 2; }, 5000)) << "no menu";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    desktop_->SaveScreen((runDir_ / "language-menu.png").string());
     ScreenRect menu;
     auto windows = desktop_->WindowsOf(program_.pid());
     for (unsigned long w : windows)
