@@ -239,8 +239,8 @@ void CMainFrame::OnLanguageChanged()
     if (CControlUI* root = paintManager_.GetRoot())
         root->NeedUpdate();
     ShowProgramTitle(m_hWnd);
-    if (chatUnread_)
-        ShowChatOption();
+    // The option's text was set by hand once messages were marked: it follows the switch here.
+    ShowChatOption();
     int count = PageOptionCount();
     for (int i = 0; i < count; ++i)
         if (pages_[i] != nullptr)

@@ -432,6 +432,11 @@ TEST_F(MainFrameTest, TheChatOptionShowsUnreadMessagesUntilThePageIsShown)
     CPaintManagerUI::ProcessPendingMessages();
     Activate(L"chat_box");
     EXPECT_EQ(chatOption(), plain);
+
+    // The option's text follows a language switch after it was marked.
+    ClickMenuItem(L"menu_setting.xml", 1);
+    EXPECT_TRUE(PumpUntil([&] { return chatOption() == L"聊天"; }, std::chrono::milliseconds(2000)))
+        << "the chat option stayed in the old language";
 }
 
 } // namespace
