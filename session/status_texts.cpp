@@ -36,6 +36,8 @@ int StatusMessageNumber(StatusText which)
         return 213;
     case StatusText::kNoAddress:
         return 214;
+    case StatusText::kCancelled:
+        return 215;
     }
     return 213;
 }

@@ -95,7 +95,8 @@ TEST(FailureTextTableTest, EveryCauseIsWordedInBothLanguagesAndEnglishMatchesRdi
            StatusText::kNoAnswer,      StatusText::kConnectionLost,   StatusText::kBadAnswer,
            StatusText::kBodyTooLarge,  StatusText::kTokenRefused,     StatusText::kTokenUnreadable,
            StatusText::kBadNetworkId,  StatusText::kBadNetworkNumber, StatusText::kNotFound,
-           StatusText::kServiceFailed, StatusText::kRequestFailed,    StatusText::kNoAddress};
+           StatusText::kServiceFailed, StatusText::kRequestFailed,    StatusText::kNoAddress,
+           StatusText::kCancelled};
     for (int language : {kEnglish, kChinese}) {
         ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), language));
         std::set<std::string> seen;
