@@ -1,5 +1,9 @@
 #include "vpn/http/cpp_httplib_executor.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <httplib.h>
@@ -8,16 +12,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Keeps the watchdog armed for one call and disarms it on every way out of the call, before the
-// client goes.
+// Keeps the watchdog armed for one call and disarms it on every way out of the call.
 class ArmedCall
 {
 public:
-    ArmedCall(CallWatchdog& watchdog, httplib::Client& client, Clock::time_point deadline,
-              const std::function<bool()>* cancelled)
+    ArmedCall(CallWatchdog& watchdog, Clock::time_point deadline, const std::function<bool()>* cancelled)
         : watchdog_(watchdog)
     {
-        watchdog_.Arm(client, deadline, cancelled);
+        watchdog_.Arm(deadline, cancelled);
     }
     ~ArmedCall()
     {
@@ -73,25 +75,36 @@ CallWatchdog::~CallWatchdog()
         thread_.join();
 }
 
-void CallWatchdog::Arm(httplib::Client& client, Clock::time_point deadline, const std::function<bool()>* cancelled)
+void CallWatchdog::Arm(Clock::time_point deadline, const std::function<bool()>* cancelled)
 {
     std::lock_guard lock(mutex_);
     if (!thread_.joinable())
         thread_ = std::thread([this] { Run(); });
-    client_ = &client;
+    armed_ = true;
     deadline_ = deadline;
     cancelled_ = cancelled != nullptr && *cancelled ? cancelled : nullptr;
     outcome_ = Outcome::kRan;
     changed_.notify_all();
 }
 
+void CallWatchdog::SetSocket(int socket)
+{
+    const int copy = fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    std::lock_guard lock(mutex_);
+    if (socket_ >= 0)
+        close(socket_);
+    socket_ = copy;
+    changed_.notify_all();
+}
+
 CallWatchdog::Outcome CallWatchdog::Disarm()
 {
-    std::unique_lock lock(mutex_);
-    client_ = nullptr;
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+    if (socket_ >= 0)
+        close(socket_);
+    socket_ = -1;
     changed_.notify_all();
-    // Once this returns the client may go: wait out a stop that is under way.
-    changed_.wait(lock, [this] { return !stoppingClient_; });
     return outcome_;
 }
 
@@ -99,7 +112,7 @@ void CallWatchdog::Run()
 {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        if (client_ == nullptr) {
+        if (!armed_) {
             changed_.wait(lock);
             continue;
         }
@@ -115,17 +128,12 @@ void CallWatchdog::Run()
                 continue;
             }
         }
-        // Given up and still armed: stop the client, and keep stopping it every 10 ms until the call
-        // is disarmed, since a stop that lands before the connection exists is lost.
-        stoppingClient_ = true;
-        httplib::Client* client = client_;
-        lock.unlock();
-        client->stop();
-        lock.lock();
-        stoppingClient_ = false;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::milliseconds(10),
-                          [this, client] { return client_ != client || stopping_; });
+        // Given up and still armed: shut the connection down, which ends the call's reads and
+        // writes at once. Repeated every 10 ms until the call is disarmed, since the socket may not
+        // exist yet (the connect is bounded by its own timeout, the deadline).
+        if (socket_ >= 0)
+            shutdown(socket_, SHUT_RDWR);
+        changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !armed_ || stopping_; });
     }
 }
 
@@ -188,7 +196,8 @@ HttpResponse CppHttplibExecutor::Execute(const HttpRequest& request)
 
         if (request.cancelled && request.cancelled())
             return Failure(HttpFailure::kCancelled, "given up before it was sent");
-        ArmedCall armed(watchdog_, client, deadline, &request.cancelled);
+        client.set_socket_options([this](socket_t socket) { watchdog_.SetSocket(socket); });
+        ArmedCall armed(watchdog_, deadline, &request.cancelled);
         httplib::Result result = client.send(outgoing);
         const CallWatchdog::Outcome outcome = armed.Disarm();
         if (outcome == CallWatchdog::Outcome::kCancelled && !tooLarge)

@@ -1,7 +1,8 @@
 #pragma once
 // The request executor over cpp-httplib (Linux). cpp-httplib bounds each read and the connect, not
-// the whole call: a watchdog thread stops the client when the request's deadline passes, and the
-// body goes through a receiver that ends the call at the cap.
+// the whole call: a watchdog thread shuts the call's connection down when the request's deadline
+// passes (or its cancel check says so), and the body goes through a receiver that ends the call at
+// the cap.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,12 +13,11 @@
 
 #include "vpn/http_request_executor.h"
 
-namespace httplib {
-class Client;
-}
-
-// One thread per executor, started with its first call, that stops the call's client once the
-// call's deadline has passed. Arm before the call, Disarm after it (one call at a time).
+// One thread per executor, started with its first call, that shuts the call's connection down once
+// the call's deadline has passed. It works on its own duplicate of the connection's socket (given
+// by SetSocket as soon as the socket exists), never on the HTTP library's state, so it cannot race
+// with the call, and the descriptor cannot be reused while it is armed. Arm before the call, Disarm
+// after it (one call at a time).
 class CallWatchdog
 {
 public:
@@ -29,13 +29,15 @@ public:
     CallWatchdog& operator=(const CallWatchdog&) = delete;
 
     // cancelled (may be empty) is asked every 50 ms; it must outlive the armed call.
-    void Arm(httplib::Client& client, Clock::time_point deadline, const std::function<bool()>* cancelled);
+    void Arm(Clock::time_point deadline, const std::function<bool()>* cancelled);
+    // The call's socket, from the thread that makes it; the watchdog keeps a duplicate until Disarm.
+    void SetSocket(int socket);
     enum class Outcome {
         kRan, // the call ended by itself
-        kDeadline, // the deadline passed and the client was stopped
-        kCancelled, // cancelled said so and the client was stopped
+        kDeadline, // the deadline passed and the connection was shut down
+        kCancelled, // cancelled said so and the connection was shut down
     };
-    // After this returns the client is not touched any more.
+    // Closes the duplicate; nothing of the call is touched after this returns.
     Outcome Disarm();
 
 private:
@@ -43,11 +45,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    httplib::Client* client_ = nullptr;
+    bool armed_ = false;
+    int socket_ = -1; // our duplicate of the call's socket
     Clock::time_point deadline_;
     const std::function<bool()>* cancelled_ = nullptr;
     Outcome outcome_ = Outcome::kRan;
-    bool stoppingClient_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
