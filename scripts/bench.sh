@@ -74,6 +74,14 @@ if [ -x "$measure" ] && { [ -z "$only" ] || [[ "rd-measure" == *"$only"* ]]; }; 
     fi
 fi
 
+# The Windows build's figures under Wine, when it has been built (./run build --preset windows).
+if [ -f "$ROOT/build-windows/bin/remote-diagnostic.exe" ] && { [ -z "$only" ] || [[ "windows" == *"$only"* ]]; }; then
+    echo "== bench-windows (the Windows build under Wine)"
+    cmake --build "$ROOT/build-windows" --target remote-diagnostic bench_win32_log_append >/dev/null 2>&1 || true
+    timeout 1800 "$ROOT/scripts/bench-windows.sh" "$ROOT/build-windows" "$results/windows.json" "$repetitions" \
+        >"$results/bench-windows.log" 2>&1 || echo "   bench-windows failed; see $results/bench-windows.log" >&2
+fi
+
 command="./run bench"
 [ "$build" != "$ROOT/build" ] && command+=" --build-dir ${build#"$ROOT"/}"
 [ "$repetitions" != 5 ] && command+=" --repetitions $repetitions"

@@ -234,6 +234,50 @@ def main():
               f"{flood.get('rate', '?')} chat datagrams a second for {flood.get('seconds', '?')} s", ""]
         for line in flood.get("lines", []):
             L.append(f"- {line}")
+    L += ["", "## The Windows build under Wine (scripts/bench-windows.sh)", ""]
+    windows = {}
+    try:
+        with open(os.path.join(a.results, "windows.json")) as f:
+            windows = json.load(f)
+    except (OSError, ValueError):
+        pass
+    if not windows.get("rows"):
+        L.append("Not measured in this run: " + windows.get("error", "no Windows build (./run build --preset windows)")
+                 + ".")
+    else:
+        L += [f"Wine is not Windows: these are figures of {windows.get('wine', 'Wine')} on this machine, on Xvfb "
+              "without a window manager, beside the Linux build's from the same run. They show the Windows "
+              "build working at a sane cost, not what a Windows PC measures.", "",
+              "| Measure | Windows build under Wine | Linux build, same run | Note |", "|---|---|---|---|"]
+        linux_rows = {row.get("what", ""): row for row in rows}
+
+        def linux(prefix):
+            for what, row in linux_rows.items():
+                if what.startswith(prefix):
+                    return row.get("value")
+            return None
+
+        def append_us(line):
+            entry = r.get("bench_toolkit", "BM_RichEditAppendAtLine/" + line)
+            return ns(entry) / 1000.0 if entry else None
+
+        pairs = {"start to first window": linux("start to first window"),
+                 "memory (RSS) at idle": linux("memory (RSS) at idle"),
+                 "shown session-log append at line 100": append_us("100"),
+                 "shown session-log append at line 5,000": append_us("100000")}
+        for row in windows["rows"]:
+            unit = row.get("unit", "")
+            other = next((v for k, v in pairs.items() if row["what"].startswith(k)), None)
+
+            def show(x):
+                if x is None:
+                    return "–"
+                return f"{x:.1f} {'µs' if unit == 'us' else unit}"
+
+            note = row.get("note", "")
+            if row["what"].startswith("shown session-log append at line 5,000"):
+                note += "; the Linux figure is at line 100,000"
+            L.append(f"| {row['what']} | {show(row.get('value'))} | {show(other)} | {note} |")
     others = []
     shown_programs = {"bench_vpn", "bench_discovery", "bench_session", "bench_chat", "bench_toolkit",
                       "bench_program_floor"}

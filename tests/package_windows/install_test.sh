@@ -100,7 +100,7 @@ if [ -n "$window" ]; then
 fi
 for _ in $(seq 1 100); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.2; done
 check "the program ends from its close button" bash -c "! kill -0 $PROGRAM_PID 2>/dev/null"
-xd_stop_pid "$PROGRAM_PID"
+xd_stop_pid "$PROGRAM_PID" || true
 PROGRAM_PID=""
 timeout 60 "$WINE_DIR/wineserver" -w || true
 
