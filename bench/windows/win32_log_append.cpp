@@ -89,8 +89,8 @@ int wmain(int argc, wchar_t** argv)
     std::vector<double> early;
     std::vector<double> late;
     for (int i = 1; i <= lines; ++i) {
-        const std::wstring text = L"Joining network 12345678  please wait while the network comes up... "
-            + std::to_wstring(i) + L"\n";
+        const std::wstring text
+            = L"Joining network 12345678  please wait while the network comes up... " + std::to_wstring(i) + L"\n";
         const auto t0 = std::chrono::steady_clock::now();
         Append(box, text, i % 5 == 0 ? RGB(255, 0, 0) : RGB(110, 123, 202));
         box->FlushToWidget();
