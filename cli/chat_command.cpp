@@ -95,8 +95,8 @@ public:
         sendFailed_.store(true);
     }
 
-    bool connected() const { return connected_.load(); }
-    bool sendFailed() const { return sendFailed_.load(); }
+    bool IsConnected() const { return connected_.load(); }
+    bool SendFailed() const { return sendFailed_.load(); }
 
 private:
     ChatChannel& channel_;
@@ -165,7 +165,7 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
     input->StartReader(std::cin);
 
     int status = 0;
-    if (!WaitFor([&] { return window.connected(); }, kConnectLimit)) {
+    if (!WaitFor([&] { return window.IsConnected(); }, kConnectLimit)) {
         if (!interrupted.load()) {
             std::fprintf(stderr,
                          "rdiag chat: could not bind %s port %u (another chat may be using it; close it and try "
@@ -178,7 +178,7 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
         // Bounded by the input: every turn either hands lines over, waits for the transport to
         // send, or ends at the end of input or Ctrl-C.
         while (!interrupted.load()) {
-            if (!window.connected()) {
+            if (!window.IsConnected()) {
                 std::fprintf(stderr, "rdiag chat: the chat stopped; lines still typed were not sent\n");
                 status = 1;
                 break;
@@ -200,7 +200,7 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
     }
     input->Finish(kReaderJoinLimit);
     transport.Stop();
-    if (window.sendFailed() && status == 0)
+    if (window.SendFailed() && status == 0)
         status = 1;
     std::signal(SIGINT, previous);
     return status;

@@ -300,39 +300,39 @@ bool Peer::Configure(const VciOptions& options)
         std::fprintf(stderr, "vci-standin: %s\n", message.c_str());
         return false;
     };
-    const auto addr = options.value("--addr");
+    const auto addr = options.Value("--addr");
     if (!addr)
         return fail("the chat needs --addr A/PREFIX");
     sockaddr_in local {};
     const std::string address = addr->substr(0, addr->rfind('/'));
     if (!ParseIpv4(address, kChatPort, local))
         return fail("bad address in --addr: " + *addr);
-    if (auto peer = options.value("--peer")) {
+    if (auto peer = options.Value("--peer")) {
         sockaddr_in to {};
         if (!ParseIpv4(*peer, kChatPort, to))
             return fail("bad address in --peer: " + *peer);
         peer_ = to;
         fixedPeer_ = true;
     }
-    if (auto fault = options.value("--chat-fault")) {
+    if (auto fault = options.Value("--chat-fault")) {
         auto parsed = ParseFault(*fault);
         if (!parsed)
             return fail("unknown --chat-fault " + *fault
                         + " (zero-count, past-end, odd-count, unknown-type, oversize)");
         fault_ = *parsed;
     }
-    label_ = FromUtf8(options.value("--chat-label").value_or(options.value("--label").value_or("vci")));
+    label_ = FromUtf8(options.Value("--chat-label").value_or(options.Value("--label").value_or("vci")));
     if (label_.size() > kMaxUnits)
         return fail("the label is longer than 32767 UTF-16 units");
-    echo_ = options.flag("--echo");
-    if (auto flood = options.value("--flood"); flood && !ParseFlood(*flood, flood_))
+    echo_ = options.Flag("--echo");
+    if (auto flood = options.Value("--flood"); flood && !ParseFlood(*flood, flood_))
         return fail("bad --flood " + *flood + " (RATE/SECONDS, e.g. 10000/10)");
 
     receiving_ = BoundSocket(local);
     if (receiving_ < 0)
         return fail("cannot bind the chat port " + AddressText(local));
     sending_ = receiving_;
-    if (auto from = options.value("--from")) {
+    if (auto from = options.Value("--from")) {
         sockaddr_in source {};
         if (!ParseIpv4(*from, 0, source))
             return fail("bad address in --from: " + *from);
@@ -340,7 +340,7 @@ bool Peer::Configure(const VciOptions& options)
         if (sending_ < 0)
             return fail("cannot bind --from " + *from);
     }
-    for (const auto& say : options.values("--say"))
+    for (const auto& say : options.Values("--say"))
         pending_.push_back({FromUtf8(say), std::nullopt});
     PrintLine("chat listening on " + AddressText(local));
     return true;

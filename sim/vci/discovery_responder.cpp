@@ -61,7 +61,7 @@ struct PendingReply
 
 bool ParseSettings(const VciOptions& options, Settings& s, std::string& error)
 {
-    auto addr = options.value("--addr");
+    auto addr = options.Value("--addr");
     if (!addr) {
         error = "--addr A/PREFIX is required";
         return false;
@@ -84,9 +84,9 @@ bool ParseSettings(const VciOptions& options, Settings& s, std::string& error)
         return false;
     }
     s.netmask = prefix == 0 ? 0u : ~uint32_t {0} << (32 - prefix);
-    if (auto label = options.value("--label"))
+    if (auto label = options.Value("--label"))
         s.label = *label;
-    if (auto delay = options.value("--delay-ms")) {
+    if (auto delay = options.Value("--delay-ms")) {
         char* end = nullptr;
         long ms = std::strtol(delay->c_str(), &end, 10);
         if (*end != '\0' || ms < 0 || ms > 60000) {
@@ -95,14 +95,14 @@ bool ParseSettings(const VciOptions& options, Settings& s, std::string& error)
         }
         s.delayMs = static_cast<int>(ms);
     }
-    if (auto reply = options.value("--reply")) {
+    if (auto reply = options.Value("--reply")) {
         if (*reply != "group" && *reply != "unicast") {
             error = "--reply takes group or unicast";
             return false;
         }
         s.unicast = *reply == "unicast";
     }
-    for (const auto& fault : options.values("--fault")) {
+    for (const auto& fault : options.Values("--fault")) {
         if (!kFaults.count(fault)) {
             error = "unknown --fault " + fault;
             return false;

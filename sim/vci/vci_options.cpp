@@ -7,7 +7,7 @@
 
 #include "app/program_version.h"
 
-int VciOptions::parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs)
+int VciOptions::Parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs)
 {
     CLI::App app {"Plays a vehicle communication interface on the network: answers discovery requests on "
                   "239.255.1.1:6154 and is the chat peer on UDP port 12345. Runs until SIGINT or SIGTERM.",
@@ -49,7 +49,7 @@ int VciOptions::parse(int argc, char** argv, const std::vector<VciOptionSpec>& s
     return kRun;
 }
 
-std::optional<std::string> VciOptions::value(const std::string& name) const
+std::optional<std::string> VciOptions::Value(const std::string& name) const
 {
     auto found = values_.find(name);
     if (found == values_.end())
@@ -57,7 +57,7 @@ std::optional<std::string> VciOptions::value(const std::string& name) const
     return found->second;
 }
 
-std::vector<std::string> VciOptions::values(const std::string& name) const
+std::vector<std::string> VciOptions::Values(const std::string& name) const
 {
     std::vector<std::string> out;
     auto [first, last] = values_.equal_range(name);
@@ -66,7 +66,7 @@ std::vector<std::string> VciOptions::values(const std::string& name) const
     return out;
 }
 
-bool VciOptions::flag(const std::string& name) const
+bool VciOptions::Flag(const std::string& name) const
 {
     return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
 }

@@ -23,11 +23,11 @@ public:
     // Parses argv against the declared options. Returns kRun to go on, else the exit status: 0
     // after --help or --version was printed on standard output, 2 after a usage error was
     // reported on standard error. Every value option may be repeated.
-    int parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs);
+    int Parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs);
 
-    std::optional<std::string> value(const std::string& name) const; // the first occurrence
-    std::vector<std::string> values(const std::string& name) const; // every occurrence, in order
-    bool flag(const std::string& name) const;
+    std::optional<std::string> Value(const std::string& name) const; // the first occurrence
+    std::vector<std::string> Values(const std::string& name) const; // every occurrence, in order
+    bool Flag(const std::string& name) const;
 
 private:
     std::multimap<std::string, std::string> values_;

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     VciOptions options;
     std::vector<VciOptionSpec> specs = DiscoveryResponder::kOptions;
     specs.insert(specs.end(), ChatPeer::kOptions.begin(), ChatPeer::kOptions.end());
-    const int parsed = options.parse(argc, argv, specs);
+    const int parsed = options.Parse(argc, argv, specs);
     if (parsed != VciOptions::kRun)
         return parsed;
     std::signal(SIGINT, OnSignal);
