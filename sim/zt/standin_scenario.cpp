@@ -57,10 +57,14 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
             Take(node, "online", scenario.online);
             Take(node, "version", scenario.version);
             Take(node, "clock", scenario.clock);
+            Take(node, "onlineAfterMs", scenario.onlineAfterMs);
+            Take(node, "keepNetworks", scenario.keepNetworks);
         }
         if (root.contains("unknownNetworks")) {
             Take(root["unknownNetworks"], "status", scenario.unknownNetworkStatus);
             Take(root["unknownNetworks"], "requestingPolls", scenario.unknownRequestingPolls);
+            if (root["unknownNetworks"].contains("requestingMs"))
+                scenario.unknownRequestingMs = root["unknownNetworks"]["requestingMs"].get<int>();
         }
         for (const json& item : root.value("networks", json::array())) {
             ScenarioNetwork network;
@@ -73,6 +77,13 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
             Take(item, "assignedAddresses", network.assignedAddresses);
             Take(item, "type", network.type);
             Take(item, "joined", network.joinedAtStart);
+            for (const char* key : {"requestingMs", "authorised", "deniedMs", "okAfterAuthoriseMs", "deauthorisedOkMs"})
+                network.timed = network.timed || item.contains(key);
+            Take(item, "requestingMs", network.requestingMs);
+            Take(item, "authorised", network.authorised);
+            Take(item, "deniedMs", network.deniedMs);
+            Take(item, "okAfterAuthoriseMs", network.okAfterAuthoriseMs);
+            Take(item, "deauthorisedOkMs", network.deauthorisedOkMs);
             if (!network.number.empty()) {
                 if (network.number.size() != 8) {
                     error = "network number must have eight digits: " + network.number;

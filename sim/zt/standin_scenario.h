@@ -18,6 +18,13 @@ struct ScenarioNetwork
     std::vector<std::string> assignedAddresses = {"10.147.17.5/24"};
     std::string type = "PRIVATE";
     bool joinedAtStart = false; // joined elsewhere before the stand-in started
+    // Progress driven by time, as the real service's (any of the keys below in the scenario):
+    bool timed = false;
+    int requestingMs = 2000; // REQUESTING_CONFIGURATION for this long after a join
+    bool authorised = false; // a member authorised beforehand goes to its status after requestingMs
+    int deniedMs = -1; // then ACCESS_DENIED for this long; -1: until a control call authorises it
+    int okAfterAuthoriseMs = 2000; // the status this long after the authorisation
+    int deauthorisedOkMs = 30000; // de-authorised while OK: still OK this long, then ACCESS_DENIED
 };
 
 struct ScenarioFault
@@ -53,6 +60,9 @@ struct Scenario
     uint64_t clock = 0; // a fixed clock for the node status; 0: the real time in milliseconds
     std::string unknownNetworkStatus = "NOT_FOUND"; // a joined network the scenario does not name
     int unknownRequestingPolls = 1;
+    std::optional<int> unknownRequestingMs; // a time instead of polls for an unknown network
+    int onlineAfterMs = 0; // the node answers online false for this long after the start
+    bool keepNetworks = false; // joined networks kept in the home's networks.d/ across a restart
     std::vector<ScenarioNetwork> networks;
     std::vector<ScenarioFault> faults;
 };

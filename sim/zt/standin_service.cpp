@@ -1,22 +1,130 @@
 #include "sim/zt/standin_service.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 using nlohmann::json;
 
-StandinService::StandinService(Scenario scenario, std::string controllerHex, uint64_t planetWorldId, int port)
+namespace {
+
+namespace fs = std::filesystem;
+
+std::chrono::milliseconds Ms(int ms)
+{
+    return std::chrono::milliseconds(ms);
+}
+
+// The route the controller gives for an assigned address: its network (10.147.17.0/24 for
+// 10.147.17.5/24); other texts are taken as they are.
+std::string NetworkRouteOf(const std::string& cidr)
+{
+    size_t slash = cidr.find('/');
+    in_addr address {};
+    if (slash == std::string::npos || inet_pton(AF_INET, cidr.substr(0, slash).c_str(), &address) != 1)
+        return cidr;
+    int prefix = std::atoi(cidr.c_str() + slash + 1);
+    if (prefix < 0 || prefix > 32)
+        return cidr;
+    uint32_t mask = prefix == 0 ? 0 : ~uint32_t {0} << (32 - prefix);
+    address.s_addr = htonl(ntohl(address.s_addr) & mask);
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::string(text) + cidr.substr(slash);
+}
+
+std::mt19937_64& Random()
+{
+    static std::mt19937_64 random {std::random_device {}()};
+    return random;
+}
+
+} // namespace
+
+StandinService::StandinService(Scenario scenario, std::string controllerHex, uint64_t planetWorldId, int port,
+                               std::string home)
     : scenario_(std::move(scenario))
     , controllerHex_(std::move(controllerHex))
     , planetWorldId_(planetWorldId)
     , port_(port)
+    , home_(std::move(home))
+    , startedAt_(Clock::now())
 {
     for (const ScenarioNetwork& network : scenario_.networks) {
         if (network.joinedAtStart) {
-            Joined joined {network};
+            Joined joined = newJoined(network.id);
             joined.polls = network.requestingPolls + network.deniedPolls; // already settled
+            joined.joinedAt = startedAt_ - std::chrono::hours(1);
+            memberFor(network).authorised = true;
             joined_[network.id] = joined;
         }
+    }
+    restoreKept();
+}
+
+StandinService::Joined StandinService::newJoined(const std::string& id)
+{
+    Joined joined;
+    joined.config = configFor(id);
+    joined.joinedAt = Clock::now();
+    // A random, locally administered unicast MAC and a device name such as zt2gv3oor6.
+    std::uniform_int_distribution<int> byte(0, 255), letter(0, 35);
+    char mac[24];
+    std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", (byte(Random()) & 0xfc) | 0x02, byte(Random()),
+                  byte(Random()), byte(Random()), byte(Random()), byte(Random()));
+    joined.mac = mac;
+    joined.device = "zt";
+    for (int i = 0; i < 8; ++i)
+        joined.device += "abcdefghijklmnopqrstuvwxyz0123456789"[letter(Random())];
+    return joined;
+}
+
+StandinService::Member& StandinService::memberFor(const ScenarioNetwork& config)
+{
+    auto it = members_.find(config.id);
+    if (it == members_.end()) {
+        Member member;
+        member.authorised = config.authorised;
+        it = members_.emplace(config.id, member).first;
+    }
+    return it->second;
+}
+
+// The service keeps one file per joined network in networks.d/; only its name matters here.
+void StandinService::keep(const std::string& id, bool joined) const
+{
+    if (home_.empty() || !scenario_.keepNetworks)
+        return;
+    std::error_code ignored;
+    fs::create_directories(fs::path(home_) / "networks.d", ignored);
+    const fs::path file = fs::path(home_) / "networks.d" / (id + ".conf");
+    if (joined)
+        std::ofstream(file) << "nwid=" << id << "\n";
+    else
+        fs::remove(file, ignored);
+}
+
+// Networks kept by an earlier run come back at once, settled and authorised, as after a restart
+// of the service.
+void StandinService::restoreKept()
+{
+    if (home_.empty() || !scenario_.keepNetworks)
+        return;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(home_) / "networks.d", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 21 || name.substr(16) != ".conf" || !IsNetworkIdText(name.substr(0, 16)))
+            continue;
+        const std::string id = name.substr(0, 16);
+        Joined joined = newJoined(id);
+        joined.polls = joined.config.requestingPolls + joined.config.deniedPolls;
+        joined.joinedAt = startedAt_ - std::chrono::hours(1);
+        memberFor(joined.config).authorised = true;
+        joined_[id] = joined;
     }
 }
 
@@ -37,7 +145,7 @@ json StandinService::nodeStatus()
             {"portMappingEnabled", true},
             {"primaryPort", 9993},
             {"softwareUpdate", "disable"}}}}},
-        {"online", scenario_.online},
+        {"online", scenario_.online && Clock::now() - startedAt_ >= Ms(scenario_.onlineAfterMs)},
         {"planetWorldId", planetWorldId_},
         {"planetWorldTimestamp", 1567191349589ull},
         {"publicIdentity", scenario_.nodeAddress + ":0:" + std::string(128, 'a')},
@@ -61,33 +169,79 @@ ScenarioNetwork StandinService::configFor(const std::string& id) const
     unknown.requestingPolls = scenario_.unknownRequestingPolls;
     unknown.status = scenario_.unknownNetworkStatus;
     unknown.assignedAddresses.clear();
+    if (scenario_.unknownRequestingMs) {
+        unknown.timed = true;
+        unknown.requestingMs = *scenario_.unknownRequestingMs;
+    }
     return unknown;
 }
 
-std::string StandinService::currentStatus(const Joined& network) const
+std::string StandinService::currentStatus(const Joined& network)
 {
-    if (network.polls < network.config.requestingPolls)
+    const ScenarioNetwork& config = network.config;
+    if (!config.timed) {
+        if (network.polls < config.requestingPolls)
+            return "REQUESTING_CONFIGURATION";
+        if (network.polls < config.requestingPolls + config.deniedPolls)
+            return "ACCESS_DENIED";
+        return config.status;
+    }
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point configured = network.joinedAt + Ms(config.requestingMs);
+    if (now < configured)
         return "REQUESTING_CONFIGURATION";
-    if (network.polls < network.config.requestingPolls + network.config.deniedPolls)
+    if (config.status != "OK")
+        return config.status;
+    const Member& member = memberFor(config);
+    if (member.deauthorisedAt) // still OK for a while, as the real service's peers learn it late
+        return member.wasUp && now < *member.deauthorisedAt + Ms(config.deauthorisedOkMs) ? "OK" : "ACCESS_DENIED";
+    if (!member.authorised) {
+        // A scripted administrator: deniedMs, then in. Without it, only a control call lets it in.
+        if (config.deniedMs >= 0 && now >= configured + Ms(config.deniedMs))
+            return "OK";
         return "ACCESS_DENIED";
-    return network.config.status;
+    }
+    if (member.authorisedAt && now < *member.authorisedAt + Ms(config.okAfterAuthoriseMs))
+        return "ACCESS_DENIED";
+    return "OK";
 }
 
-json StandinService::networkObject(const Joined& network) const
+json StandinService::authorise(const std::string& id, bool authorised)
+{
+    std::lock_guard lock(mutex_);
+    ScenarioNetwork config = configFor(id);
+    Member& member = memberFor(config);
+    auto it = joined_.find(id);
+    const bool up = it != joined_.end() && currentStatus(it->second) == "OK";
+    if (authorised && !member.authorised) {
+        member = Member();
+        member.authorised = true;
+        member.authorisedAt = Clock::now();
+    } else if (!authorised && (member.authorised || up)) {
+        member = Member();
+        member.deauthorisedAt = Clock::now();
+        member.wasUp = up;
+    }
+    return json {{"authorized", authorised}, {"id", scenario_.nodeAddress}, {"nwid", id}};
+}
+
+json StandinService::networkObject(const Joined& network)
 {
     std::string status = currentStatus(network);
     bool up = status == "OK";
     const std::string& id = network.config.id;
-    char mac[32];
-    std::snprintf(mac, sizeof mac, "da:%c%c:%c%c:%c%c:%c%c:%c%c", id[6], id[7], id[8], id[9], id[10], id[11], id[12],
-                  id[13], id[14], id[15]);
     json routes = json::array();
     json addresses = json::array();
+    json subscriptions = json::array();
     if (up) {
         for (const std::string& address : network.config.assignedAddresses) {
             addresses.push_back(address);
-            routes.push_back({{"flags", 0}, {"metric", 0}, {"target", address}, {"via", nullptr}});
+            routes.push_back({{"flags", 0}, {"metric", 0}, {"target", NetworkRouteOf(address)}, {"via", nullptr}});
         }
+        // The device's groups as the service reads them: all hosts, all nodes, its solicited node.
+        subscriptions = json::array({{{"adi", 0}, {"mac", "01:00:5e:00:00:01"}},
+                                     {{"adi", 0}, {"mac", "33:33:00:00:00:01"}},
+                                     {{"adi", 0}, {"mac", "33:33:ff:" + network.mac.substr(9)}}});
     }
     return json {
         {"allowDNS", network.allowDNS},
@@ -97,15 +251,16 @@ json StandinService::networkObject(const Joined& network) const
         {"assignedAddresses", addresses},
         {"bridge", false},
         {"broadcastEnabled", up},
+        {"dhcp", false},
         {"dns", {{"domain", ""}, {"servers", json::array()}}},
         {"id", id},
-        {"mac", mac},
+        {"mac", network.mac},
         {"mtu", 2800},
-        {"multicastSubscriptions", json::array()},
+        {"multicastSubscriptions", subscriptions},
         {"name", up ? network.config.name : ""},
         {"netconfRevision", up ? 3 : 0},
         {"nwid", id},
-        {"portDeviceName", "zt" + id.substr(8)},
+        {"portDeviceName", network.device},
         {"portError", status == "PORT_ERROR" ? -1 : 0},
         {"routes", routes},
         {"status", status},
@@ -137,8 +292,10 @@ json StandinService::join(const std::string& id, const json& flags)
 {
     std::lock_guard lock(mutex_);
     auto it = joined_.find(id);
-    if (it == joined_.end())
-        it = joined_.emplace(id, Joined {configFor(id)}).first;
+    if (it == joined_.end()) {
+        it = joined_.emplace(id, newJoined(id)).first;
+        keep(id, true);
+    }
     Joined& network = it->second;
     auto flag = [&](const char* key, bool& into) {
         if (flags.is_object() && flags.contains(key) && flags[key].is_boolean())
@@ -154,5 +311,6 @@ json StandinService::join(const std::string& id, const json& flags)
 bool StandinService::leave(const std::string& id)
 {
     std::lock_guard lock(mutex_);
+    keep(id, false);
     return joined_.erase(id) > 0;
 }

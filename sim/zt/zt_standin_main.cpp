@@ -72,7 +72,7 @@ public:
         : options_(std::move(options))
         , scenario_(scenario)
         , token_(std::move(token))
-        , service_(scenario, options_.controller, kPlanetWorldId, port)
+        , service_(scenario, options_.controller, kPlanetWorldId, port, options_.home)
     {
     }
 
@@ -182,9 +182,23 @@ private:
     void route(const httplib::Request& req, httplib::Response& res)
     {
         static const std::regex networkPath("/network/([0-9a-fA-F]{16})");
+        static const std::regex memberPath("/controller/network/([0-9a-fA-F]{16})/member/([0-9a-fA-F]{10})");
         std::smatch match;
         json answer = json::object();
         res.status = 404;
+        // The controller's call, as the network's controller takes it: this node in or out.
+        if (req.method == "POST" && std::regex_match(req.path, match, memberPath)
+            && Lower(match[2].str()) == Lower(scenario_.nodeAddress)) {
+            json member = json::parse(req.body, nullptr, false);
+            if (member.is_object() && member.contains("authorized") && member["authorized"].is_boolean()) {
+                answer = service_.authorise(Lower(match[1].str()), member["authorized"].get<bool>());
+                res.status = 200;
+            } else {
+                res.status = 400;
+            }
+            res.set_content(answer.dump(), "application/json");
+            return;
+        }
         if (req.path == "/status" && req.method == "GET") {
             answer = service_.nodeStatus();
             res.status = 200;
@@ -197,18 +211,19 @@ private:
                 if (service_.networkStatus(id, answer))
                     res.status = 200;
             } else if (req.method == "POST") {
+                // A body that is not a JSON object still joins, with the default flags.
                 json flags = json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
-                if (flags.is_discarded() || !flags.is_object()) {
-                    res.status = 400;
-                } else {
-                    answer = service_.join(id, flags);
-                    res.status = 200;
-                }
+                answer = service_.join(id, flags.is_object() ? flags : json::object());
+                res.status = 200;
             } else if (req.method == "DELETE") {
                 if (service_.leave(id))
                     answer = json {{"result", true}};
                 res.status = 200;
             }
+        } else if (req.path != "/network" && req.path.rfind("/network/", 0) != 0 && req.path != "/status") {
+            // A path the service does not know: 404 with an empty body.
+            res.set_content("", "application/json");
+            return;
         }
         res.set_content(answer.dump(), "application/json");
     }

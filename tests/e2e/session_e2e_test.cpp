@@ -41,11 +41,13 @@ constexpr const char* kNodeAddress = "4f2a91c3d7";
 constexpr const char* kNetworkNumber = "12345678";
 constexpr const char* kUnknownNumber = "87654321";
 
-// The scenario of the service stand-in: the network asks for configuration once, then denies
-// access twice before this PC is let in; any other number is NOT_FOUND.
+// The scenario of the service stand-in, driven by time as the real service is: the network asks
+// for its configuration for 1.5 s, then denies access for 3 s before the administrator lets this
+// PC in; any other number is NOT_FOUND after 2 s.
 constexpr const char* kScenario = R"({
   "node": {"address": "4f2a91c3d7", "online": true},
-  "networks": [{"number": "12345678", "name": "diagnosis", "requestingPolls": 1, "deniedPolls": 2,
+  "unknownNetworks": {"status": "NOT_FOUND", "requestingMs": 2000},
+  "networks": [{"number": "12345678", "name": "diagnosis", "requestingMs": 1500, "deniedMs": 3000,
                 "status": "OK", "assignedAddresses": ["10.147.17.5/24"]}]
 })";
 

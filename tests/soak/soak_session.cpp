@@ -94,14 +94,16 @@ Plan Draw(std::mt19937_64& random)
     }
 
     nlohmann::json network = {{"number", kNumber}, {"name", "diagnosis"}};
-    network["requestingPolls"] = pick(0, 2);
-    network["deniedPolls"] = chance(0.4) ? pick(1, 4) : 0;
+    // Progress driven by time, as the real service's: asking for the configuration for a while,
+    // then (for some) access denied until the administrator lets the PC in.
+    network["requestingMs"] = pick(0, 2500);
+    network["deniedMs"] = chance(0.4) ? pick(1000, 4000) : 0;
     const int status = pick(0, 9);
     network["status"] = status < 7 ? "OK" : status < 9 ? "NOT_FOUND" : "PORT_ERROR";
     const int address = pick(0, 9);
     if (floodSeconds > 0) {
         network["status"] = "OK";
-        network["deniedPolls"] = 0;
+        network["deniedMs"] = 0;
     }
     if (address < 8 || floodSeconds > 0)
         network["assignedAddresses"] = {"10.147.17.5/24"};
@@ -111,8 +113,8 @@ Plan Draw(std::mt19937_64& random)
         network["assignedAddresses"] = {"fd80:56c2:e21c::5/88"};
     if (floodSeconds > 0)
         s << "flood=" << plan.flood << " ";
-    s << "network " << network["status"].get<std::string>() << " denied=" << network["deniedPolls"]
-      << " requesting=" << network["requestingPolls"] << " addr=" << network["assignedAddresses"].dump();
+    s << "network " << network["status"].get<std::string>() << " deniedMs=" << network["deniedMs"]
+      << " requestingMs=" << network["requestingMs"] << " addr=" << network["assignedAddresses"].dump();
     nlohmann::json networks = nlohmann::json::array({network});
     plan.joinedElsewhere = chance(0.3);
     if (plan.joinedElsewhere) {

@@ -64,7 +64,7 @@ TEST(ZtStandin, RoutesAndRefusals)
         {"GET", "/network/0123456789abcde", true, 404, "{}"},
         {"GET", "/network/0123456789abcdefa", true, 404, "{}"},
         {"GET", "/network/0123456789abcdeg", true, 404, "{}"},
-        {"GET", "/nothing", true, 404, "{}"},
+        {"GET", "/nothing", true, 404, ""}, // as the service: an unknown path has an empty body
         {"DELETE", "/network/0123456789abcdef", true, 200, R"({"result":true})"},
     };
     for (const Case& c : cases) {
