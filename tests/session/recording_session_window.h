@@ -5,11 +5,6 @@
 // Thread: the worker calls the SessionWindowSide operations on its thread; the test thread reads
 // the records through the accessors, which lock.
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -22,6 +17,7 @@
 #include "platform/thread.h"
 #include "session/session_window_side.h"
 #include "session/session_worker.h"
+#include "tests/support/thread_meter.h"
 
 struct LogEntry
 {
@@ -134,51 +130,26 @@ public:
     std::chrono::nanoseconds WorkerCpuTime()
     {
         std::lock_guard lock(mutex_);
-        if (!haveWorkerClock_)
-            return {};
-        timespec used {};
-        if (clock_gettime(workerClock_, &used) != 0)
-            return {};
-        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+        return workerMeter_.CpuTime();
     }
 
     // How often the worker thread has gone to sleep and woken so far (voluntary context switches);
-    // a worker idle in its wait adds none. -1 before its first report or when unreadable.
+    // a worker idle in its wait adds none. -1 before its first report or when unreadable (always
+    // on Windows, which keeps no such count).
     long WorkerWakeups()
     {
-        pid_t tid;
-        {
-            std::lock_guard lock(mutex_);
-            tid = workerTid_;
-        }
-        if (tid <= 0)
-            return -1;
-        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-        std::string line;
-        const std::string key = "voluntary_ctxt_switches:";
-        while (std::getline(status, line)) {
-            if (line.compare(0, key.size(), key) == 0)
-                return std::stol(line.substr(key.size()));
-        }
-        return -1;
+        std::lock_guard lock(mutex_);
+        return workerMeter_.Wakeups();
     }
 
 private:
     // Called under mutex_ on the worker thread.
-    void NoteWorkerThread()
-    {
-        if (!haveWorkerClock_)
-            haveWorkerClock_ = pthread_getcpuclockid(pthread_self(), &workerClock_) == 0;
-        if (workerTid_ <= 0)
-            workerTid_ = static_cast<pid_t>(syscall(SYS_gettid));
-    }
+    void NoteWorkerThread() { workerMeter_.NoteCurrentThread(); }
 
     HANDLE worker_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<LogEntry> log_;
     std::vector<ButtonChange> buttons_;
-    bool haveWorkerClock_ = false;
-    clockid_t workerClock_ {};
-    pid_t workerTid_ = 0;
+    rd_test::ThreadMeter workerMeter_;
 };
