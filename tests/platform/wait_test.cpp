@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "platform/network_environment.h"
 #include "platform/synch.h"
 #include "platform/thread.h"
 #include "platform/winsock.h"
@@ -82,6 +83,8 @@ TEST(WaitForMultipleObjects, WakesForAnEventSetByAnotherThread)
 
 TEST(WaitForMultipleObjects, SocketReadNotificationTakesPartInTheSameWait)
 {
+    // Windows opens no socket before WSAStartup.
+    ASSERT_TRUE(NetworkEnvironmentStart());
     Events e;
     SOCKET receiver = socket(AF_INET, SOCK_DGRAM, 0);
     SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
@@ -113,6 +116,7 @@ TEST(WaitForMultipleObjects, SocketReadNotificationTakesPartInTheSameWait)
     WSACloseEvent(readable);
     closesocket(receiver);
     closesocket(sender);
+    NetworkEnvironmentEnd();
 }
 
 // Two threads wait on one handle; returns how many of them were served within the wait.

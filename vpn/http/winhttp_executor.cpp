@@ -29,6 +29,8 @@ struct RequestState
     bool finished = false;
     DWORD error = ERROR_SUCCESS; // WinHTTP's error when the request failed
     bool tooLarge = false;
+    bool lengthDeclared = false;
+    unsigned long long declaredLength = 0;
     DWORD status = 0;
     std::string body;
     char buffer[16384];
@@ -46,12 +48,12 @@ void Finish(RequestState& state, DWORD error)
     SetEvent(state.done);
 }
 
-// True when the Content-Length header is a decimal number larger than cap.
-bool DeclaresMoreThan(HINTERNET request, size_t cap)
+// Reads the Content-Length header into the state; true when it declares more than the cap.
+bool DeclaresMoreThan(RequestState& state, size_t cap)
 {
     wchar_t text[32] = {};
     DWORD size = sizeof text;
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+    if (!WinHttpQueryHeaders(state.request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
                              WINHTTP_NO_HEADER_INDEX))
         return false;
     unsigned long long value = 0;
@@ -62,7 +64,16 @@ bool DeclaresMoreThan(HINTERNET request, size_t cap)
             return true;
         value = value * 10 + static_cast<unsigned long long>(*c - L'0');
     }
+    state.lengthDeclared = true;
+    state.declaredLength = value;
     return value > cap;
+}
+
+// The body has ended: whole when it holds as many bytes as were declared.
+void BodyEnded(RequestState& state)
+{
+    const bool whole = !state.lengthDeclared || state.body.size() == state.declaredLength;
+    Finish(state, whole ? ERROR_SUCCESS : ERROR_WINHTTP_CONNECTION_ERROR);
 }
 
 void ReadMore(RequestState& state)
@@ -96,7 +107,7 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         }
         state->status = code;
         // A declared length beyond the cap is refused before any of the body is read.
-        if (DeclaresMoreThan(state->request, state->bodyCap)) {
+        if (DeclaresMoreThan(*state, state->bodyCap)) {
             state->tooLarge = true;
             Finish(*state, ERROR_SUCCESS);
             break;
@@ -107,7 +118,7 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
         DWORD available = *static_cast<DWORD*>(info);
         if (available == 0) {
-            Finish(*state, ERROR_SUCCESS);
+            BodyEnded(*state);
             break;
         }
         // One byte more than the cap allows is asked for, so that a body that grows beyond the
@@ -120,7 +131,7 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
         if (infoLength == 0) {
-            Finish(*state, ERROR_SUCCESS);
+            BodyEnded(*state);
             break;
         }
         if (infoLength > state->bodyCap - state->body.size()) {
@@ -259,7 +270,9 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
                                        WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (session.get() == nullptr)
         return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
-    const int limit = static_cast<int>(std::max<DWORD>(MillisecondsLeft(deadline), 1));
+    // WinHTTP's own time-outs lie a second beyond the deadline, so that the caller's wait, not a
+    // receive that WinHTTP gives up (Wine then reports the body's end), ends a slow answer.
+    const int limit = static_cast<int>(std::max<DWORD>(MillisecondsLeft(deadline), 1)) + 1000;
     WinHttpSetTimeouts(session.get(), limit, limit, limit, limit);
     if (WinHttpSetStatusCallback(session.get(), OnStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0)
         == WINHTTP_INVALID_STATUS_CALLBACK)
