@@ -2,9 +2,10 @@
 // server, on the PC side of a private three-node network (scripts/real-zt-network.sh) whose
 // controller authorises this PC while the program waits, vci-standin on the vehicle side's real zt
 // device. The session as a user plays it: access denied until authorised, connected, interface
-// found, chat both ways, disconnect; the program closed by its button and by SIGTERM, after which
-// the service lists no network. Each step's duration is printed as "figure: NAME MS" (the log is
-// read about every 250 ms, so figures are good to about that).
+// found (with the line that says it is looking), chat both ways, disconnect; Disconnect while
+// waiting for the authorisation; the authorisation taken back while connected; the program closed
+// by its button and by SIGTERM, after which the service lists no network. Each step's duration is printed as "figure:
+// NAME MS" (the log is read about every 250 ms, so figures are good to about that).
 //
 // Needs root, /dev/net/tun, Xvfb and the service binary; skips with the reason without.
 #include <gtest/gtest.h>
@@ -177,6 +178,12 @@ protected:
         Figure("program_connected_to_interface_found", MsSince(connected));
         std::string log = SessionLogText();
         EXPECT_EQ(log.find(messages_[16]), log.rfind(messages_[16])) << "access denied is logged once";
+        // While the search lasts, the log says once that it is looking for the interface.
+        const size_t looking = log.find(messages_[52]);
+        EXPECT_NE(looking, std::string::npos) << log;
+        EXPECT_EQ(looking, log.rfind(messages_[52])) << log;
+        EXPECT_LT(log.find(messages_[17]), looking) << log;
+        EXPECT_LT(looking, log.find(messages_[35])) << log;
     }
 
     // What the PC's service lists as joined, once it has settled (bounded).
@@ -241,6 +248,49 @@ TEST_F(RealSessionEndToEnd, WholeSessionThenDisconnectThenCloseButton)
     EXPECT_TRUE(ServiceListsNoNetwork()) << "disconnect did not leave the network";
 
     desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    ExpectEndedCleanly(20000);
+}
+
+// A real controller keeps a new member waiting until someone acts: Disconnect ends the wait and
+// leaves the network.
+TEST_F(RealSessionEndToEnd, DisconnectWhileWaitingForAuthorisationLeavesTheNetwork)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(LogContains(messages_[6] + " " + network_->pcNode(), 20000)) << SessionLogText();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(LogContains(messages_[16], 30000)) << SessionLogText();
+    std::string body;
+    ASSERT_TRUE(network_->Api("pc", "GET", "/network", &body));
+    ASSERT_NE(body.find(network_->networkId()), std::string::npos) << "joined while waiting: " << body;
+    desktop_->Click(window_, kDisconnectButton.x, kDisconnectButton.y);
+    EXPECT_TRUE(ServiceListsNoNetwork()) << "the wait was not ended by Disconnect";
+    EXPECT_TRUE(LogContains(messages_[51], 10000)) << SessionLogText();
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    ExpectEndedCleanly(20000);
+}
+
+// The controller takes the authorisation back while connected: the real service goes on saying OK
+// for half a minute or so, then ACCESS_DENIED; the program notices, says so in the error colour
+// and gives Connect back.
+TEST_F(RealSessionEndToEnd, DeauthorisationWhileConnectedIsNoticed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughAuthorisation());
+    auto deauthorised = Clock::now();
+    ASSERT_TRUE(network_->Authorize("pc", false));
+    ASSERT_TRUE(LogContains(messages_[53], 120000)) << SessionLogText();
+    Figure("program_deauthorised_to_noticed", MsSince(deauthorised));
+    EXPECT_NE(SessionLogText().find(messages_[55]), std::string::npos) << SessionLogText();
+    Screenshot shot;
+    ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
+    EXPECT_GT(shot.Count(Rgb {255, 0, 0}, 40), 20) << "the end of the connection is not in the error colour";
+    // Connect is back: a click opens the network ID dialog.
+    size_t before = desktop_->WindowsOf(program_.pid()).size();
+    desktop_->Click(window_, kConnectButton.x, kConnectButton.y);
+    EXPECT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 5000))
+        << "Connect was not given back";
+    desktop_->Key("Escape");
+    ASSERT_TRUE(program_.Signal(SIGTERM));
     ExpectEndedCleanly(20000);
 }
 

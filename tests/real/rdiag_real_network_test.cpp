@@ -132,8 +132,9 @@ TEST_F(RdiagRealNetwork, WaitEndsWhenTheControllerAuthorisesMidWait)
     EXPECT_EQ(out, "joined " + network_->networkId() + "\n");
 
     rd_test::ChildProcess wait;
+    // The shell reports rdiag's exit status, so that the test never has to stop rdiag itself.
     ASSERT_TRUE(wait.Start(network_->PcCommand(
-        {"/bin/sh", "-c", "exec \"$0\" wait \"$1\" 2>&1", Rdiag(), RealZtNetwork::kNetworkNumber})));
+        {"/bin/sh", "-c", "\"$0\" wait \"$1\" 2>&1; echo \"exit=$?\"", Rdiag(), RealZtNetwork::kNetworkNumber})));
     auto joined = Clock::now();
     ASSERT_TRUE(wait.WaitForLine("access denied", 30000)) << "no access denied within 30 s";
     Figure("join_to_access_denied", MsSince(joined));
@@ -148,8 +149,8 @@ TEST_F(RdiagRealNetwork, WaitEndsWhenTheControllerAuthorisesMidWait)
     ASSERT_TRUE(wait.WaitForLine(std::string(RealZtNetwork::kPcAddress) + "/24", 30000, &line))
         << "wait did not end after the authorisation";
     Figure("authorised_to_ok", MsSince(authorised));
-    int status = wait.Stop(5000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(wait.WaitForLine("exit=", 5000, &line));
+    EXPECT_EQ(line, "exit=0");
 
     ASSERT_TRUE(RunRdiag({"status-of", RealZtNetwork::kNetworkNumber}, &out)) << out;
     EXPECT_EQ(out, network_->networkId() + " OK 10.147.17.5/24 vehicle-diagnosis\n");
@@ -241,23 +242,24 @@ TEST_F(RdiagRealNetwork, ChatBothWays)
     ASSERT_NO_FATAL_FAILURE(StartVci(vci, {"--chat-label", "vci", "--echo"}));
 
     rd_test::ChildProcess chat;
-    ASSERT_TRUE(chat.Start(network_->PcCommand(
-        {"/bin/sh", "-c",
-         "sleep 0.5; printf 'hello 你好\\n' | exec \"$0\" chat --local \"$1\" --peer \"$2\" --wait 5000 2>&1", Rdiag(),
-         RealZtNetwork::kPcAddress, RealZtNetwork::kVciAddress})));
+    ASSERT_TRUE(chat.Start(network_->PcCommand({"/bin/sh", "-c",
+                                                "sleep 0.5; printf 'hello 你好\\n' | \"$0\" chat --local \"$1\" --peer "
+                                                "\"$2\" --wait 5000 2>&1; echo \"exit=$?\"",
+                                                Rdiag(), RealZtNetwork::kPcAddress, RealZtNetwork::kVciAddress})));
     ASSERT_TRUE(chat.WaitForLine("connected", 10000));
     auto sent = Clock::now();
     ASSERT_TRUE(chat.WaitForLine("hello 你好", 10000)) << "the echo did not come back";
     Figure("rdiag_chat_round_trip", MsSince(sent));
     EXPECT_TRUE(vci.WaitForLine("text: hello 你好", 2000));
     EXPECT_TRUE(vci.WaitForLine("sent ", 2000));
-    const auto& lines = chat.DrainLines(7000);
+    std::string exitLine;
+    EXPECT_TRUE(chat.WaitForLine("exit=", 10000, &exitLine));
+    EXPECT_EQ(exitLine, "exit=0");
+    const auto& lines = chat.lines();
     bool labelled = false;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         labelled = labelled || (lines[i] == "vci:" && lines[i + 1] == "hello 你好");
     EXPECT_TRUE(labelled) << "the peer's line is shown under its label";
-    int status = chat.Stop(8000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Last: leave-all leaves every network; the service lists none and the zt device goes.
