@@ -72,6 +72,7 @@ bool StreamThenAbort(int localPort, int remotePort, const std::string& head, con
         return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool open = SendAll(fd, head);
+    bool complete = false;
     while (open && keepGoing() && std::chrono::steady_clock::now() < end) {
         if (interval.count() > 0) {
             pollfd closed {fd, POLLRDHUP, 0};
@@ -79,11 +80,19 @@ bool StreamThenAbort(int localPort, int remotePort, const std::string& head, con
                 break; // the client closed its side
         }
         std::string piece = next();
-        if (piece.empty())
+        if (piece.empty()) {
+            complete = true;
             break;
+        }
         open = SendAll(fd, piece);
     }
-    Reset(fd);
+    // A whole answer ends with a close the client can read up to (a reset could discard what it
+    // has not read yet); a cut-off one with a reset. The server's own answer then finds the
+    // connection shut and is dropped.
+    if (complete && open)
+        shutdown(fd, SHUT_WR);
+    else
+        Reset(fd);
     return true;
 }
 

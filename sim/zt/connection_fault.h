@@ -14,7 +14,8 @@ bool AbortConnection(int localPort, int remotePort, const std::string& rawBytes)
 bool PeerClosed(int localPort, int remotePort);
 
 // Writes head on that connection, then each piece that next() gives, one every interval, until
-// next() gives nothing, the client closes or stops reading for 5 s, keepGoing() turns false or
-// 120 s pass; then resets the connection. False when no such connection is found.
+// next() gives nothing (the answer is whole: the connection is then closed for writing, which the
+// client reads as its end), the client closes or stops reading for 5 s, keepGoing() turns false
+// or 120 s pass (the connection is then reset). False when no such connection is found.
 bool StreamThenAbort(int localPort, int remotePort, const std::string& head, const std::function<std::string()>& next,
                      std::chrono::milliseconds interval, const std::function<bool()>& keepGoing);
