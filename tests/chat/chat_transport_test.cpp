@@ -10,6 +10,7 @@
 #include "chat/chat_datagram.h"
 #include "chat/chat_send_queue.h"
 #include "chat/chat_transport_thread.h"
+#include "platform/network_environment.h"
 #include "platform/synch.h"
 #include "platform/thread.h"
 #include "tests/chat/recording_chat_window.h"
@@ -38,11 +39,18 @@ Bytes MessageOfSize(size_t size)
 class ChatTransportTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(peer_.Bind(peerAddress_, kChatPort)) << "the peer's port is taken"; }
+    // The program starts the networking environment (Winsock on Windows) before any socket.
+    void SetUp() override
+    {
+        ASSERT_TRUE(NetworkEnvironmentStart());
+        ASSERT_TRUE(peer_.Bind(peerAddress_, kChatPort)) << "the peer's port is taken";
+    }
     void TearDown() override
     {
         if (thread_)
             thread_->Stop();
+        peer_.Close();
+        NetworkEnvironmentEnd();
     }
 
     void StartThread(ChatTransportOptions options = {})
@@ -414,8 +422,8 @@ TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFor
     peer_.Close();
     ChatChannel farChannel;
     RecordingChatWindow farWindow;
-    ChatTransportThread far(farChannel, farWindow);
-    ASSERT_TRUE(far.Start());
+    ChatTransportThread farTransport(farChannel, farWindow);
+    ASSERT_TRUE(farTransport.Start());
     farChannel.localAddress = peerAddress_;
     farChannel.peerAddress = pcAddress_;
     SetEvent(farChannel.startEvent);
@@ -436,7 +444,7 @@ TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFor
         joined += shown[i + 1].substr(0, shown[i + 1].size() - 1);
     }
     EXPECT_EQ(joined, text);
-    far.Stop();
+    farTransport.Stop();
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #pragma once
 // Test helpers for the chat on loopback: per-process loopback addresses, a plain UDP socket that
-// plays the peer, and a count of this process's open descriptors. Test-only (POSIX directly).
+// plays the peer, and a count of this process's open descriptors (handles on Windows, where a
+// socket is one). Written with the calls Winsock and BSD sockets share.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
-#include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -17,7 +21,11 @@ namespace chat_test {
 // 127.A.B.host, with A.B taken from the process ID so that parallel runs do not meet.
 inline std::string LoopbackAddress(int host)
 {
+#ifdef _WIN32
+    const int pid = static_cast<int>(GetCurrentProcessId());
+#else
     const int pid = static_cast<int>(getpid());
+#endif
     return "127." + std::to_string(60 + pid % 150) + "." + std::to_string((pid / 150) % 250) + "."
         + std::to_string(host);
 }
@@ -33,6 +41,11 @@ inline sockaddr_in Endpoint(const std::string& address, unsigned short port)
 
 inline int OpenDescriptors()
 {
+#ifdef _WIN32
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return static_cast<int>(handles);
+#else
     int count = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
         while (readdir(dir) != nullptr)
@@ -40,6 +53,7 @@ inline int OpenDescriptors()
         closedir(dir);
     }
     return count;
+#endif
 }
 
 struct Received
@@ -65,7 +79,7 @@ public:
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         int one = 1;
         if (reuse)
-            setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
         sockaddr_in local = Endpoint(address, port);
         if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
             Close();
@@ -75,26 +89,32 @@ public:
     }
     void Close()
     {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
+        if (fd_ != INVALID_SOCKET)
+            closesocket(fd_);
+        fd_ = INVALID_SOCKET;
     }
     bool SendTo(const std::vector<unsigned char>& bytes, const std::string& address, unsigned short port)
     {
         sockaddr_in to = Endpoint(address, port);
-        return sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to)
-            == static_cast<ssize_t>(bytes.size());
+        return sendto(fd_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                      reinterpret_cast<sockaddr*>(&to), sizeof to)
+            == static_cast<int>(bytes.size());
     }
     std::optional<Received> Receive(int timeoutMs)
     {
-        pollfd p {fd_, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) != 1)
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd_, &readable);
+        timeval limit {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        if (select(static_cast<int>(fd_) + 1, &readable, nullptr, nullptr, &limit) != 1)
             return std::nullopt;
         Received out;
         out.bytes.resize(70000);
         sockaddr_in from {};
         socklen_t length = sizeof from;
-        ssize_t n = recvfrom(fd_, out.bytes.data(), out.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const int n = static_cast<int>(recvfrom(fd_, reinterpret_cast<char*>(out.bytes.data()),
+                                                static_cast<int>(out.bytes.size()), 0,
+                                                reinterpret_cast<sockaddr*>(&from), &length));
         if (n < 0)
             return std::nullopt;
         out.bytes.resize(static_cast<size_t>(n));
@@ -106,7 +126,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    SOCKET fd_ = INVALID_SOCKET;
 };
 
 } // namespace chat_test
