@@ -6,7 +6,8 @@
 # back from the RichEdit as a user copies them (select all, copy), colours from screenshots, the
 # chat bytes and every network's leave from the stand-ins' records. Three ways out: the close
 # button, the window manager's close request (WM_DELETE_WINDOW, which Wine turns into SC_CLOSE),
-# and Windows' own end request for the process (taskkill without /F: WM_CLOSE to its window).
+# Windows' own end request for the process (taskkill without /F: WM_CLOSE to its window), and the
+# end of the user's session (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION).
 #
 #   scripts/windows-e2e.sh --win-bin DIR --host-bin DIR --tool DIR [--out DIR]
 #     --win-bin   folder of remote-diagnostic.exe and its resource folder
@@ -346,6 +347,14 @@ check "the main window opens" start_program
 check "connected" connect_and_wait_up
 check "taskkill asks the program to end" "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env WINEPREFIX="$WINEPREFIX" \
     WINEDEBUG=-all timeout 30 "$WS_WINE_DIR/wine64" taskkill /im remote-diagnostic.exe
+check "the program ends, every network left" ended_and_left 30
+
+# --- 4. The end of the user's session (log-off) ------------------------------------------------
+echo "4. the end of the session (WM_QUERYENDSESSION, WM_ENDSESSION)"
+check "the main window opens" start_program
+check "connected" connect_and_wait_up
+check "Wine ends the session" "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env WINEPREFIX="$WINEPREFIX" \
+    WINEDEBUG=-all timeout 60 "$WS_WINE_DIR/wine64" wineboot --end-session
 check "the program ends, every network left" ended_and_left 30
 
 if [ "$FAILS" -ne 0 ]; then

@@ -164,6 +164,13 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     // such as Windows' taskkill, included), the message loop ends and the shutdown runs.
     if (uMsg == WM_DESTROY)
         PostQuitMessage(0);
+    // The user's session ends (log-off, shut-down): the process does not outlive this message, so
+    // the program ends here, as when it is closed: the pages stop their threads, which leave
+    // every network. The object is gone afterwards.
+    if (uMsg == WM_ENDSESSION && wParam != 0) {
+        DestroyWindow(m_hWnd);
+        return 0;
+    }
     if (uMsg == WM_CHAT_UNREAD) {
         OnChatUnread();
         return 0;

@@ -259,6 +259,18 @@ std::vector<LayoutCase> Cases()
         .height = 40,
         .expected = {{.path = {0}, .pos = {30, 30, 30, 30}}},
     });
+    cases.push_back({
+        .name = "numbers beyond any screen are held to 65,536, so that nothing wraps around",
+        .root = Box(LayoutKind::kHorizontal,
+                    {With(Sized(2147483647, -1),
+                          [](LayoutNode& n) {
+                              n.padding = LayoutMargins {2147483647, 0, 2147483647, 0};
+                          }),
+                     Leaf()}),
+        .width = 100,
+        .height = 10,
+        .expected = {{.path = {0}, .pos = {65536, 0, 131072, 10}}, {.path = {1}, .pos = {196608, 0, 196608, 10}}},
+    });
     return cases;
 }
 

@@ -20,6 +20,42 @@ namespace {
     };
 
     constexpr int kNoLimit = 1 << 28;
+    // No skin measure is larger (or a negative margin deeper) than this; larger numbers are held
+    // to it, so that sums of them stay well inside int.
+    constexpr int kMaxExtent = 1 << 16;
+    constexpr int64_t kMaxCoordinate = int64_t {1} << 29;
+
+    int HeldSize(int v)
+    {
+        return v < 0 ? -1 : std::min(v, kMaxExtent);
+    }
+    int Held(int v)
+    {
+        return std::clamp(v, -kMaxExtent, kMaxExtent);
+    }
+    int Coordinate(int64_t v)
+    {
+        return static_cast<int>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate));
+    }
+    void HoldMargins(LayoutMargins& m)
+    {
+        m = {Held(m.left), Held(m.top), Held(m.right), Held(m.bottom)};
+    }
+
+    // The node's numbers held to what a skin can mean, before anything is added up.
+    void HoldNumbers(LayoutNode& n)
+    {
+        n.fixedWidth = HeldSize(n.fixedWidth);
+        n.fixedHeight = HeldSize(n.fixedHeight);
+        n.minWidth = HeldSize(n.minWidth);
+        n.minHeight = HeldSize(n.minHeight);
+        n.maxWidth = HeldSize(n.maxWidth);
+        n.maxHeight = HeldSize(n.maxHeight);
+        HoldMargins(n.padding);
+        HoldMargins(n.inset);
+        n.childPadding = Held(n.childPadding);
+        n.floatPos = {Held(n.floatPos.left), Held(n.floatPos.top), Held(n.floatPos.right), Held(n.floatPos.bottom)};
+    }
 
     int Along(bool vertical, int forWidth, int forHeight)
     {
@@ -30,7 +66,7 @@ namespace {
     // split; claims below their minimum or above their maximum are settled at that limit and the rest
     // is split again. The parts carry their rounding on to the next part (fixed point, 1/256 pixel),
     // so that they add up to the space exactly.
-    void ShareSpace(std::vector<Claim>& claims, int space)
+    void ShareSpace(std::vector<Claim>& claims, int64_t space)
     {
         int open = 0;
         for (const Claim& c : claims)
@@ -39,7 +75,7 @@ namespace {
         for (size_t round = 0; open > 0 && round <= claims.size(); ++round) {
             int surplus = 0;
             int deficit = 0;
-            const int64_t share = (static_cast<int64_t>(std::max(space, 0)) * 256) / open;
+            const int64_t share = (std::max<int64_t>(space, 0) * 256) / open;
             int64_t carried = 0;
             for (Claim& c : claims) {
                 if (c.done)
@@ -144,11 +180,12 @@ namespace {
             claims.push_back(c);
         }
         const int total = vertical ? area.Height() : area.Width();
-        int space = total - node.childPadding * std::max(0, static_cast<int>(claims.size()) - 1);
+        int64_t space
+            = total - int64_t {node.childPadding} * std::max<int64_t>(0, static_cast<int64_t>(claims.size()) - 1);
         for (const Claim& c : claims)
             if (c.fixed)
                 space -= c.size;
-        int flexibleMin = 0;
+        int64_t flexibleMin = 0;
         for (const Claim& c : claims)
             if (!c.fixed)
                 flexibleMin += c.outerMin;
@@ -165,30 +202,31 @@ namespace {
         int extra = 0;
         const bool anyOpen = std::any_of(claims.begin(), claims.end(), [](const Claim& c) { return !c.done; });
         if (!anyOpen && !claims.empty()) {
-            int used = 0;
+            int64_t used = 0;
             for (const Claim& c : claims)
                 if (!c.fixed)
                     used += c.size;
-            const int left = space - used;
+            const int64_t left = space - used;
             if (left > 0)
-                extra = left / (static_cast<int>(claims.size()) + 1);
+                extra
+                    = static_cast<int>(std::min<int64_t>(left / (static_cast<int64_t>(claims.size()) + 1), kMaxExtent));
         }
-        int at = (vertical ? area.top : area.left) + extra;
+        int64_t at = int64_t {vertical ? area.top : area.left} + extra;
         for (Claim& c : claims) {
             LayoutNode& item = *c.node;
             LayoutRect r;
             const int before = vertical ? item.padding.top : item.padding.left;
             const int inner = std::max(0, c.size - c.padding);
             if (vertical) {
-                r.top = at + before;
-                r.bottom = r.top + inner;
+                r.top = Coordinate(at + before);
+                r.bottom = Coordinate(int64_t {r.top} + inner);
             } else {
-                r.left = at + before;
-                r.right = r.left + inner;
+                r.left = Coordinate(at + before);
+                r.right = Coordinate(int64_t {r.left} + inner);
             }
             PlaceAcross(item, area, vertical, r);
             PlaceLayout(item, r);
-            at += c.size + node.childPadding + extra;
+            at += int64_t {c.size} + node.childPadding + extra;
         }
     }
 
@@ -196,6 +234,9 @@ namespace {
 
 void PlaceLayout(LayoutNode& node, const LayoutRect& rect)
 {
+    HoldNumbers(node);
+    for (LayoutNode& child : node.children)
+        HoldNumbers(child);
     node.pos = rect;
     LayoutRect area {rect.left + node.inset.left, rect.top + node.inset.top, rect.right - node.inset.right,
                      rect.bottom - node.inset.bottom};
@@ -232,7 +273,8 @@ void PlaceWindowLayout(LayoutNode& root, int width, int height)
         HideTree(root, {});
         return;
     }
-    PlaceStackItem(root, {0, 0, std::max(0, width), std::max(0, height)});
+    HoldNumbers(root);
+    PlaceStackItem(root, {0, 0, std::clamp(width, 0, kMaxExtent), std::clamp(height, 0, kMaxExtent)});
 }
 
 } // namespace toolkit

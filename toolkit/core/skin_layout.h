@@ -10,6 +10,8 @@
 // rounded so that the parts add up to the space. Across the direction an item fills the layout
 // minus its padding, or takes its fixed size from the start edge. A stack (Container) gives every
 // item the whole area. A floating item is placed at its pos, relative to its parent's top-left.
+// Numbers beyond what a skin can mean are held in the tree to +-65,536 (a size below 0 means none),
+// and window sizes to 0..65,536, so that no sum of them overflows.
 
 #include <vector>
 
