@@ -136,7 +136,10 @@ int MulticastReceiveSocket::RecvFrom(char* buffer, int length, sockaddr_in* from
         return SOCKET_ERROR;
     }
     // Of the two queues, the one whose head arrived first is read, so that the datagrams of one
-    // address come in their order of arrival whichever way they were addressed.
+    // address come in their order of arrival whichever way they were addressed. Linux switches its
+    // arrival stamps on a moment after the first socket asks (deferred work); a datagram that
+    // came before that is stamped when first looked at, so that for those few the address socket,
+    // looked at first, comes first.
     timespec atAddress {};
     timespec atGroup {};
     const bool address = HeadArrival(addressSocket_, atAddress);

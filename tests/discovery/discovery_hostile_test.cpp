@@ -17,6 +17,7 @@
 
 #include "platform/network_environment.h"
 #include "platform/winsock.h"
+#include "tests/discovery/arrival_stamps.h"
 #include "tests/support/net_namespace.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr const char* kOwnAddress = "127.0.0.5";
 constexpr const char* kReplyGroup = "239.255.1.2";
 
 rd_test::IsolatedLoopback* loopback = nullptr;
+ArrivalStamps* stamps = nullptr;
 
 class LoopbackEnvironment : public ::testing::Environment
 {
@@ -36,9 +38,13 @@ public:
     {
         ASSERT_TRUE(NetworkEnvironmentStart());
         loopback = new rd_test::IsolatedLoopback();
+        stamps = new ArrivalStamps(); // for the rows whose order of arrival crosses two sockets
+        ASSERT_TRUE(stamps->on()) << "the kernel did not begin stamping datagrams";
     }
     void TearDown() override
     {
+        delete stamps;
+        stamps = nullptr;
         delete loopback;
         loopback = nullptr;
         NetworkEnvironmentEnd();

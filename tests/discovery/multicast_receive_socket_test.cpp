@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/discovery/arrival_stamps.h"
 #include "tests/support/net_namespace.h"
 
 namespace {
@@ -47,11 +48,22 @@ protected:
     }
 
     static std::unique_ptr<rd_test::IsolatedLoopback> loopback_;
-    static void SetUpTestSuite() { loopback_ = std::make_unique<rd_test::IsolatedLoopback>(); }
-    static void TearDownTestSuite() { loopback_.reset(); }
+    static std::unique_ptr<ArrivalStamps> stamps_; // the order of arrival needs the kernel's stamps
+    static void SetUpTestSuite()
+    {
+        loopback_ = std::make_unique<rd_test::IsolatedLoopback>();
+        stamps_ = std::make_unique<ArrivalStamps>();
+        ASSERT_TRUE(stamps_->on()) << "the kernel did not begin stamping datagrams";
+    }
+    static void TearDownTestSuite()
+    {
+        stamps_.reset();
+        loopback_.reset();
+    }
     rd_test::NetNamespaceEntry inside_ {loopback_->name()};
 };
 std::unique_ptr<rd_test::IsolatedLoopback> MulticastReceiveSocketTest::loopback_;
+std::unique_ptr<ArrivalStamps> MulticastReceiveSocketTest::stamps_;
 
 TEST_F(MulticastReceiveSocketTest, HearsUnicastAndGroupThroughOneObject)
 {
