@@ -29,6 +29,15 @@ bool ReadToken(const std::string& tokenPath, std::string& token)
     return true;
 }
 
+// The service writes IDs in lower case; one that does not is still the same network.
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace
 
 std::string ZTNetworkManager::DefaultTokenPath()
@@ -196,7 +205,7 @@ int ZTNetworkManager::leaveDiagnosisNetworks(std::chrono::milliseconds budget, c
     int result = listNetworks(networks);
     std::string firstReason = lastFailureReason_;
     for (const NetworkStatusDto& network : networks) {
-        if (!network.id || network.id->size() != 16 || network.id->compare(0, controller.size(), controller) != 0)
+        if (!network.id || network.id->size() != 16 || Lower(network.id->substr(0, controller.size())) != controller)
             continue;
         if (keepGoing && !keepGoing())
             break;
