@@ -58,17 +58,16 @@ protected:
         if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0
             || access("/usr/bin/import", X_OK) != 0)
             return;
-        display_ = 47 + getpid() % 50;
-        // A free display number: skip those whose socket exists.
-        for (int i = 0; i < 50 && fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i)
-            display_ = 47 + (display_ - 47 + 1) % 50 + 50;
+        toolsFound_ = true;
+        // -displayfd: Xvfb picks a free display number itself and writes it to standard output, so
+        // parallel runs (and other X servers on the machine) cannot race for the same number.
         xvfb_ = new Child();
+        xvfb_->Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+        if (!xvfb_->WaitFor("\n", 30000))
+            return;
+        display_ = std::atoi(xvfb_->Output().c_str());
         const std::string d = ":" + std::to_string(display_);
-        xvfb_->Start({"/usr/bin/Xvfb", d, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
-        for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // The socket appears before the server takes clients; on a loaded machine a client started
-        // at once can fail to connect (Qt then finds no usable platform), so wait for an answer.
+        // The number is written once the server takes clients; still wait for a first answer.
         for (int i = 0; i < 100 && Shell("DISPLAY=" + d + " xdotool getdisplaygeometry 2>/dev/null").empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // A grey desktop, so that the cut corners show against it.
@@ -87,8 +86,10 @@ protected:
 
     void SetUp() override
     {
-        if (xvfb_ == nullptr || !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)))
+        if (!toolsFound_)
             GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
+        // With the tools there, a server that did not come up is a failure, not a reason to skip.
+        ASSERT_GE(display_, 0) << "Xvfb did not report its display within 30 s";
         const char* bin = std::getenv("RD_BIN_DIR");
         probe_ = std::string(bin != nullptr ? bin : "bin") + "/rd_entry_probe";
         ASSERT_EQ(access(probe_.c_str(), X_OK), 0) << probe_;
@@ -179,7 +180,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    static inline int display_ = 0;
+    static inline bool toolsFound_ = false;
+    static inline int display_ = -1;
     static inline Child* xvfb_ = nullptr;
     std::string probe_;
     fs::path work_;
