@@ -26,10 +26,12 @@ xd_start_xvfb() {
     Xvfb -displayfd 5 -screen 0 "${XD_SCREEN:-1280x800}x24" -nolisten tcp -noreset 5>"$fifo" >"$log" 2>&1 &
     XD_XVFB_PID=$!
     local number=""
-    read -r -t 15 number <"$fifo" || true
+    # A loaded machine can take a while to start a server; the read ends as soon as it reports.
+    read -r -t 60 number <"$fifo" || true
     rm -f "$fifo"
     if [ -z "$number" ]; then
         echo "x_driver: Xvfb did not start (see $log)" >&2
+        xd_stop_pid "$XD_XVFB_PID" # one that is still starting would outlive its caller
         return 1
     fi
     export DISPLAY=":$number"

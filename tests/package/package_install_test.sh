@@ -29,6 +29,10 @@ for tool in dpkg dpkg-deb cpack man Xvfb xdotool desktop-file-validate unshare n
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$BUILD/bin/remote-diagnostic" ] || skip "the build has no remote-diagnostic (RD_BUILD_GUI off)"
+# Whether this machine lets us make namespaces at all is asked here, once: past this point a
+# session that does not come up (or an Xvfb that does not start) is a failure, not a skip, so that
+# a loaded machine cannot turn the test into a silent skip.
+unshare --net --mount true 2>/dev/null || skip "this machine does not allow private network and mount namespaces"
 [ -n "$VERSION" ] || fail "no version in $BUILD/generated/app/program_version.h"
 
 WORK="$(mktemp -d /tmp/rd-package-XXXXXX)"
@@ -94,17 +98,17 @@ done
 desktop-file-validate "$ROOT_DIR/usr/share/applications/remote-diagnostic.desktop" || fail "desktop entry"
 
 echo "== remote-diagnostic from its installed path, under Xvfb, against the stand-ins"
-xd_start_xvfb "$WORK/xvfb.log" || skip "Xvfb did not start"
+xd_start_xvfb "$WORK/xvfb.log" || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
 XVFB_PID="$XD_XVFB_PID"
 RUN="$WORK/session"
 mkdir -p "$RUN"
 coproc HOLD { exec "$SOURCE/scripts/netns-session.sh" hold "$RUN" --bin "$BUILD/bin" --parent $$ 2>&1; }
 HOLD_PID=$!
 ready=""
-read -r -t 30 ready <&"${HOLD[0]}" || true
+read -r -t 90 ready <&"${HOLD[0]}" || true
 case "$ready" in
     ready*) ;;
-    *) skip "the private network could not be set up here: $ready" ;;
+    *) fail "the private network with the stand-ins did not come up within 90 s: ${ready:-no word from it}" ;;
 esac
 CONFIG="$WORK/config"
 RUNTIME="$WORK/runtime"
