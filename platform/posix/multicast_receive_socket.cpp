@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -80,6 +82,46 @@ bool Earlier(const timespec& a, const timespec& b)
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
+// The kernel stamps datagrams on arrival only while some socket asks for stamps, and the first such
+// socket on the machine switches that on from deferred work. Until it has run, a datagram is stamped
+// when it is first read, so the two queues of an address would come in the order they were peeked,
+// not the order they arrived. Called with the two stamping sockets open (they keep the stamps on
+// once they are): waits, bounded (about 200 ms), until a datagram over loopback is stamped before
+// it is read. Without a usable loopback there is nothing to wait for. Leaves errno as it was.
+void WaitForArrivalStamps()
+{
+    ErrnoKeeper keep;
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe == INVALID_SOCKET)
+        return;
+    int on = 1;
+    sockaddr_in self {};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t selfLength = sizeof self;
+    if (setsockopt(probe, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0
+        || bind(probe, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0
+        || getsockname(probe, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0) {
+        close(probe);
+        return;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (sendto(probe, "", 0, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0)
+            break;
+        timespec beforeRead {};
+        clock_gettime(CLOCK_REALTIME, &beforeRead);
+        timespec stamp {};
+        if (HeadArrival(probe, stamp)) {
+            char byte;
+            recv(probe, &byte, sizeof byte, MSG_DONTWAIT);
+            if (stamp.tv_sec != 0 && Earlier(stamp, beforeRead))
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(probe);
+}
+
 int RecvOne(SOCKET s, char* buffer, int length, sockaddr_in* from)
 {
     sockaddr_in sender {};
@@ -126,6 +168,7 @@ int MulticastReceiveSocket::Open(in_addr address, in_addr group, uint16_t port)
     }
     addressSocket_ = addressSocket;
     groupSocket_ = groupSocket;
+    WaitForArrivalStamps();
     return 0;
 }
 
