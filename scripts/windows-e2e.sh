@@ -148,6 +148,24 @@ copy_text_of() {
 }
 log_text() { copy_text_of "$INFO_BOX"; }
 
+# Types TEXT into the chat's message input and reads the field back before the caller presses
+# Enter. Under load, xdotool's typing of a character that is not on the keyboard map (it remaps a
+# spare key for it and puts the map back) can race Wine's reading of the map and lose the character:
+# then the field is cleared and TEXT typed again, slower, at most three times in all.
+type_message() { # type_message TEXT
+    local text="$1" got="" delay
+    for delay in 40 150 400; do
+        click "$MESSAGE_INPUT"
+        xd_key ctrl+a BackSpace
+        xdotool type --delay "$delay" -- "$text"
+        sleep 0.3
+        got="$(copy_text_of "$MESSAGE_INPUT")"
+        [ "$got" = "$text" ] && return 0
+        echo "      the message input held '$got' after typing '$text' (delay $delay ms)"
+    done
+    return 1
+}
+
 wait_log() { # wait_log TEXT SECONDS
     local text="$1" seconds="$2"
     for _ in $(seq 1 "$seconds"); do
@@ -286,14 +304,12 @@ check "one join" test "$(records_since_start | grep -cE "^REQUEST POST /network/
 xd_shot "$OUT/windows-session.png" "$WINDOW"
 
 click "$CHAT_OPTION"
-click "$MESSAGE_INPUT"
-xd_type "hello from the PC"
+check "the PC's line is in the message input" type_message "hello from the PC"
 xd_key Return
 check "the peer receives the PC's line" wait_file "$RUN/vci-standin.log" "text: hello from the PC" 15
 check "  as one datagram from the PC's address" grep -qF "received 60 bytes from 10.147.17.5:" "$RUN/vci-standin.log"
 check "  with the node address as its label" grep -qF "label: $NODE_ADDRESS" "$RUN/vci-standin.log"
-click "$MESSAGE_INPUT"
-xd_type "诊断 ok 😀"
+check "Chinese and a character outside the BMP are in the message input" type_message "诊断 ok 😀"
 xd_key Return
 check "the peer receives Chinese and a character outside the BMP" wait_file "$RUN/vci-standin.log" "text: 诊断 ok 😀" 15
 printf '%s\n' "hello from the vehicle" >"$RUN/vci.in"
