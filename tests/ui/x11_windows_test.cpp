@@ -50,6 +50,11 @@ struct Geometry
 
 using rd_test_ui::Child;
 
+// How long a probe may take to show its frame or to end once answered. The waits end as soon as
+// the probe does; the bound is generous because a loaded machine (a parallel test run on two
+// cores) can take seconds to start or tear down a Qt program.
+constexpr int kReadyWaitMs = 20000;
+
 class X11WindowsTest : public ::testing::Test
 {
 protected:
@@ -61,8 +66,12 @@ protected:
         toolsFound_ = true;
         // -displayfd: Xvfb picks a free display number itself and writes it to standard output, so
         // parallel runs (and other X servers on the machine) cannot race for the same number.
+        // -noreset: without it the server resets each time its last client leaves (between two
+        // probes), and a probe that connects during the reset finds no display.
         xvfb_ = new Child();
-        xvfb_->Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+        xvfb_->Start(
+            {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {},
+            "");
         if (!xvfb_->WaitFor("\n", 30000))
             return;
         display_ = std::atoi(xvfb_->Output().c_str());
@@ -155,6 +164,20 @@ protected:
         }
         return g;
     }
+    // The window's geometry once two readings 100 ms apart agree (a dialog may still be placed
+    // after it is mapped), at most for about 5 s.
+    Geometry SettledGeometryOf(const std::string& id) const
+    {
+        Geometry last = GeometryOf(id);
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const Geometry now = GeometryOf(id);
+            if (now.x == last.x && now.y == last.y && now.w == last.w && now.h == last.h && now.w > 0)
+                return now;
+            last = now;
+        }
+        return last;
+    }
     // Saves the screen around the window (the desktop shows through its cut corners) and returns
     // the colour of a pixel of that picture, relative to the window's top-left corner.
     std::string Shoot(const Geometry& g, const std::string& name) const
@@ -193,7 +216,7 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
     SetLanguage(0);
     Child first;
     ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
-    ASSERT_TRUE(first.WaitFor("shown", 5000)) << first.Output();
+    ASSERT_TRUE(first.WaitFor("shown", kReadyWaitMs)) << first.Output();
 
     Child second;
     ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
@@ -224,14 +247,14 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
     EXPECT_TRUE(second.Running()); // released off the button: no click
     // A click on OK closes the dialog and the second instance ends with 0.
     X("xdotool mousemove " + std::to_string(moved.x + g.w / 2) + " " + std::to_string(moved.y + g.h - 32) + " click 1");
-    const int status = second.WaitExit(5000);
+    const int status = second.WaitExit(kReadyWaitMs);
     ASSERT_NE(status, -1) << "the second instance did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     EXPECT_TRUE(first.Running());
     first.Signal(SIGTERM);
-    const int firstStatus = first.WaitExit(5000);
+    const int firstStatus = first.WaitExit(kReadyWaitMs);
     ASSERT_NE(firstStatus, -1);
     EXPECT_TRUE(WIFEXITED(firstStatus));
     EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
@@ -243,7 +266,7 @@ TEST_F(X11WindowsTest, TheRefusalInChinese)
     SetLanguage(1);
     Child first;
     ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
-    ASSERT_TRUE(first.WaitFor("shown", 5000));
+    ASSERT_TRUE(first.WaitFor("shown", kReadyWaitMs));
     Child second;
     ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
     const std::string id = WindowNamed("远程诊断");
@@ -251,9 +274,9 @@ TEST_F(X11WindowsTest, TheRefusalInChinese)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shoot(GeometryOf(id), "messageboxdlg_chs.png");
     X("xdotool key --window " + id + " Return");
-    EXPECT_NE(second.WaitExit(5000), -1);
+    EXPECT_NE(second.WaitExit(kReadyWaitMs), -1);
     first.Signal(SIGTERM);
-    EXPECT_NE(first.WaitExit(5000), -1);
+    EXPECT_NE(first.WaitExit(kReadyWaitMs), -1);
 }
 
 struct QuestionCase
@@ -276,7 +299,7 @@ TEST_P(X11QuestionTest, AClickOnAButtonAnswersTheQuestion)
     const std::string id = WindowNamed("BusyBoxDlg");
     ASSERT_FALSE(id.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Geometry g = GeometryOf(id);
+    const Geometry g = SettledGeometryOf(id);
     EXPECT_EQ(g.w, 450);
     EXPECT_EQ(g.h, 350);
     const std::string shot = Shoot(g, c.shot);
@@ -287,8 +310,8 @@ TEST_P(X11QuestionTest, AClickOnAButtonAnswersTheQuestion)
     EXPECT_TRUE(question.Running());
     const int buttonX = g.x + g.w / 2 + (c.yes ? -57 : 57);
     X("xdotool mousemove " + std::to_string(buttonX) + " " + std::to_string(g.y + g.h - 32) + " click 1");
-    const int status = question.WaitExit(5000);
-    ASSERT_NE(status, -1);
+    const int status = question.WaitExit(kReadyWaitMs);
+    ASSERT_NE(status, -1) << "the click at the button did not answer; the probe said: " << question.Output();
     EXPECT_EQ(WEXITSTATUS(status), c.yes ? 6 : 7);
 }
 
