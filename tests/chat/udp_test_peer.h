@@ -46,10 +46,16 @@ inline int OpenDescriptors()
     GetProcessHandleCount(GetCurrentProcess(), &handles);
     return static_cast<int>(handles);
 #else
+    // Files under /proc are left out: a sanitizer's runtime opens and closes them at any moment
+    // (its background thread reads /proc/self/maps), and this listing holds one itself.
     int count = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++count;
+        while (const dirent* entry = readdir(dir)) {
+            char target[64] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("/proc/", 0) != 0)
+                ++count;
+        }
         closedir(dir);
     }
     return count;
