@@ -13,7 +13,9 @@ bool SendOne(SOCKET socket, const ChatDatagram& datagram, const sockaddr_in& pee
     // Each would-block is followed by one bounded wait; the loop ends on the first wait that does
     // not report the socket writable, so it is bounded by the time-out.
     for (;;) {
-        if (sendto(socket, reinterpret_cast<const char*>(datagram.data()), datagram.size(), 0, to, sizeof peer) >= 0)
+        if (sendto(socket, reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()), 0, to,
+                   sizeof peer)
+            >= 0)
             return true;
         if (WSAGetLastError() != WSAEWOULDBLOCK)
             return false;

@@ -29,7 +29,7 @@ size_t WidePieceEnd(std::wstring_view text, size_t start)
     if (text.size() - start <= kPieceUnits)
         return text.size();
     size_t end = start + kPieceUnits;
-    const auto last = static_cast<unsigned long>(text[end - 1]);
+    const wchar_t last = text[end - 1];
     if (last >= 0xD800 && last <= 0xDBFF)
         --end;
     return end;

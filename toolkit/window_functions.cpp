@@ -588,21 +588,21 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info)
     return TRUE;
 }
 
-struct HRGN__
+struct RegionObject
 {
     QRegion region;
 };
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    return new HRGN__ {QRegion(left, top, right - left, bottom - top)};
+    return new RegionObject {QRegion(left, top, right - left, bottom - top)};
 }
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(left, top, right - left, bottom - top), ellipseWidth / 2.0, ellipseHeight / 2.0);
-    return new HRGN__ {QRegion(path.toFillPolygon().toPolygon())};
+    return new RegionObject {QRegion(path.toFillPolygon().toPolygon())};
 }
 
 int SetWindowRgn(HWND hWnd, HRGN region, BOOL redraw)
@@ -627,6 +627,6 @@ int SetWindowRgn(HWND hWnd, HRGN region, BOOL redraw)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    delete static_cast<HRGN__*>(object);
+    delete static_cast<RegionObject*>(object);
     return TRUE;
 }

@@ -22,12 +22,13 @@ BOOL IsUIThread(); // true on the thread that runs the toolkit's message loop
 
 #include "platform/win_types.h"
 
-struct HWND__;
-using HWND = HWND__*; // opaque window handle
-struct HRGN__;
-using HRGN = HRGN__*; // opaque region handle
-struct HMONITOR__;
-using HMONITOR = HMONITOR__*;
+// Opaque handles: each points to a type of its own, so that one cannot be passed for another.
+struct WindowHandleTag;
+using HWND = WindowHandleTag*;
+struct RegionObject; // defined by the toolkit's region functions
+using HRGN = RegionObject*;
+struct MonitorHandleTag;
+using HMONITOR = MonitorHandleTag*;
 using HMENU = void*;
 using HGDIOBJ = void*;
 
@@ -38,10 +39,6 @@ using COLORREF = DWORD;
 using TCHAR = wchar_t;
 using LPCTSTR = const wchar_t*;
 using LPTSTR = wchar_t*;
-
-#ifndef _T
-#define _T(x) L##x
-#endif
 
 struct POINT
 {

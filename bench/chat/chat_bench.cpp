@@ -70,6 +70,7 @@ public:
         const std::string addr = kVci + "/32";
         std::vector<std::string> args = {program, "--addr", addr, "--echo", "--chat-label", "vci"};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);

@@ -43,18 +43,25 @@ void BareRoundTrip(benchmark::State& state)
     inet_pton(AF_INET, "127.0.0.5", &own.sin_addr);
     int on = 1;
     SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
-    bind(sender, reinterpret_cast<const sockaddr*>(&own), sizeof own);
+    if (bind(sender, reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0) {
+        state.SkipWithError("cannot bind the sender to 127.0.0.5");
+        return;
+    }
     SOCKET receiver = socket(AF_INET, SOCK_DGRAM, 0);
     setsockopt(receiver, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in listen = own;
     listen.sin_port = htons(6154);
-    bind(receiver, reinterpret_cast<const sockaddr*>(&listen), sizeof listen);
+    if (bind(receiver, reinterpret_cast<const sockaddr*>(&listen), sizeof listen) != 0) {
+        state.SkipWithError("cannot bind the receiver to 127.0.0.5:6154");
+        return;
+    }
     sockaddr_in group {};
     group.sin_family = AF_INET;
     group.sin_port = htons(6154);
     inet_pton(AF_INET, "239.255.1.1", &group.sin_addr);
     unsigned char request[43] = {0, 0, 0, 43, 'V', 'A', 'S', '6', '1', '5', '4', 0, '0', '0', '0', 0};
-    std::memcpy(&request[16], "127.0.0.5/8", 11);
+    // The address field is fixed-size and not terminated.
+    std::memcpy(&request[16], "127.0.0.5/8", 11); // NOLINT(bugprone-not-null-terminated-result)
     int64_t lost = 0;
     for (auto _ : state) {
         auto now = static_cast<uint32_t>(std::time(nullptr));

@@ -394,15 +394,15 @@ int main(int argc, char** argv)
         else if (name == "--out")
             options.out = value;
         else if (name == "--repetitions")
-            options.repetitions = std::max(1, std::atoi(value.c_str()));
+            options.repetitions = std::max(1, static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
         else if (name == "--idle-seconds")
-            options.idleSeconds = std::max(1, std::atoi(value.c_str()));
+            options.idleSeconds = std::max(1, static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
         else if (name == "--flood-rate")
-            options.floodRate = std::max(1, std::atoi(value.c_str()));
+            options.floodRate = std::max(1, static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
         else if (name == "--part")
             options.part = value;
         else if (name == "--flood-seconds")
-            options.floodSeconds = std::max(1, std::atoi(value.c_str()));
+            options.floodSeconds = std::max(1, static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
         else {
             std::fprintf(stderr, "rd-measure: unknown option %s\n", name.c_str());
             return 2;

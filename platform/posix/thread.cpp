@@ -61,8 +61,9 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t stackSize, LPTHREAD_START_ROUTI
     int rc = pthread_create(&id, &attr, &ThreadObject::Run, thread);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        thread->Release();
-        thread->Release();
+        // Two references were taken (new's and the running thread's); the second release frees it.
+        thread->Release(); // NOLINT(clang-analyzer-cplusplus.NewDelete)
+        thread->Release(); // NOLINT(clang-analyzer-cplusplus.NewDelete)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -68,7 +68,7 @@ std::string Printable(const std::string& text)
 class Standin
 {
 public:
-    Standin(Options options, Scenario scenario, std::string token, int port)
+    Standin(Options options, const Scenario& scenario, std::string token, int port)
         : options_(std::move(options))
         , scenario_(scenario)
         , token_(std::move(token))
@@ -376,7 +376,8 @@ int main(int argc, char** argv)
     listenEnded = true;
     // The server ended without a signal (it should not): wake the signal thread so it can be joined.
     if (!signalled)
-        pthread_kill(signalThread.native_handle(), SIGTERM);
+        // It waits for SIGTERM itself, so the signal wakes it.
+        pthread_kill(signalThread.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
     signalThread.join();
     return 0;
 }

@@ -191,6 +191,7 @@ std::vector<Datagram> BurstOfDistinctInterfaces(int count)
 std::vector<std::string> LinesOfBurst(int count)
 {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         lines.push_back("Bench " + std::to_string(i) + "\t127.0.0." + std::to_string(40 + i));
     return lines;

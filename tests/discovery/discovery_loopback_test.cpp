@@ -210,7 +210,10 @@ public:
             sockaddr_in local {};
             local.sin_family = AF_INET;
             inet_pton(AF_INET, "127.0.0.5", &local.sin_addr);
-            bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+            if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+                closesocket(s);
+                return;
+            }
             sockaddr_in group {};
             group.sin_family = AF_INET;
             group.sin_port = htons(6154);

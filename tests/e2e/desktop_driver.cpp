@@ -120,7 +120,7 @@ bool DesktopDriver::Geometry(unsigned long window, ScreenRect& rect)
         if (eq == std::string::npos)
             continue;
         std::string key = line.substr(0, eq);
-        int value = std::atoi(line.c_str() + eq + 1);
+        int value = static_cast<int>(std::strtol(line.c_str() + eq + 1, nullptr, 10));
         if (key == "X")
             rect.x = value, ++found;
         else if (key == "Y")

@@ -20,6 +20,7 @@ bool ProgramProcess::Start(const std::vector<std::string>& argv, const std::stri
         return false;
     std::vector<std::string> copy = argv;
     std::vector<char*> args;
+    args.reserve(copy.size() + 1);
     for (auto& arg : copy)
         args.push_back(arg.data());
     args.push_back(nullptr);

@@ -199,10 +199,11 @@ TEST_P(ProfileWrite, ChangesOnlyWhatItWrites)
         // lines). There the change is checked through the profile functions instead.
         wchar_t buffer[64];
         GetPrivateProfileStringW(c.section, c.key != nullptr ? c.key : L"x", L"<missing>", buffer, 64, file_.c_str());
-        if (c.value != nullptr && std::wstring(c.value).find_first_not_of(L"0123456789") == std::wstring::npos)
+        if (c.value != nullptr && std::wstring(c.value).find_first_not_of(L"0123456789") == std::wstring::npos) {
             EXPECT_STREQ(buffer, c.value);
-        else if (c.value == nullptr)
+        } else if (c.value == nullptr) {
             EXPECT_STREQ(buffer, L"<missing>");
+        }
     } else {
         EXPECT_EQ(Read(), c.after);
     }

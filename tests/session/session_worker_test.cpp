@@ -53,6 +53,7 @@ protected:
         std::vector<NetworkStatusDto> networks;
         EXPECT_EQ(manager.listNetworks(networks), 200);
         std::vector<std::string> ids;
+        ids.reserve(networks.size());
         for (const NetworkStatusDto& network : networks)
             ids.push_back(network.id.value_or(""));
         return ids;

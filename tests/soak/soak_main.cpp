@@ -25,8 +25,10 @@ int main(int argc, char** argv)
     long sessions = 3;
     uint64_t seed
         = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() / 1000) ^ getpid();
-    std::string bin = std::getenv("RD_BIN_DIR") != nullptr ? std::getenv("RD_BIN_DIR") : "";
-    std::string source = std::getenv("RD_SOURCE_DIR") != nullptr ? std::getenv("RD_SOURCE_DIR") : ".";
+    const char* binDir = std::getenv("RD_BIN_DIR");
+    const char* sourceDir = std::getenv("RD_SOURCE_DIR");
+    std::string bin = binDir != nullptr ? binDir : "";
+    std::string source = sourceDir != nullptr ? sourceDir : ".";
     std::string work = (fs::temp_directory_path() / ("rd-soak-" + std::to_string(getpid()))).string();
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];

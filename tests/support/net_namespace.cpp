@@ -29,6 +29,7 @@ namespace {
     std::vector<char*> ArgvPointers(std::vector<std::string>& argv)
     {
         std::vector<char*> out;
+        out.reserve(argv.size() + 1);
         for (auto& arg : argv)
             out.push_back(arg.data());
         out.push_back(nullptr);

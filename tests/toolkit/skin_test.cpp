@@ -317,7 +317,8 @@ TEST_F(SkinTest, ADestroyedWindowDropsWhatWasStillPostedToItsControls)
     std::thread worker([ok] { ok->SetText(L"late"); });
     worker.join();
     DestroyWindow(*wnd_);
-    wnd_.release(); // the test window does not delete itself; the object is leaked on purpose
+    // The test window does not delete itself; the object is leaked on purpose.
+    [[maybe_unused]] SkinWnd* leaked = wnd_.release();
     Pump();
     SUCCEED();
 }

@@ -151,7 +151,7 @@ protected:
             auto eq = line.find('=');
             if (eq == std::string::npos)
                 continue;
-            int v = std::atoi(line.c_str() + eq + 1);
+            int v = static_cast<int>(std::strtol(line.c_str() + eq + 1, nullptr, 10));
             std::string k = line.substr(0, eq);
             if (k == "X")
                 g.x = v;
@@ -183,7 +183,7 @@ protected:
     std::string Shoot(const Geometry& g, const std::string& name) const
     {
         fs::create_directories(shots_);
-        const std::string file = (shots_ / name).string();
+        std::string file = (shots_ / name).string();
         X("/usr/bin/import -window root -crop " + std::to_string(g.w + 16) + "x" + std::to_string(g.h + 16) + "+"
           + std::to_string(g.x - 8) + "+" + std::to_string(g.y - 8) + " +repage -strip " + file);
         return file;

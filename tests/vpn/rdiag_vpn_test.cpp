@@ -17,8 +17,8 @@ struct CommandResult
 
 CommandResult RunRdiag(const std::string& arguments)
 {
-    std::string command
-        = std::string(std::getenv("RD_BIN_DIR") ? std::getenv("RD_BIN_DIR") : ".") + "/rdiag " + arguments + " 2>&1";
+    const char* binDir = std::getenv("RD_BIN_DIR");
+    std::string command = std::string(binDir != nullptr ? binDir : ".") + "/rdiag " + arguments + " 2>&1";
     CommandResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -371,6 +371,7 @@ TEST_P(LeaveDiagnosisNetworks, LeavesOnlyTheControllersNetworks)
     std::vector<NetworkStatusDto> networks;
     ASSERT_EQ(reader.listNetworks(networks), 200);
     std::vector<std::string> joined;
+    joined.reserve(networks.size());
     for (const NetworkStatusDto& network : networks)
         joined.push_back(network.id.value_or(""));
     std::sort(joined.begin(), joined.end());

@@ -40,7 +40,8 @@ bool CButtonUI::Activate()
 
 void CButtonUI::ApplyToWidget()
 {
-    CControlUI::ApplyToWidget();
+    // Not CLabelUI's step: that one dresses a QLabel, and a button's widget is a QPushButton.
+    CControlUI::ApplyToWidget(); // NOLINT(bugprone-parent-virtual-call)
     auto* button = qobject_cast<QPushButton*>(GetWidget());
     if (button == nullptr)
         return;

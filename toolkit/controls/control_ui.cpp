@@ -140,15 +140,12 @@ QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool sele
 
     QString base;
     QString c;
-    if (selected && color(L"selectedbkcolor", c))
-        base += QStringLiteral("background-color:%1;").arg(c);
-    else if (color(L"bkcolor", c))
+    // The selected colour when selected and set, the plain colour otherwise.
+    if ((selected && color(L"selectedbkcolor", c)) || color(L"bkcolor", c))
         base += QStringLiteral("background-color:%1;").arg(c);
     else if (button)
         base += QStringLiteral("background-color:transparent;");
-    if (selected && color(L"selectedtextcolor", c))
-        base += QStringLiteral("color:%1;").arg(c);
-    else if (color(L"textcolor", c))
+    if ((selected && color(L"selectedtextcolor", c)) || color(L"textcolor", c))
         base += QStringLiteral("color:%1;").arg(c);
     const std::wstring borderSize = attr(L"bordersize");
     if (color(L"bordercolor", c) && !borderSize.empty())

@@ -164,7 +164,8 @@ bool CEditUI::IsWantReturn() const
 
 void CEditUI::ApplyToWidget()
 {
-    CControlUI::ApplyToWidget();
+    // Not CLabelUI's step: that one dresses a QLabel, and an edit's widget is a line or text edit.
+    CControlUI::ApplyToWidget(); // NOLINT(bugprone-parent-virtual-call)
     QWidget* w = GetWidget();
     if (w == nullptr)
         return;

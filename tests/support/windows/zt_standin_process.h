@@ -281,7 +281,7 @@ private:
         lines_.push_back(line);
         const std::string listening = "zt-standin listening on 127.0.0.1:";
         if (line.compare(0, listening.size(), listening) == 0)
-            port_ = std::atoi(line.c_str() + listening.size());
+            port_ = static_cast<int>(std::strtol(line.c_str() + listening.size(), nullptr, 10));
         else if (line.compare(0, 8, "REQUEST ") == 0)
             requests_.push_back(ParseZtStandinRequest(line));
     }
