@@ -72,21 +72,21 @@ ChatDecodeResult DecodeChatDatagram(const unsigned char* bytes, size_t length)
         const unsigned char type = bytes[p];
         result.endOffset = p;
         if (type != kChatSenderRecord && type != kChatTextRecord) {
-            result.end = ChatDecodeEnd::UnknownType;
+            result.end = ChatDecodeEnd::kUnknownType;
             return result;
         }
         if (p + kChatRecordHeaderSize > length) {
-            result.end = ChatDecodeEnd::CutShort;
+            result.end = ChatDecodeEnd::kCutShort;
             return result;
         }
         const size_t count = static_cast<size_t>(bytes[p + 1]) | (static_cast<size_t>(bytes[p + 2]) << 8);
         p += kChatRecordHeaderSize;
         if (count == 0) {
-            result.end = ChatDecodeEnd::ZeroCount;
+            result.end = ChatDecodeEnd::kZeroCount;
             return result;
         }
         if (p + count > length) {
-            result.end = ChatDecodeEnd::PastEnd;
+            result.end = ChatDecodeEnd::kPastEnd;
             return result;
         }
         std::u16string units(count / 2, u'\0');

@@ -48,17 +48,17 @@ struct ChatRecord
 
 // Why decoding of a buffer ended.
 enum class ChatDecodeEnd {
-    Complete, // every byte was used
-    CutShort, // fewer than 3 bytes of record header left
-    ZeroCount, // a record with byte count 0
-    PastEnd, // a byte count running past the end
-    UnknownType, // a type byte other than 0 and 1 (the rest of the buffer is not decoded)
+    kComplete, // every byte was used
+    kCutShort, // fewer than 3 bytes of record header left
+    kZeroCount, // a record with byte count 0
+    kPastEnd, // a byte count running past the end
+    kUnknownType, // a type byte other than 0 and 1 (the rest of the buffer is not decoded)
 };
 
 struct ChatDecodeResult
 {
     std::vector<ChatRecord> records; // the records to show, in order; records without units are left out
-    ChatDecodeEnd end = ChatDecodeEnd::Complete;
+    ChatDecodeEnd end = ChatDecodeEnd::kComplete;
     size_t endOffset = 0; // offset of the record at which decoding ended (length when Complete)
 };
 

@@ -31,8 +31,8 @@ public:
     DWORD Run();
 
 private:
-    enum class StartResult { Connected, Failed, Quit };
-    enum class ConnectedEnd { Idle, Quit };
+    enum class StartResult { kConnected, kFailed, kQuit };
+    enum class ConnectedEnd { kIdle, kQuit };
 
     StartResult Start();
     SOCKET OpenBoundSocket(const sockaddr_in& local, bool& quit);
@@ -63,12 +63,12 @@ DWORD TransportRun::Run()
             return 0;
         case WAIT_OBJECT_0 + 1:
             switch (Start()) {
-            case StartResult::Quit:
+            case StartResult::kQuit:
                 return 0;
-            case StartResult::Failed:
+            case StartResult::kFailed:
                 break;
-            case StartResult::Connected:
-                if (Connected() == ConnectedEnd::Quit)
+            case StartResult::kConnected:
+                if (Connected() == ConnectedEnd::kQuit)
                     return 0;
                 break;
             }
@@ -94,23 +94,23 @@ TransportRun::StartResult TransportRun::Start()
     sockaddr_in local {};
     const bool localValid = ParseAddress(channel_.localAddress, 0, local);
     if (!ParseAddress(channel_.peerAddress, kChatPort, peer_))
-        return StartResult::Failed;
+        return StartResult::kFailed;
 
     bool quit = false;
     if (localValid)
         sending_ = OpenBoundSocket(local, quit);
     if (sending_ == INVALID_SOCKET)
-        return quit ? StartResult::Quit : StartResult::Failed;
+        return quit ? StartResult::kQuit : StartResult::kFailed;
 
     local.sin_port = htons(kChatPort);
     receiving_ = OpenBoundSocket(local, quit);
     readEvent_ = receiving_ != INVALID_SOCKET ? WSACreateEvent() : nullptr;
     if (readEvent_ == nullptr || WSAEventSelect(receiving_, readEvent_, FD_READ) != 0) {
         CloseSockets();
-        return quit ? StartResult::Quit : StartResult::Failed;
+        return quit ? StartResult::kQuit : StartResult::kFailed;
     }
     window_.SetSendButtonEnabled(true);
-    return StartResult::Connected;
+    return StartResult::kConnected;
 }
 
 SOCKET TransportRun::OpenBoundSocket(const sockaddr_in& local, bool& quit)
@@ -152,26 +152,26 @@ TransportRun::ConnectedEnd TransportRun::Connected()
         case WAIT_OBJECT_0: {
             WSANETWORKEVENTS networkEvents {};
             if (options_.fetchNetworkEvents(receiving_, readEvent_, &networkEvents) != 0)
-                return ConnectedEnd::Idle; // the sockets stay open; the next start or stop closes them
+                return ConnectedEnd::kIdle; // the sockets stay open; the next start or stop closes them
             if (networkEvents.lNetworkEvents & FD_READ)
                 Receive();
             // A steady stream of datagrams keeps the read notification first in line; the window's
             // destruction must still end the thread.
             if (QuitSignalled())
-                return ConnectedEnd::Quit;
+                return ConnectedEnd::kQuit;
             break;
         }
         case WAIT_OBJECT_0 + 1:
-            return ConnectedEnd::Quit;
+            return ConnectedEnd::kQuit;
         case WAIT_OBJECT_0 + 2:
             CloseSockets();
             window_.SetSendButtonEnabled(false);
-            return ConnectedEnd::Idle;
+            return ConnectedEnd::kIdle;
         case WAIT_OBJECT_0 + 3:
             Flush();
             break;
         default:
-            return ConnectedEnd::Idle;
+            return ConnectedEnd::kIdle;
         }
     }
 }

@@ -24,7 +24,7 @@ public:
     void Stop();
 
     // The running thread's handle (signalled once it has ended), null when not started.
-    HANDLE handle() const { return thread_; }
+    HANDLE Handle() const { return thread_; }
 
 private:
     ChatTransportContext context_;

@@ -33,7 +33,7 @@ int Failed(const std::string& command, int code, const std::string& detail = {})
 
 int Failed(const std::string& command, int code, const ZTNetworkManager& manager)
 {
-    return Failed(command, code, manager.lastFailureReason());
+    return Failed(command, code, manager.LastFailureReason());
 }
 
 // One JSON document on its own line; invalid UTF-8 from the service is replaced, not thrown on.
@@ -174,7 +174,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         }
         // The program's rule: only the diagnosis controller's networks; the others stay joined.
         std::vector<std::string> leftIds;
-        code = manager.leaveDiagnosisNetworks(kLeaveAllBudget, {}, &leftIds);
+        code = manager.LeaveDiagnosisNetworks(kLeaveAllBudget, {}, &leftIds);
         ordered_json left = ordered_json::array(), failed = ordered_json::array();
         for (const std::string& id : leftIds) {
             left.push_back(id);
@@ -184,7 +184,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         int result = 0;
         if (code != 200) {
             result = Failed(command, code, manager);
-            failed.push_back({{"status", code}, {"reason", DescribeStatus(code, manager.lastFailureReason())}});
+            failed.push_back({{"status", code}, {"reason", DescribeStatus(code, manager.LastFailureReason())}});
         }
         if (options.json)
             PrintJson({{"left", left}, {"failed", failed}});

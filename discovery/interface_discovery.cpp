@@ -172,7 +172,7 @@ public:
         labels_.push_back(std::move(reply.label));
         ++added_;
     }
-    size_t added() const { return added_; }
+    size_t Added() const { return added_; }
 
 private:
     std::vector<std::string>& labels_;
@@ -258,5 +258,5 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
     }
 
     sockets.CloseInEntryOrder();
-    return found.added() > 0;
+    return found.Added() > 0;
 }

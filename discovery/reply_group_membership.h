@@ -31,7 +31,7 @@ public:
     // Leaves the group on every address. Safe to call twice.
     void Leave();
 
-    size_t held() const { return held_.size(); }
+    size_t HeldCount() const { return held_.size(); }
 
 private:
     struct Held

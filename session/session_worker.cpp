@@ -131,7 +131,7 @@ private:
     void LogLine(const std::wstring& text, int severity) { side_.SessionLog((text + L"\n").c_str(), severity); }
 
     // What the last operation's code means, with what the failed call said about itself.
-    std::wstring Failure(int code) const { return FailureText(code, manager_->lastFailureReason()); }
+    std::wstring Failure(int code) const { return FailureText(code, manager_->LastFailureReason()); }
 
     // A failed operation's code ends the attempt, except a call given up because the window is
     // closing: nothing more is written then, the quit is served next.
@@ -184,7 +184,7 @@ private:
         std::function<bool()> keepGoing;
         if (stopOnQuit)
             keepGoing = [this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_TIMEOUT; };
-        manager_->leaveDiagnosisNetworks(kLeaveBudget, keepGoing);
+        manager_->LeaveDiagnosisNetworks(kLeaveBudget, keepGoing);
     }
 
     void Connect()

@@ -81,7 +81,7 @@ bool ZTApiClient::IsNetworkId(const std::string& text)
     return IsHexText(text, 16);
 }
 
-ZTApiResponse ZTApiClient::send(HttpMethod method, const std::string& target, const std::string* jsonBody)
+ZTApiResponse ZTApiClient::Send(HttpMethod method, const std::string& target, const std::string* jsonBody)
 {
     HttpRequest request;
     request.method = method;
@@ -108,12 +108,12 @@ ZTApiResponse ZTApiClient::send(HttpMethod method, const std::string& target, co
 
 ZTApiResponse ZTApiClient::getNodeStatus()
 {
-    return send(HttpMethod::kGet, getNodeStatusPath_, nullptr);
+    return Send(HttpMethod::kGet, getNodeStatusPath_, nullptr);
 }
 
 ZTApiResponse ZTApiClient::getControllerStatus()
 {
-    return send(HttpMethod::kGet, getControllerStatusPath_, nullptr);
+    return Send(HttpMethod::kGet, getControllerStatusPath_, nullptr);
 }
 
 ZTApiResponse ZTApiClient::joinNetwork(const std::string& networkId, const JoinNetworkRequestDto& body)
@@ -121,44 +121,44 @@ ZTApiResponse ZTApiClient::joinNetwork(const std::string& networkId, const JoinN
     if (!IsNetworkId(networkId))
         return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
     const std::string json = EncodeJoinNetworkRequest(body);
-    return send(HttpMethod::kPost, Fill(joinNetworkPath_, "network_id", networkId), &json);
+    return Send(HttpMethod::kPost, Fill(joinNetworkPath_, "network_id", networkId), &json);
 }
 
 ZTApiResponse ZTApiClient::networkStatus(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
         return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
-    return send(HttpMethod::kGet, Fill(networkStatusPath_, "network_id", networkId), nullptr);
+    return Send(HttpMethod::kGet, Fill(networkStatusPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::listNetworks()
 {
-    return send(HttpMethod::kGet, listNetworksPath_, nullptr);
+    return Send(HttpMethod::kGet, listNetworksPath_, nullptr);
 }
 
 ZTApiResponse ZTApiClient::leaveNetwork(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
         return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
-    return send(HttpMethod::kDelete, Fill(leaveNetworkPath_, "network_id", networkId), nullptr);
+    return Send(HttpMethod::kDelete, Fill(leaveNetworkPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::listNetworkMemberIDs(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
         return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
-    return send(HttpMethod::kGet, Fill(listNetworkMemberIDsPath_, "network_id", networkId), nullptr);
+    return Send(HttpMethod::kGet, Fill(listNetworkMemberIDsPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::getNetworkMemberByID(const std::string& networkId, const std::string& nodeId)
 {
     if (!IsNetworkId(networkId) || !IsHexText(nodeId, 10))
         return Failure(kZtStatusBadNetworkId, "not 16 (network) or 10 (node) hexadecimal digits");
-    return send(HttpMethod::kGet, Fill(Fill(getNetworkMemberByIDPath_, "network_id", networkId), "node_id", nodeId),
+    return Send(HttpMethod::kGet, Fill(Fill(getNetworkMemberByIDPath_, "network_id", networkId), "node_id", nodeId),
                 nullptr);
 }
 
 ZTApiResponse ZTApiClient::listPeers()
 {
-    return send(HttpMethod::kGet, listPeersPath_, nullptr);
+    return Send(HttpMethod::kGet, listPeersPath_, nullptr);
 }

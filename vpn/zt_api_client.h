@@ -56,7 +56,7 @@ public:
     static bool IsNetworkId(const std::string& text);
 
 private:
-    ZTApiResponse send(HttpMethod method, const std::string& target, const std::string* jsonBody);
+    ZTApiResponse Send(HttpMethod method, const std::string& target, const std::string* jsonBody);
 
     // The path templates, one per endpoint, in the order of the calls above.
     const std::string getNodeStatusPath_ = "/status";

@@ -90,11 +90,11 @@ void ZTNetworkManager::SetCancelCheck(std::function<bool()> cancelled)
     apiClient->SetCancelCheck(std::move(cancelled));
 }
 
-int ZTNetworkManager::took(const ZTApiResponse& response)
+int ZTNetworkManager::Took(const ZTApiResponse& response)
 {
     // A refusal without a token is the unreadable file's fault, not a stale token's.
     if (response.status == 401 && !tokenRead_)
-        return refused(kZtStatusTokenUnreadable,
+        return Refused(kZtStatusTokenUnreadable,
                        "no token could be read from " + tokenPath_
                            + (userTokenPath_.empty() ? std::string() : " or " + userTokenPath_));
     lastFailureReason_ = response.reason;
@@ -111,25 +111,25 @@ bool ZTNetworkManager::IsNetworkNumber(const std::string& text)
     return true;
 }
 
-bool ZTNetworkManager::networkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal)
+bool ZTNetworkManager::NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal)
 {
     if (networkIdOrNumber.size() == 16) { // an ID; the client refuses one that is not hexadecimal
         networkId = networkIdOrNumber;
         return true;
     }
     if (!IsNetworkNumber(networkIdOrNumber)) {
-        refusal = refused(kZtStatusBadNetworkNumber, "\"" + networkIdOrNumber.substr(0, 40) + "\"");
+        refusal = Refused(kZtStatusBadNetworkNumber, "\"" + networkIdOrNumber.substr(0, 40) + "\"");
         return false;
     }
     networkId = expandNetworkId(networkIdOrNumber, planetPath_);
     if (networkId.empty()) {
-        refusal = refused(404, "no usable planet file at " + planetPath_);
+        refusal = Refused(404, "no usable planet file at " + planetPath_);
         return false;
     }
     return true;
 }
 
-int ZTNetworkManager::refused(int code, std::string reason)
+int ZTNetworkManager::Refused(int code, std::string reason)
 {
     lastFailureReason_ = std::move(reason);
     return code;
@@ -138,11 +138,11 @@ int ZTNetworkManager::refused(int code, std::string reason)
 int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 {
     ZTApiResponse response = apiClient->getNodeStatus();
-    if (const int code = took(response); code != 200)
+    if (const int code = Took(response); code != 200)
         return code;
     NodeStatusDto decoded;
     if (!DecodeNodeStatus(response.body, decoded))
-        return refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
+        return Refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
     record = std::move(decoded); // every field the record declares, the clock too
     return 200;
 }
@@ -150,11 +150,11 @@ int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 int ZTNetworkManager::listNetworks(std::vector<NetworkStatusDto>& networks)
 {
     ZTApiResponse response = apiClient->listNetworks();
-    if (const int code = took(response); code != 200)
+    if (const int code = Took(response); code != 200)
         return code;
     std::vector<NetworkStatusDto> decoded;
     if (!DecodeNetworkList(response.body, decoded))
-        return refused(kZtStatusBadAnswer, "the list of networks is not the expected JSON array");
+        return Refused(kZtStatusBadAnswer, "the list of networks is not the expected JSON array");
     networks.insert(networks.end(), decoded.begin(), decoded.end());
     return 200;
 }
@@ -168,38 +168,38 @@ int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
     request.allowGlobal = false;
     std::string networkId;
     int refusal = 0;
-    if (!networkIdFor(networkIdOrNumber, networkId, refusal))
+    if (!NetworkIdFor(networkIdOrNumber, networkId, refusal))
         return refusal;
-    return took(apiClient->joinNetwork(networkId, request));
+    return Took(apiClient->joinNetwork(networkId, request));
 }
 
 int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record)
 {
     std::string networkId;
     int refusal = 0;
-    if (!networkIdFor(networkIdOrNumber, networkId, refusal))
+    if (!NetworkIdFor(networkIdOrNumber, networkId, refusal))
         return refusal;
     ZTApiResponse response = apiClient->networkStatus(networkId);
-    if (const int code = took(response); code != 200)
+    if (const int code = Took(response); code != 200)
         return code;
     NetworkStatusDto decoded;
     if (!DecodeNetworkStatus(response.body, decoded))
-        return refused(kZtStatusBadAnswer, "the network status is not the expected JSON object");
+        return Refused(kZtStatusBadAnswer, "the network status is not the expected JSON object");
     record = std::move(decoded);
     return 200;
 }
 
 int ZTNetworkManager::leaveNetwork(const std::string& networkId)
 {
-    return took(apiClient->leaveNetwork(networkId));
+    return Took(apiClient->leaveNetwork(networkId));
 }
 
-int ZTNetworkManager::leaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing,
+int ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing,
                                              std::vector<std::string>* left)
 {
-    const std::string controller = controllerAddress(planetPath_);
+    const std::string controller = ControllerAddress(planetPath_);
     if (controller.empty())
-        return refused(404, "no usable planet file at " + planetPath_);
+        return Refused(404, "no usable planet file at " + planetPath_);
     apiClient->LimitCallsUntil(std::chrono::steady_clock::now() + budget);
     std::vector<NetworkStatusDto> networks;
     int result = listNetworks(networks);
@@ -222,7 +222,7 @@ int ZTNetworkManager::leaveDiagnosisNetworks(std::chrono::milliseconds budget, c
     return result;
 }
 
-std::string ZTNetworkManager::controllerAddress(const std::string& planetPath)
+std::string ZTNetworkManager::ControllerAddress(const std::string& planetPath)
 {
     // The ID of network 0 carries the controller part; the planet is read the one way.
     const std::string networkId = expandNetworkId("00000000", planetPath);

@@ -63,7 +63,7 @@ public:
     // calls together end within budget; keepGoing (when given) is asked before each leave. Gives
     // 200 when every such network listed was left, else the first failure's code; left receives the
     // IDs left. Without a usable planet file nothing is left (404).
-    int leaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing = {},
+    int LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing = {},
                                std::vector<std::string>* left = nullptr);
 
     // Network number (8 decimal digits) to network ID (16 lower-case hex digits) with the controller
@@ -73,7 +73,7 @@ public:
                                        const std::string& planetPath = DefaultPlanetPath());
 
     // The controller address (10 lower-case hex digits) of the planet file; empty when unusable.
-    static std::string controllerAddress(const std::string& planetPath = DefaultPlanetPath());
+    static std::string ControllerAddress(const std::string& planetPath = DefaultPlanetPath());
     // The port of the service's port file (a decimal number alone on its line), else kDefaultPort.
     static int ServicePort(const std::string& portPath = DefaultPortPath());
     // ~/.zeroTierOneAuthToken, or empty without a home folder.
@@ -88,14 +88,14 @@ public:
 
     // Why the last operation failed, in the words of the layer that failed (empty after a success
     // or when the status code says it all). Goes with the code to DescribeStatus.
-    const std::string& lastFailureReason() const { return lastFailureReason_; }
+    const std::string& LastFailureReason() const { return lastFailureReason_; }
 
 private:
     // Takes the status of a call and remembers its reason.
-    int took(const ZTApiResponse& response);
-    int refused(int code, std::string reason);
+    int Took(const ZTApiResponse& response);
+    int Refused(int code, std::string reason);
     // The network ID for a caller's text, or a refusal code (with its reason) when there is none.
-    bool networkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal);
+    bool NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal);
 
     std::string authToken;
     std::string tokenPath_;

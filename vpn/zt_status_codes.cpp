@@ -50,8 +50,8 @@ public:
 
 const StatusTextSource& EnglishStatusTexts()
 {
-    static const EnglishTexts texts;
-    return texts;
+    static const EnglishTexts kTexts;
+    return kTexts;
 }
 
 StatusText StatusTextOf(int code)

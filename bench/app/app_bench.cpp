@@ -25,7 +25,7 @@ public:
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-    fs::path file() const { return dir_ / "setting.ini"; }
+    fs::path File() const { return dir_ / "setting.ini"; }
 
 private:
     fs::path dir_;
@@ -42,7 +42,7 @@ BENCHMARK(LoadShippedMessageTable)->Arg(0)->Arg(1);
 void ReadLanguageIndex(benchmark::State& state)
 {
     ScratchFolder scratch;
-    std::wstring file = scratch.file().wstring();
+    std::wstring file = scratch.File().wstring();
     WritePrivateProfileStringW(L"PREFER", L"LanguageIndex", L"1", file.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(GetPrivateProfileIntW(L"PREFER", L"LanguageIndex", 0, file.c_str()));
@@ -52,7 +52,7 @@ BENCHMARK(ReadLanguageIndex);
 void WriteLanguageIndex(benchmark::State& state)
 {
     ScratchFolder scratch;
-    std::wstring file = scratch.file().wstring();
+    std::wstring file = scratch.File().wstring();
     int i = 0;
     for (auto _ : state)
         WritePrivateProfileStringW(L"PREFER", L"LanguageIndex", (++i % 2) != 0 ? L"1" : L"0", file.c_str());
@@ -64,7 +64,7 @@ void BareFileRewrite(benchmark::State& state)
 {
     ScratchFolder scratch;
     for (auto _ : state) {
-        std::ofstream out(scratch.file(), std::ios::trunc);
+        std::ofstream out(scratch.File(), std::ios::trunc);
         out << "[PREFER]\nLanguageIndex=1\n";
     }
 }

@@ -130,7 +130,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return connected_; });
     }
-    size_t appends()
+    size_t Appends()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return appends_;
@@ -157,7 +157,7 @@ void BM_TransportRoundTrip(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const size_t before = window.appends();
+        const size_t before = window.Appends();
         QueueChatMessage(channel, L"node", L"ping");
         if (!window.WaitFor(before + 2, 2000)) {
             state.SkipWithError("no echo within 2 s");

@@ -21,7 +21,7 @@ rd_test::IsolatedLoopback* loopback = nullptr;
 
 void DiscoveryCall(benchmark::State& state)
 {
-    rd_test::NetNamespaceEntry inside(loopback->name());
+    rd_test::NetNamespaceEntry inside(loopback->Name());
     std::vector<std::string> own = {"127.0.0.5/8"};
     int64_t found = 0;
     for (auto _ : state) {
@@ -37,7 +37,7 @@ void DiscoveryCall(benchmark::State& state)
 // The request sent from a bound socket, the unicast reply read from 127.0.0.5:6154.
 void BareRoundTrip(benchmark::State& state)
 {
-    rd_test::NetNamespaceEntry inside(loopback->name());
+    rd_test::NetNamespaceEntry inside(loopback->Name());
     sockaddr_in own {};
     own.sin_family = AF_INET;
     inet_pton(AF_INET, "127.0.0.5", &own.sin_addr);
@@ -92,12 +92,12 @@ int main(int argc, char** argv)
     rd_test::ChildProcess vci;
     std::string bin = rd_test::BinDir() != "bin" ? rd_test::BinDir() : RD_DEFAULT_BIN_DIR;
     if (!vci.Start({bin + "/vci-standin", "--addr", "127.0.0.20/8", "--label", "Bench", "--reply", "unicast"},
-                   isolated.name())
+                   isolated.Name())
         || !vci.WaitForLine("listening on 239.255.1.1:6154", 3000)) {
         std::fprintf(stderr, "bench_discovery: vci-standin did not start from %s\n", bin.c_str());
         return 1;
     }
-    std::printf("loopback: %s\n", isolated.name().empty() ? "host" : isolated.name().c_str());
+    std::printf("loopback: %s\n", isolated.Name().empty() ? "host" : isolated.Name().c_str());
     // The stand-in prints a line per request; its output must be read or it blocks.
     std::atomic<bool> done {false};
     std::thread drain([&] {

@@ -154,7 +154,7 @@ void Measurement::StartAndMemory()
                 break;
             }
             bool real = std::string(name) == "remote-diagnostic";
-            (real ? program : floor).push_back(harness.startMs());
+            (real ? program : floor).push_back(harness.StartMs());
             std::this_thread::sleep_for(std::chrono::seconds(2));
             (real ? programRss : floorRss).push_back(static_cast<double>(harness.RssKiB()) / 1024.0);
             harness.Signal(SIGTERM);
@@ -184,15 +184,15 @@ void Measurement::ConnectedIdleAndChat()
     }
     // The floor idles beside the program, over the same seconds, on the same X server.
     rd_test::ChildProcess bare;
-    bare.Start({"/usr/bin/env", "DISPLAY=" + harness.desktop().display(), "XAUTHORITY=", "QT_QPA_PLATFORM=xcb",
-                "XDG_RUNTIME_DIR=" + harness.runDir() + "/runtime", options_.bin + "/bare-qt-window"});
+    bare.Start({"/usr/bin/env", "DISPLAY=" + harness.Desktop().Display(), "XAUTHORITY=", "QT_QPA_PLATFORM=xcb",
+                "XDG_RUNTIME_DIR=" + harness.RunDir() + "/runtime", options_.bin + "/bare-qt-window"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double programBefore = harness.CpuSeconds();
-    const double bareBefore = ProgramHarness::CpuSecondsOf(bare.pid());
+    const double bareBefore = ProgramHarness::CpuSecondsOf(bare.Pid());
     std::this_thread::sleep_for(std::chrono::seconds(options_.idleSeconds));
     const double programCpu = (harness.CpuSeconds() - programBefore) * 100.0 / options_.idleSeconds;
-    const double bareCpu = (ProgramHarness::CpuSecondsOf(bare.pid()) - bareBefore) * 100.0 / options_.idleSeconds;
-    const double bareRss = static_cast<double>(ProgramHarness::RssKiBOf(bare.pid())) / 1024.0;
+    const double bareCpu = (ProgramHarness::CpuSecondsOf(bare.Pid()) - bareBefore) * 100.0 / options_.idleSeconds;
+    const double bareRss = static_cast<double>(ProgramHarness::RssKiBOf(bare.Pid())) / 1024.0;
     bare.Stop();
     rows_.push_back(Row("CPU over " + std::to_string(options_.idleSeconds) + " s connected and idle", programCpu, "%",
                         bareCpu, "bare-qt-window over the same seconds",
@@ -231,7 +231,7 @@ void Measurement::Flood()
     harness.ShowChatPage();
     std::vector<double> quiet;
     for (int k = 0; k < 60; ++k) {
-        quiet.push_back(harness.probe().PingMs(harness.window(), 5000));
+        quiet.push_back(harness.Probe().PingMs(harness.Window(), 5000));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const double rssBefore = static_cast<double>(harness.RssKiB()) / 1024.0;
@@ -243,7 +243,7 @@ void Measurement::Flood()
     bool sent = false;
     // Pings until the flood has been sent and 3 s more, at most twice its length plus 20 s.
     while (Clock::now() - start < std::chrono::seconds(2 * options_.floodSeconds + 20)) {
-        double ms = harness.probe().PingMs(harness.window(), 10000);
+        double ms = harness.Probe().PingMs(harness.Window(), 10000);
         if (ms < 0)
             ++unanswered;
         else
@@ -255,12 +255,12 @@ void Measurement::Flood()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    double settledMs = harness.probe().PingMs(harness.window(), 10000);
+    double settledMs = harness.Probe().PingMs(harness.Window(), 10000);
     const double rssAfter = static_cast<double>(harness.RssKiB()) / 1024.0;
 
     // What the chat page shows: every message as "vci:" and "flood N" in rising order.
     std::string text = harness.ChatText();
-    harness.desktop().SaveScreen(harness.runDir() + "/flood-end.png");
+    harness.Desktop().SaveScreen(harness.RunDir() + "/flood-end.png");
     Log("the chat page's text: " + std::to_string(text.size()) + " bytes");
     std::stringstream lines(text);
     std::string line;

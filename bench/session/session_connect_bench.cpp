@@ -30,8 +30,8 @@ void BM_ConnectToChatStart(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    auto& vci = net.Start(net.remote(), {rd_test::BinDir() + "/vci-standin", "--addr", "10.147.17.20/24"});
-    if (vci.pid() <= 0 || !vci.WaitForLine("listening on 239.255.1.1:6154", 3000)) {
+    auto& vci = net.Start(net.Remote(), {rd_test::BinDir() + "/vci-standin", "--addr", "10.147.17.20/24"});
+    if (vci.Pid() <= 0 || !vci.WaitForLine("listening on 239.255.1.1:6154", 3000)) {
         state.SkipWithError("vci-standin did not start");
         return;
     }
@@ -42,8 +42,8 @@ void BM_ConnectToChatStart(benchmark::State& state)
     window->chatChannel = &chat;
     {
         // The stand-in and the worker thread take the PC namespace from this thread.
-        rd_test::NetNamespaceEntry inside(net.pc());
-        if (!inside.entered() || !standin.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+        rd_test::NetNamespaceEntry inside(net.Pc());
+        if (!inside.Entered() || !standin.Start(R"({"networks":[{"number":"00000001","requestingPolls":0,
                                            "assignedAddresses":["10.147.17.5/24"]}]})")) {
             state.SkipWithError("zt-standin did not start in the PC namespace");
             return;

@@ -25,14 +25,14 @@ ZtStandinProcess* standin = nullptr;
 
 std::unique_ptr<ZTNetworkManager> Manager()
 {
-    return std::make_unique<ZTNetworkManager>(standin->tokenPath(), standin->planetPath(), standin->port());
+    return std::make_unique<ZTNetworkManager>(standin->TokenPath(), standin->PlanetPath(), standin->Port());
 }
 
 void BM_Floor_HttplibGet(benchmark::State& state)
 {
-    httplib::Client client("127.0.0.1", standin->port());
+    httplib::Client client("127.0.0.1", standin->Port());
     client.set_keep_alive(false);
-    const httplib::Headers headers = {{"X-ZT1-Auth", standin->token()}};
+    const httplib::Headers headers = {{"X-ZT1-Auth", standin->Token()}};
     for (auto _ : state) {
         auto result = client.Get("/status", headers);
         if (!result || result->status != 200)
@@ -43,8 +43,8 @@ void BM_Floor_HttplibGet(benchmark::State& state)
 
 void BM_CurlProcess(benchmark::State& state)
 {
-    const std::string header = "X-ZT1-Auth: " + standin->token();
-    const std::string url = "http://127.0.0.1:" + std::to_string(standin->port()) + "/status";
+    const std::string header = "X-ZT1-Auth: " + standin->Token();
+    const std::string url = "http://127.0.0.1:" + std::to_string(standin->Port()) + "/status";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     ZtStandinProcess process;
     // Two networks joined elsewhere so that the list has elements to decode; one known by number.
-    if (!process.start(R"({"networks": [{"number": "00000001", "requestingPolls": 0},
+    if (!process.Start(R"({"networks": [{"number": "00000001", "requestingPolls": 0},
                                         {"id": "1122334455667788", "joined": true},
                                         {"id": "99aabbccddeeff00", "joined": true}]})")) {
         std::fprintf(stderr, "bench_vpn: zt-standin did not start\n");
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     standin = &process;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    process.stop();
+    process.Stop();
 
     auto floor = reporter.perCall.find("BM_Floor_HttplibGet/real_time");
     if (floor == reporter.perCall.end() || floor->second <= 0)

@@ -73,7 +73,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    std::filesystem::path file() const { return dir_ / "setting.ini"; }
+    std::filesystem::path File() const { return dir_ / "setting.ini"; }
 
 private:
     std::filesystem::path dir_;
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The document rules, through the public functions on a real file.
     static Scratch scratch;
-    const std::filesystem::path file = scratch.file();
+    const std::filesystem::path file = scratch.File();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -19,7 +19,7 @@
 // The stand-in speaks the chat datagram format from its own code (nothing shared with chat/):
 // records of type (1 byte), byte count (2 bytes, little-endian) and UTF-16LE data.
 
-namespace ChatPeer {
+namespace chat_peer {
 const std::vector<VciOptionSpec> kOptions = {
     {"--peer", "ADDR", "The PC to chat with (default: the sender of the last datagram received)"},
     {"--say", "TEXT", "Repeatable; a message sent at start"},
@@ -31,7 +31,7 @@ const std::vector<VciOptionSpec> kOptions = {
     {"--flood", "RATE/SECONDS", "After a first datagram, RATE messages a second for SECONDS seconds"},
     {"--echo", "", "Sends every received text back to its sender"},
 };
-} // namespace ChatPeer
+} // namespace chat_peer
 
 namespace {
 
@@ -39,20 +39,20 @@ constexpr unsigned short kChatPort = 12345;
 constexpr size_t kMaxUnits = 32767;
 constexpr int kPollMs = 100;
 
-enum class Fault { None, ZeroCount, PastEnd, OddCount, UnknownType, Oversize };
+enum class Fault { kNone, kZeroCount, kPastEnd, kOddCount, kUnknownType, kOversize };
 
 std::optional<Fault> ParseFault(const std::string& name)
 {
     if (name == "zero-count")
-        return Fault::ZeroCount;
+        return Fault::kZeroCount;
     if (name == "past-end")
-        return Fault::PastEnd;
+        return Fault::kPastEnd;
     if (name == "odd-count")
-        return Fault::OddCount;
+        return Fault::kOddCount;
     if (name == "unknown-type")
-        return Fault::UnknownType;
+        return Fault::kUnknownType;
     if (name == "oversize")
-        return Fault::Oversize;
+        return Fault::kOversize;
     return std::nullopt;
 }
 
@@ -153,14 +153,14 @@ void PutRecord(std::vector<unsigned char>& out, unsigned char type, size_t count
 std::vector<unsigned char> BuildMessage(const std::u16string& label, std::u16string text, Fault fault)
 {
     std::vector<unsigned char> out;
-    if (fault == Fault::Oversize && 6 + 2 * (label.size() + text.size()) < 1024)
+    if (fault == Fault::kOversize && 6 + 2 * (label.size() + text.size()) < 1024)
         text.append((1024 - 6 - 2 * (label.size() + text.size())) / 2, u' ');
-    const size_t labelCount = fault == Fault::ZeroCount ? 0 : 2 * label.size() + (fault == Fault::OddCount ? 1 : 0);
-    PutRecord(out, 0, labelCount, fault == Fault::ZeroCount ? std::u16string() : label);
-    if (fault == Fault::UnknownType)
+    const size_t labelCount = fault == Fault::kZeroCount ? 0 : 2 * label.size() + (fault == Fault::kOddCount ? 1 : 0);
+    PutRecord(out, 0, labelCount, fault == Fault::kZeroCount ? std::u16string() : label);
+    if (fault == Fault::kUnknownType)
         PutRecord(out, 7, 2, u"?");
-    PutRecord(out, 1, 2 * text.size() + (fault == Fault::PastEnd ? 2 : 0), text);
-    if (fault == Fault::Oversize)
+    PutRecord(out, 1, 2 * text.size() + (fault == Fault::kPastEnd ? 2 : 0), text);
+    if (fault == Fault::kOversize)
         out.push_back(0); // 1025 bytes at least
     return out;
 }
@@ -246,7 +246,7 @@ struct Flood
     long sent = 0;
     long failed = 0;
     std::chrono::steady_clock::time_point start;
-    long total() const { return rate * seconds; }
+    long Total() const { return rate * seconds; }
 };
 
 bool ParseFlood(const std::string& text, Flood& flood)
@@ -281,7 +281,7 @@ private:
     void SendFlood();
 
     std::u16string label_;
-    Fault fault_ = Fault::None;
+    Fault fault_ = Fault::kNone;
     bool echo_ = false;
     std::optional<sockaddr_in> peer_;
     bool fixedPeer_ = false;
@@ -420,7 +420,7 @@ void Peer::SendFlood()
         flood_.start = now;
     }
     const double elapsed = std::chrono::duration<double>(now - flood_.start).count();
-    const long due = std::min(flood_.total(), static_cast<long>(elapsed * static_cast<double>(flood_.rate)) + 1);
+    const long due = std::min(flood_.Total(), static_cast<long>(elapsed * static_cast<double>(flood_.rate)) + 1);
     const long burst = std::max(1L, flood_.rate / 10);
     for (long k = 0; flood_.sent + flood_.failed < due && k < burst; ++k) {
         const long number = flood_.sent + flood_.failed + 1;
@@ -433,7 +433,7 @@ void Peer::SendFlood()
         else
             ++flood_.failed;
     }
-    if (flood_.sent + flood_.failed >= flood_.total()) {
+    if (flood_.sent + flood_.failed >= flood_.Total()) {
         flood_.done = true;
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_.start).count();
         char line[160];
@@ -477,10 +477,10 @@ int Peer::Run(const VciOptions& options, const std::atomic<bool>& stop)
 
 } // namespace
 
-namespace ChatPeer {
+namespace chat_peer {
 int Run(const VciOptions& options, const std::atomic<bool>& stop)
 {
     Peer peer;
     return peer.Run(options, stop);
 }
-} // namespace ChatPeer
+} // namespace chat_peer

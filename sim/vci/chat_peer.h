@@ -20,8 +20,8 @@
 
 #include "sim/vci/vci_options.h"
 
-namespace ChatPeer {
+namespace chat_peer {
 extern const std::vector<VciOptionSpec> kOptions;
 // Runs until stop is set; returns the process exit status (non-zero when it could not start).
 int Run(const VciOptions& options, const std::atomic<bool>& stop);
-} // namespace ChatPeer
+} // namespace chat_peer

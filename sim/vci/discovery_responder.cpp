@@ -17,7 +17,7 @@
 
 #include "cli/display_text.h"
 
-namespace DiscoveryResponder {
+namespace discovery_responder {
 const std::vector<VciOptionSpec> kOptions = {
     {"--addr", "A/PREFIX", "Its own address in the network (the chat half binds it too)"},
     {"--label", "TEXT",
@@ -28,7 +28,7 @@ const std::vector<VciOptionSpec> kOptions = {
      "Repeatable; spoils the reply: short, long, bad-length-field, bad-tag, bad-code, no-slash, "
      "unterminated-label, reply-to-source-port"},
 };
-} // namespace DiscoveryResponder
+} // namespace discovery_responder
 
 namespace {
 
@@ -275,7 +275,7 @@ void SendDue(int replySocket, std::vector<PendingReply>& pending, Clock::time_po
 
 } // namespace
 
-namespace DiscoveryResponder {
+namespace discovery_responder {
 
 int Run(const VciOptions& options, const std::atomic<bool>& stop)
 {
@@ -350,4 +350,4 @@ int Run(const VciOptions& options, const std::atomic<bool>& stop)
     return 0;
 }
 
-} // namespace DiscoveryResponder
+} // namespace discovery_responder

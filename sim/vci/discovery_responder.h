@@ -23,8 +23,8 @@
 
 #include "sim/vci/vci_options.h"
 
-namespace DiscoveryResponder {
+namespace discovery_responder {
 extern const std::vector<VciOptionSpec> kOptions;
 // Runs until stop is set; returns the process exit status (non-zero when it could not start).
 int Run(const VciOptions& options, const std::atomic<bool>& stop);
-} // namespace DiscoveryResponder
+} // namespace discovery_responder

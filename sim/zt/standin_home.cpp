@@ -17,12 +17,12 @@ std::string EnsureTokenFile(const std::string& home)
         if (in && (in >> word) && !word.empty())
             return word;
     }
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device device;
     std::uniform_int_distribution<int> pick(0, 35);
     std::string token;
     for (int i = 0; i < 24; ++i)
-        token += alphabet[pick(device)];
+        token += kAlphabet[pick(device)];
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return {};

@@ -14,9 +14,9 @@ std::vector<std::wstring> Shown(const Bytes& bytes)
 {
     RecordingChatWindow window;
     ShowChatDatagram(window, bytes.data(), bytes.size());
-    for (const auto& append : window.appends())
+    for (const auto& append : window.Appends())
         EXPECT_FALSE(append.own);
-    return window.peerTexts();
+    return window.PeerTexts();
 }
 
 const Bytes kExample = {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00, 0x01, 0x04, 0x00, 0x68, 0x00, 0x69, 0x00};
@@ -58,54 +58,54 @@ Bytes Twice(const Bytes& bytes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChatDecodeTest,
     ::testing::Values(
-        DecodeCase {"TextOnly", {0x01, 0x04, 0x00, 0x68, 0x00, 0x69, 0x00}, {L"hi\n"}, ChatDecodeEnd::Complete},
-        DecodeCase {"SenderOnly", {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00}, {L"ab:\n"}, ChatDecodeEnd::Complete},
+        DecodeCase {"TextOnly", {0x01, 0x04, 0x00, 0x68, 0x00, 0x69, 0x00}, {L"hi\n"}, ChatDecodeEnd::kComplete},
+        DecodeCase {"SenderOnly", {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00}, {L"ab:\n"}, ChatDecodeEnd::kComplete},
         // An empty sender record ends the buffer: not even the text behind it is shown.
         DecodeCase {"EmptySenderStops",
                     {0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x68, 0x00, 0x69, 0x00},
                     {},
-                    ChatDecodeEnd::ZeroCount},
+                    ChatDecodeEnd::kZeroCount},
         DecodeCase {"ZeroCountAfterALabel",
                     {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00, 0x01, 0x00, 0x00},
                     {L"ab:\n"},
-                    ChatDecodeEnd::ZeroCount},
+                    ChatDecodeEnd::kZeroCount},
         DecodeCase {"CountPastTheEnd",
                     {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00, 0x01, 0x06, 0x00, 0x68, 0x00, 0x69, 0x00},
                     {L"ab:\n"},
-                    ChatDecodeEnd::PastEnd},
+                    ChatDecodeEnd::kPastEnd},
         DecodeCase {"HeaderCutShort",
                     {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00, 0x01, 0x04},
                     {L"ab:\n"},
-                    ChatDecodeEnd::CutShort},
+                    ChatDecodeEnd::kCutShort},
         // c = 5 yields two units; the text record begins right behind them.
         DecodeCase {"OddCount",
                     {0x00, 0x05, 0x00, 0x61, 0x00, 0x62, 0x00, 0x01, 0x04, 0x00, 0x68, 0x00, 0x69, 0x00},
                     {L"ab:\n", L"hi\n"},
-                    ChatDecodeEnd::Complete},
+                    ChatDecodeEnd::kComplete},
         // c = 1 yields no unit: nothing is shown for it and the next record begins at once.
         DecodeCase {"CountOneIsAnEmptyLabel",
                     {0x00, 0x01, 0x00, 0x01, 0x04, 0x00, 0x68, 0x00, 0x69, 0x00},
                     {L"hi\n"},
-                    ChatDecodeEnd::Complete},
+                    ChatDecodeEnd::kComplete},
         DecodeCase {"UnknownTypeStops",
                     {0x00, 0x04, 0x00, 0x61, 0x00, 0x62, 0x00, 0x07, 0x02, 0x00, 0x41, 0x00, 0x01, 0x04, 0x00, 0x68,
                      0x00, 0x69, 0x00},
                     {L"ab:\n"},
-                    ChatDecodeEnd::UnknownType},
+                    ChatDecodeEnd::kUnknownType},
         DecodeCase {
-            "NonBmpCharacter", {0x01, 0x04, 0x00, 0x3D, 0xD8, 0x00, 0xDE}, {L"\U0001F600\n"}, ChatDecodeEnd::Complete},
+            "NonBmpCharacter", {0x01, 0x04, 0x00, 0x3D, 0xD8, 0x00, 0xDE}, {L"\U0001F600\n"}, ChatDecodeEnd::kComplete},
         DecodeCase {"UnpairedHighSurrogate",
                     {0x01, 0x04, 0x00, 0x3D, 0xD8, 0x41, 0x00},
                     {L"\uFFFDA\n"},
-                    ChatDecodeEnd::Complete},
+                    ChatDecodeEnd::kComplete},
         DecodeCase {"LoneLowSurrogate",
                     {0x01, 0x04, 0x00, 0x00, 0xDC, 0x3D, 0xD8},
                     {L"\uFFFD\uFFFD\n"},
-                    ChatDecodeEnd::Complete},
+                    ChatDecodeEnd::kComplete},
         DecodeCase {"TwoDatagramsBehindEachOther",
                     Twice(kExample),
                     {L"ab:\n", L"hi\n", L"ab:\n", L"hi\n"},
-                    ChatDecodeEnd::Complete}),
+                    ChatDecodeEnd::kComplete}),
     [](const ::testing::TestParamInfo<DecodeCase>& p) { return std::string(p.param.name); });
 
 TEST(ChatUtf16, NonBmpCharacterRoundTripsThroughTheWire)
@@ -166,7 +166,7 @@ TEST_P(ChatSplitTest, PiecesFitTheReceiverAndShowTheTextInOrder)
     for (const auto& datagram : datagrams) {
         EXPECT_LE(datagram.size(), kChatReceiveBufferSize);
         auto decoded = DecodeChatDatagram(datagram.data(), datagram.size());
-        ASSERT_EQ(decoded.end, ChatDecodeEnd::Complete);
+        ASSERT_EQ(decoded.end, ChatDecodeEnd::kComplete);
         ASSERT_GE(decoded.records.size(), 1u);
         EXPECT_TRUE(decoded.records[0].sender);
         EXPECT_EQ(decoded.records[0].text, c.label);

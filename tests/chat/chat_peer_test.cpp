@@ -29,7 +29,7 @@ protected:
         channel_.peerAddress = vciAddress_;
         SetEvent(channel_.startEvent);
         ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
-        ASSERT_TRUE(window_.buttonStates().back());
+        ASSERT_TRUE(window_.ButtonStates().back());
     }
     void TearDown() override
     {
@@ -78,37 +78,37 @@ TEST_F(ChatPeerTest, EchoesATextBackToTheSender)
     StartVci({"--echo", "--chat-label", "vci"});
     QueueChatMessage(channel_, L"node", L"ping");
     ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
-    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"vci:\n", L"ping\n"}));
+    EXPECT_EQ(window_.PeerTexts(), (std::vector<std::wstring> {L"vci:\n", L"ping\n"}));
 }
 
 TEST_F(ChatPeerTest, WithoutPeerItAnswersTheSourceOfTheLastDatagram)
 {
     StartVci({"--say", "queued until the PC is known"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(window_.appends().empty());
+    EXPECT_TRUE(window_.Appends().empty());
     QueueChatMessage(channel_, L"node", L"hello");
     ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
-    EXPECT_EQ(window_.peerTexts().back(), L"queued until the PC is known\n");
+    EXPECT_EQ(window_.PeerTexts().back(), L"queued until the PC is known\n");
 }
 
 TEST_F(ChatPeerTest, DatagramsFromAnotherSourceAddressAreNotShown)
 {
     StartVci({"--peer", pcAddress_, "--from", LoopbackAddress(3), "--say", "spoofed"});
     WaitForVciSend();
-    EXPECT_TRUE(window_.appends().empty());
+    EXPECT_TRUE(window_.Appends().empty());
 }
 
 TEST_F(ChatPeerTest, FloodBeginsAtTheFirstDatagramAndSendsRateTimesSecondsInOrder)
 {
     StartVci({"--flood", "500/1", "--chat-label", "vci"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(window_.appends().empty()) << "the flood waits for the PC's first datagram";
+    EXPECT_TRUE(window_.Appends().empty()) << "the flood waits for the PC's first datagram";
     QueueChatMessage(channel_, L"node", L"go");
     ASSERT_TRUE(vci_.WaitForLine("flood sent 500 datagrams (0 failed)", kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Every shown message is a label line and a text line, numbers rising; the transport may lose
     // what does not fit its receive buffer, never reorder.
-    const auto texts = window_.peerTexts();
+    const auto texts = window_.PeerTexts();
     ASSERT_GE(texts.size(), 2u);
     ASSERT_EQ(texts.size() % 2, 0u);
     long last = 0;
@@ -141,7 +141,7 @@ TEST_P(ChatPeerFaultTest, TheTransportShowsWhatTheFormatAllows)
         args.insert(args.end(), {"--chat-fault", GetParam().mode});
     StartVci(args);
     WaitForVciSend();
-    EXPECT_EQ(window_.peerTexts(), GetParam().shown);
+    EXPECT_EQ(window_.PeerTexts(), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ChatPeerFaultTest,

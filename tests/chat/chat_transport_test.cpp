@@ -61,7 +61,7 @@ protected:
     // A stop served while idle: returns once the thread has taken it, with the descriptors then open.
     int SyncIdle()
     {
-        const size_t before = window_.buttonStates().size();
+        const size_t before = window_.ButtonStates().size();
         SetEvent(channel_.stopEvent);
         EXPECT_TRUE(window_.WaitForButtonStates(before + 1, kWaitMs));
         return OpenDescriptors();
@@ -72,16 +72,16 @@ protected:
         channel_.localAddress = pcAddress_;
         channel_.peerAddress = peerAddress_;
         channel_.nodeAddress = "node";
-        const size_t before = window_.buttonStates().size();
+        const size_t before = window_.ButtonStates().size();
         SetEvent(channel_.startEvent);
         ASSERT_TRUE(window_.WaitForButtonStates(before + 1, kWaitMs));
-        ASSERT_TRUE(window_.buttonStates().back());
+        ASSERT_TRUE(window_.ButtonStates().back());
     }
     // The transport serves no event while starting: a stop signalled behind a start is served
     // once the start is over, and its "btn_send" change tells the test so.
     void WaitUntilStartIsOver(int timeoutMs)
     {
-        const size_t before = window_.buttonStates().size();
+        const size_t before = window_.ButtonStates().size();
         SetEvent(channel_.stopEvent);
         ASSERT_TRUE(window_.WaitForButtonStates(before + 1, timeoutMs));
     }
@@ -90,7 +90,7 @@ protected:
         std::lock_guard<std::mutex> lock(channel_.sendQueueMutex);
         return channel_.sendQueue.size();
     }
-    bool ThreadRunning() { return WaitForSingleObject(thread_->handle(), 0) == WAIT_TIMEOUT; }
+    bool ThreadRunning() { return WaitForSingleObject(thread_->Handle(), 0) == WAIT_TIMEOUT; }
 
     const std::string pcAddress_ = LoopbackAddress(1);
     const std::string peerAddress_ = LoopbackAddress(2);
@@ -128,9 +128,9 @@ TEST_F(ChatTransportTest, StopWhileIdleDisablesTheButtonAndChangesNothingElse)
     QueueChatDatagram(channel_, Message(L"n", L"kept"));
     SetEvent(channel_.stopEvent);
     ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
-    EXPECT_EQ(window_.buttonStates(), std::vector<bool> {false});
+    EXPECT_EQ(window_.ButtonStates(), std::vector<bool> {false});
     EXPECT_EQ(QueueSize(), 1u);
-    EXPECT_TRUE(window_.appends().empty());
+    EXPECT_TRUE(window_.Appends().empty());
     EXPECT_TRUE(ThreadRunning());
 }
 
@@ -141,7 +141,7 @@ TEST_F(ChatTransportTest, StopWhileConnectedReleasesThePortAndDisablesTheButton)
     Connect();
     SetEvent(channel_.stopEvent);
     ASSERT_TRUE(window_.WaitForButtonStates(3, kWaitMs));
-    EXPECT_EQ(window_.buttonStates(), (std::vector<bool> {false, true, false}));
+    EXPECT_EQ(window_.ButtonStates(), (std::vector<bool> {false, true, false}));
     UdpPeer probe;
     EXPECT_TRUE(probe.Bind(pcAddress_, kChatPort));
     probe.Close();
@@ -161,7 +161,7 @@ TEST_F(ChatTransportTest, DatagramsFromAnyOtherAddressAreNotShown)
     ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"hi"), pcAddress_, kChatPort));
     ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(window_.appends(), (std::vector<RecordingChatWindow::Append> {{L"ab:\n", false}, {L"hi\n", false}}));
+    EXPECT_EQ(window_.Appends(), (std::vector<RecordingChatWindow::Append> {{L"ab:\n", false}, {L"hi\n", false}}));
 }
 
 TEST_F(ChatTransportTest, DatagramsWaitingTogetherAreShownInArrivalOrder)
@@ -176,7 +176,7 @@ TEST_F(ChatTransportTest, DatagramsWaitingTogetherAreShownInArrivalOrder)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     window_.ReleaseAppends();
     ASSERT_TRUE(window_.WaitForAppends(8, kWaitMs));
-    EXPECT_EQ(window_.peerTexts(),
+    EXPECT_EQ(window_.PeerTexts(),
               (std::vector<std::wstring> {L"p:\n", L"0\n", L"p:\n", L"1\n", L"p:\n", L"2\n", L"p:\n", L"3\n"}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(ChatTransportTest, LargerThanTheBufferIsNeverShownAndNothingBehindItIsLos
     ASSERT_TRUE(window_.WaitForAppends(6, kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(
-        window_.peerTexts(),
+        window_.PeerTexts(),
         (std::vector<std::wstring> {L"p:\n", L"0\n", L"p:\n", std::wstring(508, L'x') + L"\n", L"p:\n", L"after\n"}));
 }
 
@@ -238,7 +238,7 @@ TEST_P(HostileChatDatagrams, EndOnlyThemselves)
     expected.insert(expected.end(), {L"ab:\n", L"hi\n"});
     ASSERT_TRUE(window_.WaitForAppends(expected.size(), kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(window_.peerTexts(), expected);
+    EXPECT_EQ(window_.PeerTexts(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +267,7 @@ TEST_F(ChatTransportTest, ADatagramThatCannotBeSentIsReportedToTheWindow)
     ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
     ASSERT_EQ(QueueChatMessage(channel_, L"node", L"hello vehicle"), 1u);
     ASSERT_TRUE(window_.WaitForFailures(1, kWaitMs));
-    EXPECT_EQ(window_.failures(), std::vector<std::wstring> {L"hello vehicle"});
+    EXPECT_EQ(window_.Failures(), std::vector<std::wstring> {L"hello vehicle"});
     EXPECT_EQ(QueueSize(), 0u) << "the datagram left the queue";
 }
 
@@ -277,7 +277,7 @@ TEST_F(ChatTransportTest, SentDatagramsAreNotReportedAsFailures)
     Connect();
     ASSERT_EQ(QueueChatMessage(channel_, L"node", L"hi"), 1u);
     ASSERT_TRUE(peer_.Receive(kWaitMs).has_value());
-    EXPECT_TRUE(window_.failures().empty());
+    EXPECT_TRUE(window_.Failures().empty());
 }
 
 // The transport is held in the append of a first datagram while the window turns backed up and
@@ -304,7 +304,7 @@ TEST_F(ChatTransportTest, WhileTheWindowIsBackedUpWholeDatagramsAreDroppedAndCou
     ASSERT_TRUE(peer_.SendTo(Message(L"p", L"4"), pcAddress_, kChatPort));
     ASSERT_TRUE(window_.WaitForAppends(5, kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 3>", L"p:\n", L"4\n"}));
+    EXPECT_EQ(window_.PeerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 3>", L"p:\n", L"4\n"}));
 }
 
 TEST_F(ChatTransportTest, DroppedDatagramsAreCountedWhenTheWindowCatchesUpWithoutMoreArriving)
@@ -316,7 +316,7 @@ TEST_F(ChatTransportTest, DroppedDatagramsAreCountedWhenTheWindowCatchesUpWithou
     QueueWhileBackedUp(window_, peer_, pcAddress_, {L"1", L"2"});
     window_.SetBackedUp(false);
     ASSERT_TRUE(window_.WaitForAppends(3, kWaitMs));
-    EXPECT_EQ(window_.peerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 2>"}));
+    EXPECT_EQ(window_.PeerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 2>"}));
 }
 
 TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
@@ -330,9 +330,9 @@ TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
     ASSERT_TRUE(sent.has_value());
 
     SetEvent(channel_.quitEvent);
-    ASSERT_EQ(WaitForSingleObject(thread_->handle(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(thread_->Handle(), 5000), WAIT_OBJECT_0);
     DWORD exitCode = STILL_ACTIVE;
-    ASSERT_TRUE(GetExitCodeThread(thread_->handle(), &exitCode));
+    ASSERT_TRUE(GetExitCodeThread(thread_->Handle(), &exitCode));
     EXPECT_EQ(exitCode, 0u);
     UdpPeer receivingPort, sendingPort;
     EXPECT_TRUE(receivingPort.Bind(pcAddress_, kChatPort));
@@ -352,7 +352,7 @@ TEST_F(ChatTransportTest, AFailedStartClosesWhatItOpenedAndTheNextStartTriesAgai
     channel_.peerAddress = peerAddress_;
     SetEvent(channel_.startEvent);
     WaitUntilStartIsOver(kWaitMs);
-    EXPECT_EQ(window_.buttonStates(), (std::vector<bool> {false, false})) << "never enabled";
+    EXPECT_EQ(window_.ButtonStates(), (std::vector<bool> {false, false})) << "never enabled";
     EXPECT_EQ(OpenDescriptors(), idle) << "the bound sending socket was left open";
     EXPECT_TRUE(ThreadRunning());
 
@@ -372,7 +372,7 @@ TEST_F(ChatTransportTest, AnAddressThatCannotBeBoundIsRetriedAboutNineSecondsThe
     WaitUntilStartIsOver(20000);
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(elapsed, std::chrono::milliseconds(29 * 300)) << "fewer than 30 tries";
-    EXPECT_EQ(window_.buttonStates(), std::vector<bool> {false});
+    EXPECT_EQ(window_.ButtonStates(), std::vector<bool> {false});
     Connect();
 }
 
@@ -384,7 +384,7 @@ TEST_F(ChatTransportTest, QuitEndsTheThreadDuringTheBindRetries)
     SetEvent(channel_.startEvent);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SetEvent(channel_.quitEvent);
-    EXPECT_EQ(WaitForSingleObject(thread_->handle(), 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread_->Handle(), 2000), WAIT_OBJECT_0);
 }
 
 TEST_F(ChatTransportTest, AfterAFailedFetchTheOpenPairStillSendsAndTheNextStartReplacesIt)
@@ -412,7 +412,7 @@ TEST_F(ChatTransportTest, AfterAFailedFetchTheOpenPairStillSendsAndTheNextStartR
     EXPECT_EQ(OpenDescriptors(), connected) << "the old pair must be closed before the new one is bound";
     ASSERT_TRUE(peer_.SendTo(Message(L"ab", L"hi"), pcAddress_, kChatPort));
     ASSERT_TRUE(window_.WaitForAppends(2, kWaitMs));
-    EXPECT_EQ(window_.peerTexts().back(), L"hi\n");
+    EXPECT_EQ(window_.PeerTexts().back(), L"hi\n");
 }
 
 // Two transports talk to each other: a text too long for one datagram is split by the sender and
@@ -438,7 +438,7 @@ TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFor
     ASSERT_EQ(datagrams, 6u); // 505 text units per datagram
     ASSERT_TRUE(farWindow.WaitForAppends(2 * datagrams, kWaitMs));
     std::wstring joined;
-    auto shown = farWindow.peerTexts();
+    auto shown = farWindow.PeerTexts();
     for (size_t i = 0; i < shown.size(); i += 2) {
         EXPECT_EQ(shown[i], L"node:\n");
         joined += shown[i + 1].substr(0, shown[i + 1].size() - 1);

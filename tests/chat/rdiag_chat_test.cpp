@@ -91,10 +91,10 @@ TEST(RdiagChat, AFailedSendIsReportedWithStatusOne)
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
     rd_test::IsolatedLoopback loopback;
-    ASSERT_FALSE(loopback.name().empty());
+    ASSERT_FALSE(loopback.Name().empty());
     int status = 0;
     const std::string out
-        = RunPipeline("echo hi | ip netns exec " + loopback.name() + " timeout 60 " + rd_test::BinDir()
+        = RunPipeline("echo hi | ip netns exec " + loopback.Name() + " timeout 60 " + rd_test::BinDir()
                           + "/rdiag chat --local 127.0.0.1 --peer 255.255.255.255 2>&1",
                       status);
     EXPECT_EQ(status, 1) << out;

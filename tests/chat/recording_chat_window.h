@@ -76,7 +76,7 @@ public:
         changed_.notify_all();
     }
 
-    std::vector<std::wstring> failures() const
+    std::vector<std::wstring> Failures() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return failures_;
@@ -87,18 +87,18 @@ public:
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return failures_.size() >= count; });
     }
 
-    std::vector<Append> appends() const
+    std::vector<Append> Appends() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return appends_;
     }
-    std::vector<bool> buttonStates() const
+    std::vector<bool> ButtonStates() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return buttonStates_;
     }
     // Texts of the peer-coloured appends, in order.
-    std::vector<std::wstring> peerTexts() const
+    std::vector<std::wstring> PeerTexts() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::wstring> out;

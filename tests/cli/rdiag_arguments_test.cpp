@@ -206,20 +206,20 @@ class RdiagAgainstService : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standin.start(R"({"networks": [{"number": "00000007", "requestingPolls": 0,
+        ASSERT_TRUE(standin_.Start(R"({"networks": [{"number": "00000007", "requestingPolls": 0,
                                                     "assignedAddresses": ["10.147.17.5/24"]},
                                                    {"id": "1122334455667788", "joined": true}]})",
-                                  {"--controller", "0123456789"}));
-        global = "--home " + standin.home() + " --port " + std::to_string(standin.port());
+                                   {"--controller", "0123456789"}));
+        global_ = "--home " + standin_.Home() + " --port " + std::to_string(standin_.Port());
     }
-    ZtStandinProcess standin;
-    std::string global;
+    ZtStandinProcess standin_;
+    std::string global_;
 };
 
 TEST_F(RdiagAgainstService, MainOptionsGoBeforeOrAfterTheCommand)
 {
-    const RdiagResult before = RunRdiag(global + " -j status");
-    const RdiagResult after = RunRdiag("status -j " + global);
+    const RdiagResult before = RunRdiag(global_ + " -j status");
+    const RdiagResult after = RunRdiag("status -j " + global_);
     EXPECT_EQ(before.exitStatus, 0) << before.err;
     EXPECT_EQ(after.exitStatus, 0) << after.err;
     // The same answer, but for the service's clock, which moves between the two calls.
@@ -228,7 +228,7 @@ TEST_F(RdiagAgainstService, MainOptionsGoBeforeOrAfterTheCommand)
     };
     EXPECT_EQ(withoutClock(before.out), withoutClock(after.out));
     EXPECT_NE(before.out.find(R"("clock":)"), std::string::npos) << before.out;
-    EXPECT_EQ(RunRdiag("status-of 1122334455667788 " + global).exitStatus, 0);
+    EXPECT_EQ(RunRdiag("status-of 1122334455667788 " + global_).exitStatus, 0);
 }
 
 // Every command answers -j with exactly one JSON document on standard output.
@@ -250,7 +250,7 @@ TEST_F(RdiagAgainstService, JsonAnswersAreOneDocumentEach)
         {.args = "leave-all", .key = "failed"},
     };
     for (const JsonCase& c : cases) {
-        const RdiagResult result = RunRdiag("-j " + c.args + " " + global);
+        const RdiagResult result = RunRdiag("-j " + c.args + " " + global_);
         EXPECT_EQ(result.exitStatus, 0) << c.args << ": " << result.err;
         const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
         ASSERT_FALSE(document.is_discarded()) << c.args << ": not one JSON document: " << result.out;
@@ -261,7 +261,7 @@ TEST_F(RdiagAgainstService, JsonAnswersAreOneDocumentEach)
 
 TEST_F(RdiagAgainstService, StatusCarriesTheServiceFields)
 {
-    const RdiagResult result = RunRdiag("-j status " + global);
+    const RdiagResult result = RunRdiag("-j status " + global_);
     const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
     ASSERT_TRUE(document.is_object()) << result.out;
     for (const char* key : {"address", "online", "clock"})
@@ -271,11 +271,11 @@ TEST_F(RdiagAgainstService, StatusCarriesTheServiceFields)
 // leave takes what join takes: the eight-digit number as well as the 16-digit ID.
 TEST_F(RdiagAgainstService, LeaveTakesTheNumberJoinTakes)
 {
-    ASSERT_EQ(RunRdiag("join 00000007 " + global).exitStatus, 0);
-    const RdiagResult left = RunRdiag("leave 00000007 " + global);
+    ASSERT_EQ(RunRdiag("join 00000007 " + global_).exitStatus, 0);
+    const RdiagResult left = RunRdiag("leave 00000007 " + global_);
     EXPECT_EQ(left.exitStatus, 0) << left.err;
     EXPECT_EQ(left.out, "left 0123456789000007\n");
-    const RdiagResult networks = RunRdiag("networks " + global);
+    const RdiagResult networks = RunRdiag("networks " + global_);
     EXPECT_EQ(networks.out.find("0123456789000007"), std::string::npos) << networks.out;
 }
 

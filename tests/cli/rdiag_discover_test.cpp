@@ -22,9 +22,9 @@ protected:
         const std::string unavailable = rd_test::NamespaceUnavailableReason();
         if (!unavailable.empty())
             GTEST_SKIP() << unavailable;
-        ASSERT_FALSE(loopback_.name().empty());
+        ASSERT_FALSE(loopback_.Name().empty());
         ASSERT_TRUE(discovery_test::StartStandin(
-            vci_, {"--addr", "127.0.0.20/8", "--label", kHostileLabel, "--reply", "unicast"}, loopback_.name()));
+            vci_, {"--addr", "127.0.0.20/8", "--label", kHostileLabel, "--reply", "unicast"}, loopback_.Name()));
     }
 
     // rdiag's output lines and exit status.
@@ -33,11 +33,11 @@ protected:
         std::vector<std::string> argv = {rd_test::BinDir() + "/rdiag"};
         argv.insert(argv.end(), args.begin(), args.end());
         rd_test::ChildProcess rdiag;
-        EXPECT_TRUE(rdiag.Start(argv, loopback_.name()));
+        EXPECT_TRUE(rdiag.Start(argv, loopback_.Name()));
         rdiag.DrainLines(5000);
         const int status = rdiag.Stop();
         exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return rdiag.lines();
+        return rdiag.Lines();
     }
 
     rd_test::IsolatedLoopback loopback_;

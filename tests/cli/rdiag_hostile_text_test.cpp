@@ -22,10 +22,10 @@ void ExpectInert(const std::string& shown, const std::string& what)
 TEST(RdiagHostileText, ServiceFieldsAreEscaped)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"node": {"address": "\u001b]0;owned\u0007", "online": true},
+    ASSERT_TRUE(standin.Start(R"({"node": {"address": "\u001b]0;owned\u0007", "online": true},
                                  "networks": [{"id": "1122334455667788", "joined": true,
                                                "name": "\u001b[2J\u009b31m\u202eevil"}]})"));
-    const std::string prefix = "--home " + standin.home() + " --port " + std::to_string(standin.port()) + " ";
+    const std::string prefix = "--home " + standin.Home() + " --port " + std::to_string(standin.Port()) + " ";
 
     struct Case
     {

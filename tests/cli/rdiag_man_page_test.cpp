@@ -15,7 +15,8 @@ using rdiag_test::RunRdiag;
 // The man page's text with roff's escaped hyphens made plain.
 std::string ManPageText()
 {
-    std::string page = rdiag_test::ReadWhole(std::string(std::getenv("RD_MAN_DIR")) + "/rdiag.1");
+    const char* manDir = std::getenv("RD_MAN_DIR");
+    std::string page = rdiag_test::ReadWhole(std::string(manDir != nullptr ? manDir : ".") + "/rdiag.1");
     std::string plain;
     for (size_t i = 0; i < page.size(); ++i) {
         if (page[i] == '\\' && i + 1 < page.size() && page[i + 1] == '-')

@@ -50,7 +50,7 @@ public:
         NetworkEnvironmentEnd();
     }
 };
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
+[[maybe_unused]] const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
 
 // A well-formed 159-byte reply for the responder at addressText ("a.b.c.d/prefix") with label.
 Bytes Reply(const std::string& addressText, const std::string& label)
@@ -118,7 +118,7 @@ public:
         if (socket_ != INVALID_SOCKET)
             closesocket(socket_);
     }
-    bool ready() const { return ready_; }
+    bool Ready() const { return ready_; }
     // True when a 43-byte request arrived within timeoutMs.
     bool WaitForRequest(int timeoutMs)
     {
@@ -153,23 +153,23 @@ class HostileDiscoveryDatagrams : public ::testing::TestWithParam<HostileCase>
 TEST_P(HostileDiscoveryDatagrams, EveryDatagramIsJudgedOnItsOwn)
 {
     const HostileCase& row = GetParam();
-    rd_test::NetNamespaceEntry inside(loopback->name());
-    ASSERT_EQ(inside.error(), "");
+    rd_test::NetNamespaceEntry inside(loopback->Name());
+    ASSERT_EQ(inside.Error(), "");
     RequestListener listener;
-    ASSERT_TRUE(listener.ready());
+    ASSERT_TRUE(listener.Ready());
 
     ChildProcess rdiag;
     ASSERT_TRUE(
-        rdiag.Start({rd_test::BinDir() + "/rdiag", "discover", std::string(kOwnAddress) + "/8"}, loopback->name()));
+        rdiag.Start({rd_test::BinDir() + "/rdiag", "discover", std::string(kOwnAddress) + "/8"}, loopback->Name()));
     ASSERT_TRUE(listener.WaitForRequest(3000));
-    ASSERT_EQ(kill(rdiag.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
     for (const Datagram& datagram : row.datagrams)
         ASSERT_TRUE(Send(datagram)) << "from " << datagram.from;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGCONT), 0);
 
     rdiag.DrainLines(3500);
-    EXPECT_EQ(rdiag.lines(), row.found);
+    EXPECT_EQ(rdiag.Lines(), row.found);
     int status = rdiag.Stop();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), row.found.empty() ? 1 : 0);
@@ -251,20 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DiscoveryBeyondOneWait, AReplyToTheSixtyFifthOwnAddressAloneIsHeard)
 {
     // One wait watches 64 receive sockets; the 65th is read when that wait times out.
-    rd_test::NetNamespaceEntry inside(loopback->name());
-    ASSERT_EQ(inside.error(), "");
+    rd_test::NetNamespaceEntry inside(loopback->Name());
+    ASSERT_EQ(inside.Error(), "");
     RequestListener listener;
-    ASSERT_TRUE(listener.ready());
+    ASSERT_TRUE(listener.Ready());
     std::vector<std::string> argv = {rd_test::BinDir() + "/rdiag", "discover"};
     for (int i = 1; i <= 65; ++i)
         argv.push_back("127.0.1." + std::to_string(i) + "/8");
     ChildProcess rdiag;
-    ASSERT_TRUE(rdiag.Start(argv, loopback->name()));
+    ASSERT_TRUE(rdiag.Start(argv, loopback->Name()));
     for (int i = 1; i <= 65; ++i)
         ASSERT_TRUE(listener.WaitForRequest(3000)) << "request " << i;
     ASSERT_TRUE(Send({"127.0.0.20", "127.0.1.65", kReplyA}));
     rdiag.DrainLines(4500);
-    EXPECT_EQ(rdiag.lines(), std::vector<std::string> {"Bench A\t127.0.0.20"});
+    EXPECT_EQ(rdiag.Lines(), std::vector<std::string> {"Bench A\t127.0.0.20"});
     EXPECT_EQ(rdiag.Stop(), 0);
 }
 

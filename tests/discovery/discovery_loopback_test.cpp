@@ -37,11 +37,11 @@ public:
         loopback = nullptr;
     }
 };
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
+[[maybe_unused]] const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
 
 const std::string& Netns()
 {
-    return loopback->name();
+    return loopback->Name();
 }
 
 bool StartStandinHere(ChildProcess& process, const std::vector<std::string>& args)
@@ -54,13 +54,13 @@ class LoopbackExchange : public ::testing::Test
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(NetworkEnvironmentStart()); }
     static void TearDownTestSuite() { NetworkEnvironmentEnd(); }
-    void SetUp() override { ASSERT_EQ(inside_.error(), ""); }
+    void SetUp() override { ASSERT_EQ(inside_.Error(), ""); }
 
-    bool Discover(const std::vector<std::string>& own) { return InterfaceDiscovery(own, found, peers); }
+    bool Discover(const std::vector<std::string>& own) { return InterfaceDiscovery(own, found_, peers_); }
 
     rd_test::NetNamespaceEntry inside_ {Netns()};
-    std::vector<std::string> found;
-    std::vector<std::string> peers;
+    std::vector<std::string> found_;
+    std::vector<std::string> peers_;
 };
 
 struct ReplyModeCase
@@ -83,15 +83,15 @@ TEST_P(ReplyModes, OneCallAgainstOneStandin)
     ASSERT_TRUE(StartStandinHere(vci, c.args));
     EXPECT_EQ(Discover({kOwn}), c.accepted);
     if (c.accepted) {
-        EXPECT_EQ(found, std::vector<std::string> {c.label});
-        EXPECT_EQ(peers, std::vector<std::string> {c.address});
+        EXPECT_EQ(found_, std::vector<std::string> {c.label});
+        EXPECT_EQ(peers_, std::vector<std::string> {c.address});
     } else {
-        EXPECT_TRUE(found.empty());
-        EXPECT_TRUE(peers.empty());
+        EXPECT_TRUE(found_.empty());
+        EXPECT_TRUE(peers_.empty());
     }
     ASSERT_TRUE(vci.WaitForLine("request from 127.0.0.5:", 1000));
-    EXPECT_NE(vci.lines().back().find("addr=127.0.0.5/8 ts="), std::string::npos) << vci.lines().back();
-    EXPECT_NE(vci.lines().back().find(" valid"), std::string::npos) << vci.lines().back();
+    EXPECT_NE(vci.Lines().back().find("addr=127.0.0.5/8 ts="), std::string::npos) << vci.Lines().back();
+    EXPECT_NE(vci.Lines().back().find(" valid"), std::string::npos) << vci.Lines().back();
 }
 
 const std::string kLong(99, 'L');
@@ -133,7 +133,7 @@ TEST_F(LoopbackExchange, EmptyListSendsNothingAndFails)
     ChildProcess vci;
     ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8"}));
     EXPECT_FALSE(Discover({}));
-    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(found_.empty());
     vci.DrainLines(300);
     EXPECT_TRUE(LinesWith(vci, "request from").empty());
 }
@@ -144,7 +144,7 @@ TEST_F(LoopbackExchange, BindFailureOnAnyAddressFailsBeforeSending)
     ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8"}));
     // 192.0.2.1 (a documentation address) is not on this machine, so its sockets cannot be bound.
     EXPECT_FALSE(Discover({kOwn, "192.0.2.1/24"}));
-    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(found_.empty());
     vci.DrainLines(300);
     EXPECT_TRUE(LinesWith(vci, "request from").empty()) << "nothing may be sent when a socket fails";
 }
@@ -154,7 +154,7 @@ TEST_F(LoopbackExchange, EntriesThatAreNotIpv4OrTooLongAreSkipped)
     ChildProcess vci;
     ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8", "--label", "Bench A"}));
     EXPECT_TRUE(Discover({"fd00:1234::5/64", "127.000.000.005/8 (and a long tail)", kOwn}));
-    EXPECT_EQ(found, std::vector<std::string> {"Bench A"});
+    EXPECT_EQ(found_, std::vector<std::string> {"Bench A"});
     vci.DrainLines(300);
     auto requests = LinesWith(vci, "request from");
     ASSERT_EQ(requests.size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(LoopbackExchange, EntryWithoutSlashIsUsedWhole)
     ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8", "--reply", "unicast"}));
     EXPECT_TRUE(Discover({"127.0.0.5"}));
     ASSERT_TRUE(vci.WaitForLine("request from", 1000));
-    EXPECT_NE(vci.lines().back().find("addr=127.0.0.5 ts="), std::string::npos) << vci.lines().back();
+    EXPECT_NE(vci.Lines().back().find("addr=127.0.0.5 ts="), std::string::npos) << vci.Lines().back();
 }
 
 TEST_F(LoopbackExchange, FirstReplyEndsTheSearch)
@@ -187,8 +187,8 @@ TEST_F(LoopbackExchange, FirstReplyEndsTheSearch)
     ASSERT_TRUE(StartStandinHere(first, {"--addr", "127.0.0.20/8", "--label", "First"}));
     ASSERT_TRUE(StartStandinHere(late, {"--addr", "127.0.0.21/8", "--label", "Late", "--delay-ms", "400"}));
     EXPECT_TRUE(Discover({kOwn}));
-    EXPECT_EQ(found, std::vector<std::string> {"First"});
-    EXPECT_EQ(peers, std::vector<std::string> {"127.0.0.20"});
+    EXPECT_EQ(found_, std::vector<std::string> {"First"});
+    EXPECT_EQ(peers_, std::vector<std::string> {"127.0.0.20"});
 }
 
 TEST_F(LoopbackExchange, NoReplyWithinTwoSecondsFails)
@@ -196,7 +196,7 @@ TEST_F(LoopbackExchange, NoReplyWithinTwoSecondsFails)
     ChildProcess slow;
     ASSERT_TRUE(StartStandinHere(slow, {"--addr", "127.0.0.20/8", "--delay-ms", "2600"}));
     EXPECT_FALSE(Discover({kOwn}));
-    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(found_.empty());
 }
 
 // Sends a datagram from 127.0.0.5 to the reply group every 500 ms until stopped: the PC's own traffic.
@@ -233,7 +233,7 @@ public:
         stop_.store(true);
         thread_.join();
     }
-    int sent() const { return sent_.load(); }
+    int Sent() const { return sent_.load(); }
 
 private:
     std::atomic<bool> stop_ {false};
@@ -251,10 +251,10 @@ TEST_F(LoopbackExchange, OwnTrafficRestartsTheWait)
     {
         OwnTrafficSender own(6);
         result = Discover({kOwn});
-        EXPECT_GE(own.sent(), 5);
+        EXPECT_GE(own.Sent(), 5);
     }
     EXPECT_TRUE(result);
-    EXPECT_EQ(found, std::vector<std::string> {"Slow"}) << "own datagrams are never parsed";
+    EXPECT_EQ(found_, std::vector<std::string> {"Slow"}) << "own datagrams are never parsed";
 }
 
 TEST_F(LoopbackExchange, OwnTrafficAloneIsNeverAccepted)
@@ -265,7 +265,7 @@ TEST_F(LoopbackExchange, OwnTrafficAloneIsNeverAccepted)
         result = Discover({kOwn});
     }
     EXPECT_FALSE(result);
-    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(found_.empty());
 }
 
 // rdiag discover as a child process, so that it can be held still (SIGSTOP) while replies queue
@@ -279,14 +279,14 @@ TEST(LoopbackRdiag, TwoOwnAddressesGiveEntriesInOwnAddressOrder)
     ASSERT_TRUE(rdiag.Start({rd_test::BinDir() + "/rdiag", "discover", "127.0.0.6/8", "127.0.0.5/8"}, Netns()));
     ASSERT_TRUE(vci.WaitForLine("addr=127.0.0.6/8", 1000));
     ASSERT_TRUE(vci.WaitForLine("addr=127.0.0.5/8", 1000));
-    ASSERT_EQ(kill(rdiag.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
     ASSERT_TRUE(LinesWith(vci, "reply to").empty()) << "held too late; the replies were already out";
     ASSERT_TRUE(vci.WaitForLine("reply to 127.0.0.6:6154", 1500));
     ASSERT_TRUE(vci.WaitForLine("reply to 127.0.0.5:6154", 1500));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGCONT), 0);
     rdiag.DrainLines(3000);
-    EXPECT_EQ(rdiag.lines(),
+    EXPECT_EQ(rdiag.Lines(),
               (std::vector<std::string> {"VCI for 127.0.0.6/8\t127.0.0.20", "VCI for 127.0.0.5/8\t127.0.0.20"}));
     EXPECT_EQ(rdiag.Stop(), 0) << "exit status 0 when something was found";
 }
@@ -304,16 +304,16 @@ TEST(LoopbackRdiag, RepliesToOwnAddressesBeyondTheSixtyFourthAreRead)
     ChildProcess rdiag;
     ASSERT_TRUE(rdiag.Start(argv, Netns()));
     ASSERT_TRUE(vci.WaitForLine("addr=127.0.1.65/8", 2000));
-    ASSERT_EQ(kill(rdiag.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
     ASSERT_TRUE(LinesWith(vci, "reply to").empty()) << "held too late; the replies were already out";
     ASSERT_TRUE(vci.WaitForLine("reply to 127.0.1.65:6154", 2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGCONT), 0);
     rdiag.DrainLines(3000);
     std::vector<std::string> expected;
     for (int i = 1; i <= 65; ++i)
         expected.push_back("127.0.1." + std::to_string(i) + "/8\t127.0.0.20");
-    EXPECT_EQ(rdiag.lines(), expected);
+    EXPECT_EQ(rdiag.Lines(), expected);
 }
 
 TEST(LoopbackRdiag, ExitStatusOneWhenNothingAnswersAndTwoForBadUsage)

@@ -28,14 +28,14 @@ protected:
             GTEST_SKIP() << why;
         ASSERT_TRUE(NetworkEnvironmentStart());
         std::string error;
-        ASSERT_TRUE(net.Create(&error)) << error;
+        ASSERT_TRUE(net_.Create(&error)) << error;
     }
     void TearDown() override { NetworkEnvironmentEnd(); }
 
     // vci-standin in the remote namespace (or another one), ready to answer.
     ChildProcess& Standin(const std::string& netns, const std::vector<std::string>& args)
     {
-        ChildProcess& process = net.NewProcess();
+        ChildProcess& process = net_.NewProcess();
         EXPECT_TRUE(StartStandin(process, args, netns)) << "vci-standin did not start in " << netns;
         return process;
     }
@@ -43,14 +43,14 @@ protected:
     // One discovery call made from inside the PC namespace on this thread.
     bool DiscoverFromPc(const std::vector<std::string>& own)
     {
-        rd_test::NetNamespaceEntry inside(net.pc());
-        EXPECT_TRUE(inside.entered()) << inside.error();
-        return inside.entered() && InterfaceDiscovery(own, found, peers);
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        EXPECT_TRUE(inside.Entered()) << inside.Error();
+        return inside.Entered() && InterfaceDiscovery(own, found_, peers_);
     }
 
-    NetNamespacePair net;
-    std::vector<std::string> found;
-    std::vector<std::string> peers;
+    NetNamespacePair net_;
+    std::vector<std::string> found_;
+    std::vector<std::string> peers_;
 };
 
 class VethReplyModes : public VethExchange, public ::testing::WithParamInterface<const char*>
@@ -60,13 +60,13 @@ class VethReplyModes : public VethExchange, public ::testing::WithParamInterface
 TEST_P(VethReplyModes, ReplyArrivesAcrossTheVeth)
 {
     ChildProcess& vci
-        = Standin(net.remote(), {"--addr", "10.147.17.20/24", "--label", "Bench A", "--reply", GetParam()});
+        = Standin(net_.Remote(), {"--addr", "10.147.17.20/24", "--label", "Bench A", "--reply", GetParam()});
     EXPECT_TRUE(DiscoverFromPc({"10.147.17.5/24"}));
-    EXPECT_EQ(found, std::vector<std::string> {"Bench A"});
-    EXPECT_EQ(peers, std::vector<std::string> {"10.147.17.20"});
+    EXPECT_EQ(found_, std::vector<std::string> {"Bench A"});
+    EXPECT_EQ(peers_, std::vector<std::string> {"10.147.17.20"});
     ASSERT_TRUE(vci.WaitForLine("request from 10.147.17.5:", 1000));
-    EXPECT_NE(vci.lines().back().find("addr=10.147.17.5/24 ts="), std::string::npos) << vci.lines().back();
-    EXPECT_NE(vci.lines().back().find(" valid"), std::string::npos) << vci.lines().back();
+    EXPECT_NE(vci.Lines().back().find("addr=10.147.17.5/24 ts="), std::string::npos) << vci.Lines().back();
+    EXPECT_NE(vci.Lines().back().find(" valid"), std::string::npos) << vci.Lines().back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Standin, VethReplyModes, ::testing::Values("group", "unicast"),
@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Standin, VethReplyModes, ::testing::Values("group", "un
 
 TEST_F(VethExchange, AddressNotOnThisHostFailsBeforeSending)
 {
-    ChildProcess& vci = Standin(net.remote(), {"--addr", "10.147.17.20/24"});
+    ChildProcess& vci = Standin(net_.Remote(), {"--addr", "10.147.17.20/24"});
     EXPECT_FALSE(DiscoverFromPc({"10.147.17.5/24", "10.147.17.99/24"}));
-    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(found_.empty());
     vci.DrainLines(300);
     EXPECT_TRUE(LinesWith(vci, "request from").empty());
 }
@@ -84,25 +84,25 @@ TEST_F(VethExchange, AddressNotOnThisHostFailsBeforeSending)
 TEST_F(VethExchange, TwoInterfacesOnTwoOwnAddressesComeInOwnAddressOrder)
 {
     std::string error;
-    std::string second = net.AddRemote("zt1", "10.147.18.5/24", "10.147.18.20/24", &error);
+    std::string second = net_.AddRemote("zt1", "10.147.18.5/24", "10.147.18.20/24", &error);
     ASSERT_FALSE(second.empty()) << error;
-    ChildProcess& a = Standin(net.remote(), {"--addr", "10.147.17.20/24", "--label", "A", "--delay-ms", "500"});
+    ChildProcess& a = Standin(net_.Remote(), {"--addr", "10.147.17.20/24", "--label", "A", "--delay-ms", "500"});
     ChildProcess& b = Standin(second, {"--addr", "10.147.18.20/24", "--label", "B", "--delay-ms", "500"});
 
     // rdiag is held still while both replies queue up, so one wait sees both (see the loopback test).
     ChildProcess& rdiag
-        = net.Start(net.pc(), {rd_test::BinDir() + "/rdiag", "discover", "10.147.18.5/24", "10.147.17.5/24"});
-    ASSERT_GT(rdiag.pid(), 0);
+        = net_.Start(net_.Pc(), {rd_test::BinDir() + "/rdiag", "discover", "10.147.18.5/24", "10.147.17.5/24"});
+    ASSERT_GT(rdiag.Pid(), 0);
     ASSERT_TRUE(a.WaitForLine("request from", 1000));
     ASSERT_TRUE(b.WaitForLine("request from", 1000));
-    ASSERT_EQ(kill(rdiag.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
     ASSERT_TRUE(LinesWith(a, "reply to").empty() && LinesWith(b, "reply to").empty()) << "held too late";
     ASSERT_TRUE(a.WaitForLine("reply to 239.255.1.2:6154", 1500));
     ASSERT_TRUE(b.WaitForLine("reply to 239.255.1.2:6154", 1500));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(kill(rdiag.pid(), SIGCONT), 0);
+    ASSERT_EQ(kill(rdiag.Pid(), SIGCONT), 0);
     rdiag.DrainLines(3000);
-    EXPECT_EQ(rdiag.lines(), (std::vector<std::string> {"B\t10.147.18.20", "A\t10.147.17.20"}));
+    EXPECT_EQ(rdiag.Lines(), (std::vector<std::string> {"B\t10.147.18.20", "A\t10.147.17.20"}));
 
     // Each request left by the interface that holds its source address.
     a.DrainLines(100);

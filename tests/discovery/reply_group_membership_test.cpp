@@ -41,9 +41,9 @@ protected:
         ASSERT_TRUE(NetworkEnvironmentStart());
         started_ = true;
         loopback_ = std::make_unique<rd_test::IsolatedLoopback>();
-        ASSERT_FALSE(loopback_->name().empty());
-        inside_ = std::make_unique<rd_test::NetNamespaceEntry>(loopback_->name());
-        ASSERT_EQ(inside_->error(), "");
+        ASSERT_FALSE(loopback_->Name().empty());
+        inside_ = std::make_unique<rd_test::NetNamespaceEntry>(loopback_->Name());
+        ASSERT_EQ(inside_->Error(), "");
         ASSERT_EQ(ReplyGroupUsers(), 0);
     }
     void TearDown() override
@@ -65,7 +65,7 @@ TEST_F(ReplyGroupMembershipTest, HeldOnEveryIpv4AddressUntilLeft)
     EXPECT_EQ(membership.Hold({"fd80:56c2::1/88", "127.0.0.5/8", "127.0.0.6/8", "127.0.0.5/8"}), 2u);
     EXPECT_EQ(ReplyGroupUsers(), 2);
     membership.Leave();
-    EXPECT_EQ(membership.held(), 0u);
+    EXPECT_EQ(membership.HeldCount(), 0u);
     EXPECT_EQ(ReplyGroupUsers(), 0);
     membership.Leave();
 }

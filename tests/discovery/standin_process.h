@@ -21,7 +21,7 @@ inline bool StartStandin(rd_test::ChildProcess& process, const std::vector<std::
 inline std::vector<std::string> LinesWith(const rd_test::ChildProcess& process, const std::string& text)
 {
     std::vector<std::string> out;
-    for (const auto& line : process.lines())
+    for (const auto& line : process.Lines())
         if (line.find(text) != std::string::npos)
             out.push_back(line);
     return out;

@@ -50,7 +50,7 @@ public:
 
     // Starts Xvfb (1280 x 800, 24 bits) on a display number it picks; false with *error.
     bool Start(const std::string& toolDir, std::string* error);
-    const std::string& display() const { return display_; }
+    const std::string& Display() const { return display_; }
 
     // The first visible window of process pid that is at least minWidth wide, waiting up to
     // timeoutMs; 0 when none.

@@ -17,7 +17,7 @@ public:
 
     // argv[0] is a path; output is appended to logPath.
     bool Start(const std::vector<std::string>& argv, const std::string& logPath);
-    pid_t pid() const { return pid_; }
+    pid_t Pid() const { return pid_; }
 
     // Waits at most timeoutMs for the program to end by itself; true with its waitpid status.
     bool WaitForExit(int timeoutMs, int* status);

@@ -106,11 +106,11 @@ TEST_F(RdiagRealNetwork, StatusShowsTheNodeOnline)
 {
     std::string out;
     ASSERT_TRUE(RunRdiag({"status"}, &out)) << out;
-    EXPECT_EQ(out, "address " + network_->pcNode() + " online true\n");
+    EXPECT_EQ(out, "address " + network_->PcNode() + " online true\n");
     ASSERT_TRUE(RunRdiag({"-j", "status"}, &out)) << out;
     const nlohmann::json status = nlohmann::json::parse(out, nullptr, false);
     ASSERT_TRUE(status.is_object()) << out;
-    EXPECT_EQ(status.value("address", ""), network_->pcNode());
+    EXPECT_EQ(status.value("address", ""), network_->PcNode());
     EXPECT_EQ(status.value("online", false), true);
 }
 
@@ -118,7 +118,7 @@ TEST_F(RdiagRealNetwork, ExpandNamesTheNetworkOnTheRootsController)
 {
     std::string out;
     ASSERT_TRUE(RunRdiag({"expand", RealZtNetwork::kNetworkNumber}, &out)) << out;
-    EXPECT_EQ(out, network_->networkId() + "\n");
+    EXPECT_EQ(out, network_->NetworkId() + "\n");
 }
 
 // The real controller keeps a new member waiting until someone authorises it: wait goes on through
@@ -129,7 +129,7 @@ TEST_F(RdiagRealNetwork, WaitEndsWhenTheControllerAuthorisesMidWait)
     ASSERT_TRUE(network_->Authorize("pc", false));
     ASSERT_TRUE(RunRdiag({"leave-all"}, &out)) << out;
     ASSERT_TRUE(RunRdiag({"join", RealZtNetwork::kNetworkNumber}, &out)) << out;
-    EXPECT_EQ(out, "joined " + network_->networkId() + "\n");
+    EXPECT_EQ(out, "joined " + network_->NetworkId() + "\n");
 
     rd_test::ChildProcess wait;
     // The shell reports rdiag's exit status, so that the test never has to stop rdiag itself.
@@ -153,9 +153,9 @@ TEST_F(RdiagRealNetwork, WaitEndsWhenTheControllerAuthorisesMidWait)
     EXPECT_EQ(line, "exit=0");
 
     ASSERT_TRUE(RunRdiag({"status-of", RealZtNetwork::kNetworkNumber}, &out)) << out;
-    EXPECT_EQ(out, network_->networkId() + " OK 10.147.17.5/24 vehicle-diagnosis\n");
+    EXPECT_EQ(out, network_->NetworkId() + " OK 10.147.17.5/24 vehicle-diagnosis\n");
     ASSERT_TRUE(RunRdiag({"networks"}, &out)) << out;
-    EXPECT_TRUE(Contains(out, network_->networkId())) << out;
+    EXPECT_TRUE(Contains(out, network_->NetworkId())) << out;
 }
 
 // A member already authorised goes straight to OK after its join.

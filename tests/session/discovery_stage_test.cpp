@@ -65,7 +65,7 @@ protected:
 TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
 {
     // 192.0.2.0/24 is reserved for documentation: no interface here holds it, so binding fails.
-    ASSERT_TRUE(standin_.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+    ASSERT_TRUE(standin_.Start(R"({"networks":[{"number":"00000001","requestingPolls":0,
                                               "assignedAddresses":["192.0.2.77/24"]}]})"));
     session_test::PointAt(window_, standin_);
     window_.StartWorker();
@@ -126,10 +126,10 @@ protected:
     void StartInterface(const std::string& address, const std::string& label, int delayMs = 0,
                         const std::string& reply = "group")
     {
-        auto& vci = net_.Start(net_.remote(),
+        auto& vci = net_.Start(net_.Remote(),
                                {rd_test::BinDir() + "/vci-standin", "--addr", address, "--label", label, "--delay-ms",
                                 std::to_string(delayMs), "--reply", reply});
-        ASSERT_GT(vci.pid(), 0);
+        ASSERT_GT(vci.Pid(), 0);
         ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000))
             << "vci-standin " << label << " did not start";
     }
@@ -141,8 +141,8 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
 {
     // One interface per own address, each answering only its own subnet by unicast, so that each
     // reply arrives on its own socket.
-    ASSERT_TRUE(net_.Ip(net_.pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
-    ASSERT_TRUE(net_.Ip(net_.remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
+    ASSERT_TRUE(net_.Ip(net_.Pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
+    ASSERT_TRUE(net_.Ip(net_.Remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
     StartInterface("10.147.17.20/24", "VCI-one", 100, "unicast");
     StartInterface("10.147.18.20/24", "VCI-two", 100, "unicast");
 
@@ -155,8 +155,8 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
     // interface; repeat until one pass heard both (bounded).
     size_t passStart = 0;
     {
-        rd_test::NetNamespaceEntry inside(net_.pc());
-        ASSERT_TRUE(inside.entered()) << inside.error();
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
         for (int pass = 0; pass < 20 && window.peerAddresses.size() < 2; ++pass) {
             passStart = window.Log().size();
             WaitForSingleObject(window.discoveryEvent, 0); // what an earlier failed pass asked for
@@ -181,8 +181,8 @@ TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUt
     RecordingSessionWindow window;
     window.ownAddresses = {"10.147.17.5/24"};
     {
-        rd_test::NetNamespaceEntry inside(net_.pc());
-        ASSERT_TRUE(inside.entered()) << inside.error();
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
         // A pass that failed (a reply lost on a loaded machine) is repeated, as the worker does.
         for (int pass = 0; pass < 5 && window.Log().empty(); ++pass)
             DiscoveryStage(window, "4f2a91c3d7");
@@ -199,9 +199,9 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     {
         // The stand-in and the worker live in the PC namespace: the worker thread takes the
         // namespace of the thread that creates it, the stand-in that of the forking thread.
-        rd_test::NetNamespaceEntry inside(net_.pc());
-        ASSERT_TRUE(inside.entered()) << inside.error();
-        ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
+        ASSERT_TRUE(standin.Start(R"({"networks":[{"number":"00000001","requestingPolls":0,
                                                   "assignedAddresses":["10.147.17.5/24"]}]})"));
         session_test::PointAt(window, standin);
         window.StartWorker();

@@ -24,9 +24,9 @@ inline void LoadNumberedMessages()
 
 inline void PointAt(SessionWindowSide& window, const ZtStandinProcess& standin)
 {
-    window.ztTokenPath = standin.tokenPath();
-    window.ztPlanetPath = standin.planetPath();
-    window.ztPort = standin.port();
+    window.ztTokenPath = standin.TokenPath();
+    window.ztPlanetPath = standin.PlanetPath();
+    window.ztPort = standin.Port();
 }
 
 inline std::wstring Wide(const std::string& text)

@@ -40,7 +40,7 @@ protected:
     // Starts the stand-in and the worker and waits until the worker is ready to connect.
     void StartReady(const std::string& scenario)
     {
-        ASSERT_TRUE(standin_.start(scenario));
+        ASSERT_TRUE(standin_.Start(scenario));
         session_test::PointAt(window_, standin_);
         window_.StartWorker();
         ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s));
@@ -49,7 +49,7 @@ protected:
 
     std::vector<std::string> JoinedNetworks()
     {
-        ZTNetworkManager manager(standin_.tokenPath(), standin_.planetPath(), standin_.port());
+        ZTNetworkManager manager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
         std::vector<NetworkStatusDto> networks;
         EXPECT_EQ(manager.listNetworks(networks), 200);
         std::vector<std::string> ids;
@@ -61,7 +61,7 @@ protected:
 
     std::string NetworkIdOf(const std::string& number)
     {
-        return ZTNetworkManager::expandNetworkId(number, standin_.planetPath());
+        return ZTNetworkManager::expandNetworkId(number, standin_.PlanetPath());
     }
 
     // The line that announces an attempt: the typed number and the network ID it joins.
@@ -87,7 +87,7 @@ protected:
 
     size_t CountRequests(const std::string& method, const std::string& target)
     {
-        auto requests = standin_.requests();
+        auto requests = standin_.Requests();
         return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [&](const ZtStandinRequest& r) {
             return r.method == method && r.target == target;
         }));
@@ -116,16 +116,16 @@ class SessionWorkerStartupTest : public SessionWorkerTest, public ::testing::Wit
 TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringIsNamedAndWatchedUntilTheQuit)
 {
     const StartupCase& c = GetParam();
-    ASSERT_TRUE(standin_.start(c.scenario));
+    ASSERT_TRUE(standin_.Start(c.scenario));
     session_test::PointAt(window_, standin_);
     if (c.tokenUnreadable)
-        window_.ztTokenPath = standin_.home() + "/no-such-token";
+        window_.ztTokenPath = standin_.Home() + "/no-such-token";
     if (c.tokenWrong) {
-        window_.ztTokenPath = standin_.home() + "/other-token";
+        window_.ztTokenPath = standin_.Home() + "/other-token";
         std::ofstream(window_.ztTokenPath) << "notthistoken0123456789ab\n";
     }
     if (c.serviceGone)
-        standin_.stop();
+        standin_.Stop();
     window_.StartWorker();
 
     ASSERT_TRUE(window_.WaitFor(10s, [](const auto& log, const auto&) { return !log.empty(); }));
@@ -178,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Startup, SessionWorkerStartupTest, ::testing::ValuesIn(
 // and gives Connect without a restart.
 TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
 {
-    ASSERT_TRUE(standin_.start("{}"));
+    ASSERT_TRUE(standin_.Start("{}"));
     session_test::PointAt(window_, standin_);
-    const std::string port = std::to_string(standin_.port());
-    standin_.stop();
+    const std::string port = std::to_string(standin_.Port());
+    standin_.Stop();
     window_.StartWorker();
     ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) { return !log.empty(); }));
     const std::wregex notRunning(LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)");
@@ -189,7 +189,7 @@ TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
     EXPECT_TRUE(std::regex_match(window_.Log()[0].text, notRunning)) << "not running, named as such";
 
     std::this_thread::sleep_for(5s);
-    ASSERT_TRUE(standin_.start(R"({"networks":[{"number":"00000001","requestingPolls":0}]})", {"--port", port}))
+    ASSERT_TRUE(standin_.Start(R"({"networks":[{"number":"00000001","requestingPolls":0}]})", {"--port", port}))
         << "port " << port << " was taken meanwhile";
     ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s)) << "the watch did not find the service";
     auto log = window_.Log();
@@ -215,7 +215,7 @@ class SessionWorkerNodeAddressTest : public SessionWorkerTest, public ::testing:
 
 TEST_P(SessionWorkerNodeAddressTest, InitialisationLogsTheNodeAddressAndEnablesConnectWithFocus)
 {
-    ASSERT_TRUE(standin_.start(GetParam().scenario));
+    ASSERT_TRUE(standin_.Start(GetParam().scenario));
     session_test::PointAt(window_, standin_);
     window_.StartWorker();
     ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s));
@@ -266,7 +266,7 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
     StartReady(c.scenario);
     const std::string id = NetworkIdOf("00000001");
     if (c.removePlanet)
-        std::filesystem::remove(standin_.planetPath());
+        std::filesystem::remove(standin_.PlanetPath());
 
     std::vector<ButtonChange> expectedButtons = {kReady, {kConnect, false}};
     if (c.joinAccepted)
@@ -439,7 +439,7 @@ TEST_F(SessionWorkerTest, IntermediateStatusIsPolledUntilTheWindowCloses)
     StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"status":"REQUESTING_CONFIGURATION"}]})");
     const std::string target = "/network/" + NetworkIdOf("00000001");
     window_.Connect(L"00000001");
-    ASSERT_TRUE(standin_.waitForRequests(1, 3s));
+    ASSERT_TRUE(standin_.WaitForRequests(1, 3s));
     for (int i = 0; i < 50 && CountRequests("GET", target) < 3; ++i)
         std::this_thread::sleep_for(100ms);
     ASSERT_GE(CountRequests("GET", target), 3u) << "polls go on once a second";
@@ -463,7 +463,7 @@ TEST_F(SessionWorkerTest, ConnectLeavesTheDiagnosisNetworksFirstAndKeepsForeignO
     const std::string ours = "/network/" + NetworkIdOf("00000001");
     ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
 
-    auto requests = standin_.requests();
+    auto requests = standin_.Requests();
     auto at = [&](const std::string& method, const std::string& target) {
         return std::find_if(requests.begin(), requests.end(),
                             [&](const auto& r) { return r.method == method && r.target == target; });
@@ -486,7 +486,7 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
     // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
     ASSERT_EQ(
-        ZTNetworkManager(standin_.tokenPath(), standin_.planetPath(), standin_.port()).joinNetwork("5e6f7a8b9c543210"),
+        ZTNetworkManager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port()).joinNetwork("5e6f7a8b9c543210"),
         200);
     const size_t linesBefore = window_.Log().size();
     const size_t changesBefore = window_.Buttons().size();
@@ -533,10 +533,10 @@ TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
         GTEST_SKIP() << why;
     // The stand-ins, the worker thread and the kernel's list all in a namespace of the test's own.
     rd_test::IsolatedLoopback loopback;
-    rd_test::NetNamespaceEntry inside(loopback.name());
-    ASSERT_EQ(inside.error(), "");
+    rd_test::NetNamespaceEntry inside(loopback.Name());
+    ASSERT_EQ(inside.Error(), "");
     rd_test::ChildProcess vci;
-    ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", "127.0.0.20/8"}, loopback.name()));
+    ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", "127.0.0.20/8"}, loopback.Name()));
     ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000));
     StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["127.0.0.5/8"]}]})");
     EXPECT_EQ(ReplyGroupUsers(), 0);

@@ -86,8 +86,8 @@ bool ProgramHarness::Setup(const HarnessOptions& options, std::string* error)
     desktop_ = std::make_unique<DesktopDriver>();
     if (!desktop_->Start(".", error))
         return false;
-    if (!probe_.Open(desktop_->display())) {
-        *error = "cannot open the display " + desktop_->display();
+    if (!probe_.Open(desktop_->Display())) {
+        *error = "cannot open the display " + desktop_->Display();
         return false;
     }
     std::vector<std::string> argv = {"/bin/bash",  options_.sourceDir + "/scripts/netns-session.sh",
@@ -118,14 +118,14 @@ bool ProgramHarness::StartProgram(std::string* error, int timeoutMs)
     // HOME and the runtime folder are the session's own, so that whatever the program writes shows.
     if (!program_.Start({"/bin/bash", options_.sourceDir + "/scripts/netns-session.sh", "pc", run.string(),
                          "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME", "-u", "XDG_DATA_HOME",
-                         "DISPLAY=" + desktop_->display(), "XAUTHORITY=", "HOME=" + (run / "home").string(),
+                         "DISPLAY=" + desktop_->Display(), "XAUTHORITY=", "HOME=" + (run / "home").string(),
                          "XDG_RUNTIME_DIR=" + (run / "runtime").string(), "QT_QPA_PLATFORM=xcb",
                          options_.binDir + "/" + options_.program},
                         (run / "program.log").string())) {
         *error = "cannot start the program";
         return false;
     }
-    window_ = probe_.WaitForMap(program_.pid(), 700, timeoutMs);
+    window_ = probe_.WaitForMap(program_.Pid(), 700, timeoutMs);
     startMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (window_ == 0) {
         *error = "no main window within " + std::to_string(timeoutMs) + " ms";
@@ -160,10 +160,10 @@ bool ProgramHarness::ClickDisconnect()
 
 bool ProgramHarness::Connect(const std::string& number)
 {
-    const size_t before = desktop_->WindowsOf(program_.pid()).size();
+    const size_t before = desktop_->WindowsOf(program_.Pid()).size();
     if (!ShowSessionPage() || !ClickConnect())
         return false;
-    if (!WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 3000, 200))
+    if (!WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 3000, 200))
         return false; // the button was disabled: no dialog
     // The dialog takes the keyboard focus once shown, as a user waits to see it before typing.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -181,12 +181,12 @@ bool ProgramHarness::SendChat(const std::string& text)
 
 bool ProgramHarness::SwitchLanguage(int index)
 {
-    const size_t before = desktop_->WindowsOf(program_.pid()).size();
+    const size_t before = desktop_->WindowsOf(program_.Pid()).size();
     if (!Click(kMenuButton.x, kMenuButton.y))
         return false;
-    if (!WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 3000, 200))
+    if (!WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 3000, 200))
         return false;
-    for (unsigned long w : desktop_->WindowsOf(program_.pid())) {
+    for (unsigned long w : desktop_->WindowsOf(program_.Pid())) {
         ScreenRect menu;
         if (w != window_ && desktop_->Geometry(w, menu) && menu.width < 400) {
             int y = menu.y + (index == 0 ? menu.height / 4 : menu.height * 3 / 4);

@@ -45,12 +45,12 @@ public:
     // Starts the program and waits for its main window; startMs() is the time from the start of
     // the process to the window's map.
     bool StartProgram(std::string* error, int timeoutMs = 20000);
-    double startMs() const { return startMs_; }
-    pid_t pid() const { return program_.pid(); }
-    unsigned long window() const { return window_; }
-    DesktopDriver& desktop() { return *desktop_; }
-    XProbe& probe() { return probe_; }
-    const std::string& runDir() const { return options_.runDir; }
+    double StartMs() const { return startMs_; }
+    pid_t Pid() const { return program_.Pid(); }
+    unsigned long Window() const { return window_; }
+    DesktopDriver& Desktop() { return *desktop_; }
+    XProbe& Probe() { return probe_; }
+    const std::string& RunDir() const { return options_.runDir; }
 
     // User actions (true when the events were delivered; what they lead to is checked by the caller).
     bool ShowSessionPage();
@@ -86,8 +86,8 @@ public:
     std::string ProgramLog() const;
 
     // Of the program's process: resident memory in KiB, CPU time (user + system) in seconds.
-    long RssKiB() const { return RssKiBOf(program_.pid()); }
-    double CpuSeconds() const { return CpuSecondsOf(program_.pid()); }
+    long RssKiB() const { return RssKiBOf(program_.Pid()); }
+    double CpuSeconds() const { return CpuSecondsOf(program_.Pid()); }
     static long RssKiBOf(pid_t pid);
     static double CpuSecondsOf(pid_t pid);
 

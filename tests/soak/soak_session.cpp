@@ -22,28 +22,28 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kNumber = "12345678";
 constexpr const char* kUnknownNumber = "87654321";
 
-enum class Action { Connect, ConnectUnknown, Disconnect, Chat, Language, SessionPage, ChatPage, Wait };
-enum class ServiceFault { None, Kill, Pause };
-enum class WayOut { CloseButton, WindowManager, Term, Int };
+enum class Action { kConnect, kConnectUnknown, kDisconnect, kChat, kLanguage, kSessionPage, kChatPage, kWait };
+enum class ServiceFault { kNone, kKill, kPause };
+enum class WayOut { kCloseButton, kWindowManager, kTerm, kInt };
 
 const char* Name(Action a)
 {
     switch (a) {
-    case Action::Connect:
+    case Action::kConnect:
         return "connect";
-    case Action::ConnectUnknown:
+    case Action::kConnectUnknown:
         return "connect-unknown";
-    case Action::Disconnect:
+    case Action::kDisconnect:
         return "disconnect";
-    case Action::Chat:
+    case Action::kChat:
         return "chat";
-    case Action::Language:
+    case Action::kLanguage:
         return "language";
-    case Action::SessionPage:
+    case Action::kSessionPage:
         return "session-page";
-    case Action::ChatPage:
+    case Action::kChatPage:
         return "chat-page";
-    case Action::Wait:
+    case Action::kWait:
         return "wait";
     }
     return "?";
@@ -52,13 +52,13 @@ const char* Name(Action a)
 const char* Name(WayOut w)
 {
     switch (w) {
-    case WayOut::CloseButton:
+    case WayOut::kCloseButton:
         return "close-button";
-    case WayOut::WindowManager:
+    case WayOut::kWindowManager:
         return "wm-close";
-    case WayOut::Term:
+    case WayOut::kTerm:
         return "SIGTERM";
-    case WayOut::Int:
+    case WayOut::kInt:
         return "SIGINT";
     }
     return "?";
@@ -68,13 +68,13 @@ struct Plan
 {
     nlohmann::json scenario;
     bool joinedElsewhere = false;
-    ServiceFault serviceFault = ServiceFault::None;
+    ServiceFault serviceFault = ServiceFault::kNone;
     int serviceFaultAfter = 0; // index of the action after which it strikes
     double faultSeconds = 0;
     std::string flood; // vci-standin's --flood RATE/SECONDS, empty for none
     std::vector<Action> actions;
     std::vector<int> waitsMs; // after each action
-    WayOut wayOut = WayOut::CloseButton;
+    WayOut wayOut = WayOut::kCloseButton;
     std::string summary;
 };
 
@@ -169,34 +169,34 @@ Plan Draw(std::mt19937_64& random)
     const int count = pick(1, 6);
     for (int i = 0; i < count; ++i) {
         const int r = pick(0, 99);
-        Action a = r < 35 ? Action::Connect
-            : r < 42      ? Action::ConnectUnknown
-            : r < 57      ? Action::Disconnect
-            : r < 72      ? Action::Chat
-            : r < 80      ? Action::Language
-            : r < 86      ? Action::SessionPage
-            : r < 92      ? Action::ChatPage
-                          : Action::Wait;
+        Action a = r < 35 ? Action::kConnect
+            : r < 42      ? Action::kConnectUnknown
+            : r < 57      ? Action::kDisconnect
+            : r < 72      ? Action::kChat
+            : r < 80      ? Action::kLanguage
+            : r < 86      ? Action::kSessionPage
+            : r < 92      ? Action::kChatPage
+                          : Action::kWait;
         plan.actions.push_back(a);
         plan.waitsMs.push_back(pick(0, 5000));
     }
     if (floodSeconds > 0) {
-        for (auto [action, waitMs] : {std::pair {Action::Connect, 6000}, std::pair {Action::ChatPage, 300},
-                                      std::pair {Action::Chat, 1000 * floodSeconds + 1500}}) {
+        for (auto [action, waitMs] : {std::pair {Action::kConnect, 6000}, std::pair {Action::kChatPage, 300},
+                                      std::pair {Action::kChat, 1000 * floodSeconds + 1500}}) {
             plan.actions.push_back(action);
             plan.waitsMs.push_back(waitMs);
         }
     }
     const int f = pick(0, 9);
-    plan.serviceFault = f < 2 ? ServiceFault::Kill : f < 4 ? ServiceFault::Pause : ServiceFault::None;
+    plan.serviceFault = f < 2 ? ServiceFault::kKill : f < 4 ? ServiceFault::kPause : ServiceFault::kNone;
     plan.serviceFaultAfter = pick(0, count - 1);
     plan.faultSeconds = pick(5, 30) / 10.0;
     plan.wayOut = static_cast<WayOut>(pick(0, 3));
     s << " | actions:";
     for (size_t i = 0; i < plan.actions.size(); ++i)
         s << " " << Name(plan.actions[i]) << "+" << plan.waitsMs[i] << "ms";
-    if (plan.serviceFault != ServiceFault::None)
-        s << " | service " << (plan.serviceFault == ServiceFault::Kill ? "killed" : "frozen") << " after action "
+    if (plan.serviceFault != ServiceFault::kNone)
+        s << " | service " << (plan.serviceFault == ServiceFault::kKill ? "killed" : "frozen") << " after action "
           << plan.serviceFaultAfter << " for " << plan.faultSeconds << "s";
     s << " | out: " << Name(plan.wayOut);
     plan.summary = s.str();
@@ -253,7 +253,7 @@ SoakResult SoakSession::Run()
     bool languageSwitched = false;
     bool serviceDown = false;
     auto responsive = [&](const std::string& after) {
-        double ms = harness.probe().PingMs(harness.window(), settings_.responseBoundMs);
+        double ms = harness.Probe().PingMs(harness.Window(), settings_.responseBoundMs);
         if (ms < 0)
             fail("the window did not answer within " + std::to_string(settings_.responseBoundMs) + " ms after "
                  + after);
@@ -262,41 +262,41 @@ SoakResult SoakSession::Run()
     int chats = 0;
     for (size_t i = 0; i < plan.actions.size() && result.failures.empty(); ++i) {
         switch (plan.actions[i]) {
-        case Action::Connect:
+        case Action::kConnect:
             harness.Connect(kNumber);
             break;
-        case Action::ConnectUnknown:
+        case Action::kConnectUnknown:
             harness.Connect(kUnknownNumber);
             break;
-        case Action::Disconnect:
+        case Action::kDisconnect:
             harness.ShowSessionPage();
             harness.ClickDisconnect();
             break;
-        case Action::Chat:
+        case Action::kChat:
             harness.SendChat("soak message " + std::to_string(++chats));
             break;
-        case Action::Language:
+        case Action::kLanguage:
             if (harness.SwitchLanguage(static_cast<int>(random() % 2)))
                 languageSwitched = true;
             break;
-        case Action::SessionPage:
+        case Action::kSessionPage:
             harness.ShowSessionPage();
             break;
-        case Action::ChatPage:
+        case Action::kChatPage:
             harness.ShowChatPage();
             break;
-        case Action::Wait:
+        case Action::kWait:
             break;
         }
-        if (plan.serviceFault != ServiceFault::None && static_cast<int>(i) == plan.serviceFaultAfter) {
-            if (plan.serviceFault == ServiceFault::Kill)
+        if (plan.serviceFault != ServiceFault::kNone && static_cast<int>(i) == plan.serviceFaultAfter) {
+            if (plan.serviceFault == ServiceFault::kKill)
                 serviceDown = harness.KillService(plan.faultSeconds);
             else
                 serviceDown = harness.PauseService(true);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(plan.waitsMs[i]));
         responsive(Name(plan.actions[i]));
-        if (serviceDown && plan.serviceFault == ServiceFault::Pause) {
+        if (serviceDown && plan.serviceFault == ServiceFault::kPause) {
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(plan.faultSeconds * 1000)));
             harness.PauseService(false);
             serviceDown = false;
@@ -309,23 +309,23 @@ SoakResult SoakSession::Run()
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     switch (plan.wayOut) {
-    case WayOut::CloseButton:
+    case WayOut::kCloseButton:
         harness.ClickCloseButton();
         break;
-    case WayOut::WindowManager:
+    case WayOut::kWindowManager:
         harness.CloseByWindowManager();
         break;
-    case WayOut::Term:
+    case WayOut::kTerm:
         harness.Signal(SIGTERM);
         break;
-    case WayOut::Int:
+    case WayOut::kInt:
         harness.Signal(SIGINT);
         break;
     }
     int status = 0;
     if (!harness.WaitForExit(settings_.exitBoundMs, &status)) {
         fail("no end within " + std::to_string(settings_.exitBoundMs) + " ms after " + Name(plan.wayOut));
-        harness.desktop().SaveScreen(settings_.runDir + "/hang.png");
+        harness.Desktop().SaveScreen(settings_.runDir + "/hang.png");
     } else if (WIFSIGNALED(status)) {
         fail("ended by signal " + std::to_string(WTERMSIG(status)));
     } else if (WEXITSTATUS(status) != 0) {
@@ -380,7 +380,7 @@ SoakResult SoakSession::Run()
         + " chat-at-peer=" + std::to_string(count(harness.InterfaceLog(), "text: soak message"))
         + " flood-sent=" + std::to_string(count(harness.InterfaceLog(), "flood sent"));
     if (!result.failures.empty())
-        harness.desktop().SaveScreen(settings_.runDir + "/end.png");
+        harness.Desktop().SaveScreen(settings_.runDir + "/end.png");
     harness.Stop();
     result.passed = result.failures.empty();
     return result;

@@ -165,7 +165,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argvIn, const std::stri
     return true;
 }
 
-bool ChildProcess::running()
+bool ChildProcess::Running()
 {
     return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
 }

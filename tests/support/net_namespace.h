@@ -41,8 +41,8 @@ public:
 
     // argv[0] is the program's path. With netns non-empty the child enters /run/netns/NETNS first.
     bool Start(const std::vector<std::string>& argv, const std::string& netns = {}, std::string* error = nullptr);
-    pid_t pid() const { return pid_; }
-    bool running();
+    pid_t Pid() const { return pid_; }
+    bool Running();
 
     // The next line of standard output (without its line feed), waiting at most timeoutMs.
     // False on time-out or when the child closed its output.
@@ -50,7 +50,7 @@ public:
     // Reads lines until one contains text (returned in *line) or timeoutMs has passed in total.
     bool WaitForLine(const std::string& text, int timeoutMs, std::string* line = nullptr);
     // Every line read so far, in order.
-    const std::vector<std::string>& lines() const { return lines_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
     // Reads whatever further lines arrive within timeoutMs, then returns lines().
     const std::vector<std::string>& DrainLines(int timeoutMs);
 
@@ -83,8 +83,8 @@ public:
     ~NetNamespacePair();
 
     bool Create(std::string* error = nullptr);
-    const std::string& pc() const { return pc_; }
-    const std::string& remote() const { return remote_; }
+    const std::string& Pc() const { return pc_; }
+    const std::string& Remote() const { return remote_; }
 
     // Adds one more remote namespace ("...vci2", "...vci3", ...) joined to the PC namespace by its
     // own veth pair: pcInterface with pcCidr on the PC side, eth0 with remoteCidr in the new
@@ -119,8 +119,8 @@ public:
     NetNamespaceEntry(const NetNamespaceEntry&) = delete;
     NetNamespaceEntry& operator=(const NetNamespaceEntry&) = delete;
     ~NetNamespaceEntry();
-    bool entered() const { return entered_; }
-    const std::string& error() const { return error_; }
+    bool Entered() const { return entered_; }
+    const std::string& Error() const { return error_; }
 
 private:
     int original_ = -1;
@@ -138,7 +138,7 @@ public:
     IsolatedLoopback(const IsolatedLoopback&) = delete;
     IsolatedLoopback& operator=(const IsolatedLoopback&) = delete;
     ~IsolatedLoopback();
-    const std::string& name() const { return name_; }
+    const std::string& Name() const { return name_; }
 
 private:
     std::string name_;

@@ -105,7 +105,7 @@ bool RealZtNetwork::Start(std::string* error, const std::string& runDir)
 
 void RealZtNetwork::Stop()
 {
-    if (holder_.pid() > 0)
+    if (holder_.Pid() > 0)
         holder_.Stop(30000); // the script stops the nodes and deletes the namespaces
     if (ownRunDir_ && !runDir_.empty()) {
         std::error_code ignored;

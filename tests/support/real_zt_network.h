@@ -41,10 +41,10 @@ public:
     // Tears everything down (nodes and namespaces), bounded.
     void Stop();
 
-    const std::string& runDir() const { return runDir_; }
-    const std::string& networkId() const { return networkId_; }
-    const std::string& pcNode() const { return pcNode_; }
-    const std::string& vciNode() const { return vciNode_; }
+    const std::string& RunDir() const { return runDir_; }
+    const std::string& NetworkId() const { return networkId_; }
+    const std::string& PcNode() const { return pcNode_; }
+    const std::string& VciNode() const { return vciNode_; }
 
     // argv for a command on the PC side (network and mount namespace, its home at
     // /var/lib/zerotier-one) or on the VCI side, for ChildProcess or ProgramProcess.

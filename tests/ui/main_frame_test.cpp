@@ -82,7 +82,7 @@ protected:
         settingsFile_ = workDir_ / "config" / "remote-diagnostic" / "setting.ini";
         SetCurrentLanguageIndex(0);
         ASSERT_TRUE(loadMessageTable());
-        ASSERT_TRUE(standin_.start(kScenario));
+        ASSERT_TRUE(standin_.Start(kScenario));
 
         frame_ = new CMainFrame();
         hwnd_ = frame_->Create(nullptr, nullptr, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 800, 600);
@@ -94,10 +94,10 @@ protected:
         sessionHwnd_ = session_->GetHWND();
         chatHwnd_ = chat_->GetHWND();
         // Before "windowinit" starts the worker: the session talks to this test's stand-in.
-        session_->ztPort = standin_.port();
-        session_->ztTokenPath = standin_.tokenPath();
-        session_->ztPlanetPath = standin_.planetPath();
-        ASSERT_TRUE(PumpUntil([&] { return !standin_.requests().empty(); }, std::chrono::milliseconds(5000)))
+        session_->ztPort = standin_.Port();
+        session_->ztTokenPath = standin_.TokenPath();
+        session_->ztPlanetPath = standin_.PlanetPath();
+        ASSERT_TRUE(PumpUntil([&] { return !standin_.Requests().empty(); }, std::chrono::milliseconds(5000)))
             << "the worker did not start";
     }
 
@@ -233,7 +233,7 @@ TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
     ASSERT_FALSE(ChatPortFree(kChatAddress));
     ASSERT_TRUE(PumpUntil(
         [&] {
-            for (const auto& r : standin_.requests())
+            for (const auto& r : standin_.Requests())
                 if (r.target == "/status")
                     return true;
             return false;
@@ -250,7 +250,7 @@ TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
     // session worker has left the network it found joined.
     EXPECT_TRUE(ChatPortFree(kChatAddress));
     bool left = false;
-    for (const auto& r : standin_.requests())
+    for (const auto& r : standin_.Requests())
         if (r.method == "DELETE" && r.target.rfind("/network/", 0) == 0)
             left = true;
     EXPECT_TRUE(left) << "the session worker did not leave the network before its window was gone";
@@ -393,7 +393,7 @@ TEST_P(MainFrameLanguageMarkTest, TheMenuMarksTheLanguageInUse)
     ASSERT_NE(marked, nullptr);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(marked->GetText().Str().rfind(L"\u2713 ", 0), 0u) << "the language in use is not marked";
-    EXPECT_NE(plain->GetText().Str().rfind(L"\u2713", 0), 0u) << "the other language is marked too";
+    EXPECT_NE(plain->GetText().Str().rfind(L'\u2713', 0), 0u) << "the other language is marked too";
     ::DestroyWindow(menu->GetHWND());
     CPaintManagerUI::ProcessPendingMessages();
 }

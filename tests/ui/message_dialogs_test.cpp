@@ -25,11 +25,11 @@ constexpr DWORD kMessageBoxStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_
 constexpr DWORD kQuestionStyle = WS_POPUP | WS_VISIBLE;
 
 // Once the dialog's window is there, does step with it, from the modal loop.
-void WhenOpen(const wchar_t* className, const std::function<void(HWND)>& step)
+void WhenOpen(const wchar_t* className, std::function<void(HWND)> step)
 {
     auto* timer = new QTimer();
     timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, className, step] {
+    QObject::connect(timer, &QTimer::timeout, [timer, className, step = std::move(step)] {
         HWND hwnd = FindWindow(className, nullptr);
         if (hwnd == nullptr)
             return;

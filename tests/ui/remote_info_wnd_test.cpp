@@ -50,13 +50,13 @@ protected:
     // Creates the page with its worker pointed at the stand-in (stopped first when serviceGone).
     void CreatePage(const std::string& scenario, bool serviceGone = false)
     {
-        ASSERT_TRUE(standin_.start(scenario));
+        ASSERT_TRUE(standin_.Start(scenario));
         page_ = new CRemoteInfoWnd();
-        page_->ztTokenPath = standin_.tokenPath();
-        page_->ztPlanetPath = standin_.planetPath();
-        page_->ztPort = standin_.port();
+        page_->ztTokenPath = standin_.TokenPath();
+        page_->ztPlanetPath = standin_.PlanetPath();
+        page_->ztPort = standin_.Port();
         if (serviceGone)
-            standin_.stop();
+            standin_.Stop();
         hwnd_ = page_->Create(nullptr, L"session", kPageStyle, 0, 0, 0, 797, 565);
         ASSERT_NE(hwnd_, nullptr);
         log_ = dynamic_cast<CRichEditUI*>(page_->GetPaintManager().FindControl(L"InfoBox"));
@@ -104,7 +104,7 @@ protected:
 
     std::vector<NetworkStatusDto> JoinedNetworks()
     {
-        ZTNetworkManager manager(standin_.tokenPath(), standin_.planetPath(), standin_.port());
+        ZTNetworkManager manager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
         std::vector<NetworkStatusDto> networks;
         EXPECT_EQ(manager.listNetworks(networks), 200);
         return networks;
@@ -236,7 +236,7 @@ TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
     EXPECT_TRUE(found) << "no network ID dialog";
     EXPECT_EQ(page_->networkId.Str(), L"00000001");
     ASSERT_TRUE(PumpUntil([&] { return LogText().find(L"M52\n") != std::wstring::npos; }, 8s));
-    const std::string id = ZTNetworkManager::expandNetworkId("00000001", standin_.planetPath());
+    const std::string id = ZTNetworkManager::expandNetworkId("00000001", standin_.PlanetPath());
     EXPECT_NE(LogLines().find(L"M19 00000001 (M50 " + std::wstring(id.begin(), id.end())
                               + L")\nM26\nM17 10.147.17.5/24\nM52\n"),
               std::wstring::npos)

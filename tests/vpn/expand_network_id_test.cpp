@@ -29,7 +29,7 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
     // A planet of `size` bytes with 01 23 45 67 89 from offset 178 on (as far as the size allows).
-    std::string write(size_t size)
+    std::string Write(size_t size)
     {
         std::vector<char> bytes(size, '\x5a');
         const unsigned char controller[5] = {0x01, 0x23, 0x45, 0x67, 0x89};
@@ -39,8 +39,8 @@ public:
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::string missing() const { return (dir_ / "no-planet").string(); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string Missing() const { return (dir_ / "no-planet").string(); }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
 
 private:
     std::filesystem::path dir_;
@@ -84,7 +84,7 @@ TEST_P(ExpandNetworkId, Table)
 {
     PlanetFolder folder;
     const ExpandCase& c = GetParam();
-    std::string planet = c.planetSize ? folder.write(c.planetSize) : folder.missing();
+    std::string planet = c.planetSize ? folder.Write(c.planetSize) : folder.Missing();
     EXPECT_EQ(ZTNetworkManager::expandNetworkId(c.text, planet), c.expected)
         << "text '" << c.text << "' planet size " << c.planetSize;
 }
@@ -123,7 +123,7 @@ class HostilePlanet : public ::testing::TestWithParam<HostilePlanetCase>
 TEST_P(HostilePlanet, IsRefusedWithoutWaiting)
 {
     PlanetFolder folder;
-    const std::string planet = folder.path("planet");
+    const std::string planet = folder.Path("planet");
     ASSERT_TRUE(GetParam().make(planet));
     const rd_test::ChildOutcome expanded = rd_test::RunInBoundedChild(
         [&] { return ZTNetworkManager::expandNetworkId("00000001", planet).empty() ? 0 : 1; },

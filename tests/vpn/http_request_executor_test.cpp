@@ -53,8 +53,8 @@ TEST_P(HostileAnswer, CallEndsAsTheContractSays)
 {
     const HostileCase& c = GetParam();
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(std::string(R"({"faults": [{)") + c.fault + "}]}"));
-    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.port(), kSmallCap);
+    ASSERT_TRUE(standin.Start(std::string(R"({"faults": [{)") + c.fault + "}]}"));
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port(), kSmallCap);
     for (HttpMethod method : {HttpMethod::kGet, HttpMethod::kPost, HttpMethod::kDelete}) {
         HttpRequest request;
         request.method = method;
@@ -89,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswer, ::testing::ValuesIn(kHostile),
 TEST(RequestExecutor, SendsMethodPathHeadersAndBody)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start());
-    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.port());
+    ASSERT_TRUE(standin.Start());
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port());
     HttpRequest request;
     request.method = HttpMethod::kPost;
     request.path = "/network/0123456789000001";
-    request.headers = {{"X-ZT1-Auth", standin.token()}};
+    request.headers = {{"X-ZT1-Auth", standin.Token()}};
     request.body = R"({"allowManaged":true})";
     request.contentType = "application/json";
     HttpResponse response = executor->Execute(request);
@@ -114,7 +114,7 @@ TEST(RequestExecutor, SendsMethodPathHeadersAndBody)
     EXPECT_EQ(response.failure, HttpFailure::kNone);
     EXPECT_EQ(response.status, 401);
 
-    auto requests = standin.requests();
+    auto requests = standin.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].target, "/network/0123456789000001");
@@ -129,9 +129,9 @@ TEST(RequestExecutor, SendsMethodPathHeadersAndBody)
 TEST(RequestExecutor, NothingListeningIsRefusedAtOnce)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start());
-    const int port = standin.port();
-    standin.stop();
+    ASSERT_TRUE(standin.Start());
+    const int port = standin.Port();
+    standin.Stop();
     auto executor = CreateHttpRequestExecutor("127.0.0.1", port);
     HttpRequest request;
     request.path = "/status";
@@ -149,8 +149,8 @@ namespace {
 TEST(RequestExecutor, CancelledCallEndsEarly)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/network", "hang": true}]})"));
-    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.port());
+    ASSERT_TRUE(standin.Start(R"({"faults": [{"path": "/network", "hang": true}]})"));
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port());
     HttpRequest request;
     request.path = "/network";
     request.deadline = std::chrono::seconds(10);
@@ -166,7 +166,7 @@ TEST(RequestExecutor, CancelledCallEndsEarly)
     // Without the check the executor serves calls as before.
     request.cancelled = {};
     EXPECT_EQ(executor->Execute(request).failure, HttpFailure::kNone);
-    auto requests = standin.requests();
+    auto requests = standin.Requests();
     ASSERT_EQ(requests.size(), 2u) << "the call cancelled beforehand reached the service";
     EXPECT_EQ(requests[0].target, "/network");
     EXPECT_EQ(requests[1].target, "/status");

@@ -28,7 +28,7 @@ public:
             || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serveOne(); });
+        thread_ = std::thread([this] { ServeOne(); });
     }
     ~RawHttpCapture()
     {
@@ -36,9 +36,9 @@ public:
             thread_.join();
         close(listener_);
     }
-    int port() const { return port_; }
+    int Port() const { return port_; }
     // The request head; call after the client's call returned.
-    std::string request()
+    std::string Request()
     {
         if (thread_.joinable())
             thread_.join();
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    void serveOne()
+    void ServeOne()
     {
         pollfd waitFor {listener_, POLLIN, 0};
         if (poll(&waitFor, 1, 5000) != 1)

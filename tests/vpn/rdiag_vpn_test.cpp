@@ -36,16 +36,16 @@ class RdiagVpn : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standin.start(R"({"networks": [{"number": "00000007", "requestingPolls": 1, "deniedPolls": 1,
+        ASSERT_TRUE(standin_.Start(R"({"networks": [{"number": "00000007", "requestingPolls": 1, "deniedPolls": 1,
                                         "assignedAddresses": ["10.147.17.5/24"]},
                                        {"number": "00000008", "status": "NOT_FOUND", "requestingPolls": 0},
                                        {"number": "00000006", "requestingPolls": 0, "assignedAddresses": []},
                                        {"id": "1122334455667788", "joined": true}]})",
-                                  {"--controller", "0123456789"}));
-        prefix = "--home " + standin.home() + " --port " + std::to_string(standin.port()) + " ";
+                                   {"--controller", "0123456789"}));
+        prefix_ = "--home " + standin_.Home() + " --port " + std::to_string(standin_.Port()) + " ";
     }
-    ZtStandinProcess standin;
-    std::string prefix;
+    ZtStandinProcess standin_;
+    std::string prefix_;
 };
 
 TEST_F(RdiagVpn, CommandsAndExitStatus)
@@ -85,12 +85,12 @@ TEST_F(RdiagVpn, CommandsAndExitStatus)
         {"expand 1", 2, "usage"},
     };
     for (const Case& c : cases) {
-        CommandResult result = RunRdiag(prefix + c.args);
+        CommandResult result = RunRdiag(prefix_ + c.args);
         EXPECT_EQ(result.exitStatus, c.exitStatus) << c.args << ": " << result.output;
         EXPECT_NE(result.output.find(c.outputHas), std::string::npos) << c.args << ": " << result.output;
     }
-    standin.stop();
-    CommandResult down = RunRdiag(prefix + "status");
+    standin_.Stop();
+    CommandResult down = RunRdiag(prefix_ + "status");
     EXPECT_EQ(down.exitStatus, 1);
     EXPECT_NE(down.output.find("is ZeroTier One running? [127.0.0.1:"), std::string::npos) << down.output;
 }

@@ -46,12 +46,12 @@ protected:
         std::string scenario = R"({"networks": [{"id": "0123456789000001", "joined": true,
                                                   "requestingPolls": 0}], "faults": [{"path": "*", )"
             + std::string(GetParam().fault) + "}]}";
-        ASSERT_TRUE(standin.start(scenario, {"--controller", "0123456789"}));
-        manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port(),
-                                                     kShortTimeout);
+        ASSERT_TRUE(standin_.Start(scenario, {"--controller", "0123456789"}));
+        manager_ = std::make_unique<ZTNetworkManager>(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port(),
+                                                      kShortTimeout);
     }
-    ZtStandinProcess standin;
-    std::unique_ptr<ZTNetworkManager> manager;
+    ZtStandinProcess standin_;
+    std::unique_ptr<ZTNetworkManager> manager_;
 };
 
 TEST_P(BelowHttp, EveryOperationFailsWithTheLocalCode)
@@ -61,30 +61,30 @@ TEST_P(BelowHttp, EveryOperationFailsWithTheLocalCode)
 
     NodeStatusDto node;
     node.address = "kept";
-    EXPECT_EQ(manager->getNodeStatus(node), c.decodingCode);
+    EXPECT_EQ(manager_->getNodeStatus(node), c.decodingCode);
     if (c.decodingCode != 200) {
         EXPECT_EQ(node.address, "kept");
     }
 
     std::vector<NetworkStatusDto> networks(1);
-    EXPECT_EQ(manager->listNetworks(networks), c.decodingCode);
+    EXPECT_EQ(manager_->listNetworks(networks), c.decodingCode);
     if (c.decodingCode != 200) {
         EXPECT_EQ(networks.size(), 1u);
     }
 
     NetworkStatusDto network;
     network.status = "KEPT";
-    EXPECT_EQ(manager->networkStatus("00000001", network), c.decodingCode);
+    EXPECT_EQ(manager_->networkStatus("00000001", network), c.decodingCode);
     if (c.decodingCode != 200) {
         EXPECT_EQ(network.status, "KEPT");
     }
 
-    EXPECT_EQ(manager->joinNetwork("00000001"), c.plainCode);
-    EXPECT_EQ(manager->leaveNetwork("0123456789000001"), c.plainCode);
+    EXPECT_EQ(manager_->joinNetwork("00000001"), c.plainCode);
+    EXPECT_EQ(manager_->leaveNetwork("0123456789000001"), c.plainCode);
 
     // Five calls, each bounded by the timeouts (not a speed test: a generous bound against hanging).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
-    EXPECT_TRUE(standin.waitForRequests(5));
+    EXPECT_TRUE(standin_.WaitForRequests(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BelowHttp, ::testing::ValuesIn(kFaults),
@@ -93,25 +93,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, BelowHttp, ::testing::ValuesIn(kFaults),
 TEST(BelowHttpNoService, NothingListening)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start());
-    const int port = standin.port();
-    standin.stop(); // the port is free again
-    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), port, kShortTimeout);
+    ASSERT_TRUE(standin.Start());
+    const int port = standin.Port();
+    standin.Stop(); // the port is free again
+    ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), port, kShortTimeout);
     NodeStatusDto node;
     node.address = "kept";
     EXPECT_EQ(manager.getNodeStatus(node), kZtStatusNoService);
     EXPECT_EQ(node.address, "kept");
     EXPECT_EQ(manager.joinNetwork("0123456789000001"), kZtStatusNoService);
     EXPECT_NE(DescribeStatus(kZtStatusNoService), DescribeStatus(kZtStatusConnectionLost));
-    EXPECT_NE(manager.lastFailureReason().find("127.0.0.1:" + std::to_string(port)), std::string::npos)
-        << manager.lastFailureReason();
+    EXPECT_NE(manager.LastFailureReason().find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << manager.LastFailureReason();
 }
 
 TEST(BelowHttpRecovery, OneFaultThenNormalService)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/status", "count": 1, "close": true}]})"));
-    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port(), kShortTimeout);
+    ASSERT_TRUE(standin.Start(R"({"faults": [{"path": "/status", "count": 1, "close": true}]})"));
+    ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), standin.Port(), kShortTimeout);
     NodeStatusDto node;
     EXPECT_EQ(manager.getNodeStatus(node), kZtStatusConnectionLost);
     EXPECT_EQ(manager.getNodeStatus(node), 200);
@@ -140,34 +140,34 @@ class BadNetworkId : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standin.start());
+        ASSERT_TRUE(standin_.Start());
         // A planet whose controller part is not hexadecimal digits would also give such an ID, but
         // the planet is binary and always formats as hex; only the caller's text can carry one.
-        manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port());
+        manager_ = std::make_unique<ZTNetworkManager>(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
     }
-    ZtStandinProcess standin;
-    std::unique_ptr<ZTNetworkManager> manager;
+    ZtStandinProcess standin_;
+    std::unique_ptr<ZTNetworkManager> manager_;
 };
 
 TEST_P(BadNetworkId, LeaveRefusesAndSendsNothing)
 {
-    EXPECT_EQ(manager->leaveNetwork(GetParam()), kZtStatusBadNetworkId);
+    EXPECT_EQ(manager_->leaveNetwork(GetParam()), kZtStatusBadNetworkId);
     std::string text = GetParam();
     if (!ZTNetworkManager::IsNetworkNumber(text)) { // a number is expanded by join and status
         // Join and status take sixteen characters as an ID and anything else as a network number.
         const int expected = text.size() == 16 ? kZtStatusBadNetworkId : kZtStatusBadNetworkNumber;
-        EXPECT_EQ(manager->joinNetwork(text), expected);
+        EXPECT_EQ(manager_->joinNetwork(text), expected);
         NetworkStatusDto network;
         network.status = "KEPT";
-        EXPECT_EQ(manager->networkStatus(text, network), expected);
+        EXPECT_EQ(manager_->networkStatus(text, network), expected);
         EXPECT_EQ(network.status, "KEPT");
     }
     NodeStatusDto node;
-    EXPECT_EQ(manager->getNodeStatus(node), 200);
+    EXPECT_EQ(manager_->getNodeStatus(node), 200);
     // The stand-in's record of a request may follow its answer; a wrong request would show too.
-    standin.waitForRequests(1);
+    standin_.WaitForRequests(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto requests = standin.requests();
+    auto requests = standin_.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/status");
 }

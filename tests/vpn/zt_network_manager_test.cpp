@@ -32,35 +32,35 @@ class NetworkOperations : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standin.start(kScenario, {"--controller", "0123456789"}));
-        manager = std::make_unique<ZTNetworkManager>(standin.tokenPath(), standin.planetPath(), standin.port());
+        ASSERT_TRUE(standin_.Start(kScenario, {"--controller", "0123456789"}));
+        manager_ = std::make_unique<ZTNetworkManager>(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
     }
     // Runs a status call so that every request before it has been recorded, then gives the record.
-    std::vector<ZtStandinRequest> requestsAfterBarrier()
+    std::vector<ZtStandinRequest> RequestsAfterBarrier()
     {
         NodeStatusDto node;
-        EXPECT_EQ(manager->getNodeStatus(node), 200);
-        auto requests = standin.requests();
+        EXPECT_EQ(manager_->getNodeStatus(node), 200);
+        auto requests = standin_.Requests();
         EXPECT_FALSE(requests.empty());
         if (!requests.empty())
             requests.pop_back();
         return requests;
     }
 
-    ZtStandinProcess standin;
-    std::unique_ptr<ZTNetworkManager> manager;
+    ZtStandinProcess standin_;
+    std::unique_ptr<ZTNetworkManager> manager_;
 };
 
 TEST_F(NetworkOperations, NodeStatusGivesAddressAndOnline)
 {
     NodeStatusDto node;
     node.clock = 42;
-    EXPECT_EQ(manager->getNodeStatus(node), 200);
+    EXPECT_EQ(manager_->getNodeStatus(node), 200);
     EXPECT_EQ(node.address, "4f2a91c3d7");
     EXPECT_EQ(node.online, true);
     ASSERT_TRUE(node.clock.has_value()); // every field the record declares is handed over
     EXPECT_NE(node.clock, 42u);
-    auto requests = standin.requests();
+    auto requests = standin_.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/status");
@@ -69,9 +69,9 @@ TEST_F(NetworkOperations, NodeStatusGivesAddressAndOnline)
 
 TEST_F(NetworkOperations, JoinPostsTheExpandedIdWithTheFlags)
 {
-    EXPECT_EQ(manager->joinNetwork("00000001"), 200);
-    EXPECT_EQ(manager->joinNetwork("0123456789ABCDEF"), 200); // a 16-digit ID goes out unchanged
-    auto requests = standin.requests();
+    EXPECT_EQ(manager_->joinNetwork("00000001"), 200);
+    EXPECT_EQ(manager_->joinNetwork("0123456789ABCDEF"), 200); // a 16-digit ID goes out unchanged
+    auto requests = standin_.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].target, "/network/0123456789000001");
@@ -83,11 +83,11 @@ TEST_F(NetworkOperations, JoinPostsTheExpandedIdWithTheFlags)
 
 TEST_F(NetworkOperations, StatusPollsProgressToOkWithAddresses)
 {
-    ASSERT_EQ(manager->joinNetwork("00000001"), 200);
+    ASSERT_EQ(manager_->joinNetwork("00000001"), 200);
     const char* expected[] = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK", "OK"};
     NetworkStatusDto network;
     for (const char* status : expected) {
-        ASSERT_EQ(manager->networkStatus("00000001", network), 200);
+        ASSERT_EQ(manager_->networkStatus("00000001", network), 200);
         EXPECT_EQ(network.status, status);
         EXPECT_EQ(network.id, "0123456789000001");
     }
@@ -96,9 +96,9 @@ TEST_F(NetworkOperations, StatusPollsProgressToOkWithAddresses)
     EXPECT_EQ(*network.assignedAddresses, addresses);
     EXPECT_EQ(network.name, "diag");
 
-    ASSERT_EQ(manager->joinNetwork("00000002"), 200);
-    ASSERT_EQ(manager->networkStatus("0123456789000002", network), 200);
-    ASSERT_EQ(manager->networkStatus("0123456789000002", network), 200);
+    ASSERT_EQ(manager_->joinNetwork("00000002"), 200);
+    ASSERT_EQ(manager_->networkStatus("0123456789000002", network), 200);
+    ASSERT_EQ(manager_->networkStatus("0123456789000002", network), 200);
     EXPECT_EQ(network.status, "NOT_FOUND");
 }
 
@@ -106,7 +106,7 @@ TEST_F(NetworkOperations, ListAppendsAndLeaveEmptiesTheList)
 {
     std::vector<NetworkStatusDto> networks(1);
     networks[0].id = "already-here";
-    ASSERT_EQ(manager->listNetworks(networks), 200);
+    ASSERT_EQ(manager_->listNetworks(networks), 200);
     ASSERT_EQ(networks.size(), 3u);
     EXPECT_EQ(networks[0].id, "already-here");
     EXPECT_EQ(networks[1].id, "1122334455667788");
@@ -114,11 +114,11 @@ TEST_F(NetworkOperations, ListAppendsAndLeaveEmptiesTheList)
     EXPECT_EQ(networks[2].status, "OK");
 
     for (size_t i = 1; i < networks.size(); ++i)
-        EXPECT_EQ(manager->leaveNetwork(*networks[i].id), 200);
+        EXPECT_EQ(manager_->leaveNetwork(*networks[i].id), 200);
     std::vector<NetworkStatusDto> after;
-    ASSERT_EQ(manager->listNetworks(after), 200);
+    ASSERT_EQ(manager_->listNetworks(after), 200);
     EXPECT_TRUE(after.empty());
-    EXPECT_EQ(manager->leaveNetwork("1122334455667788"), 200); // leaving a network not joined is no failure
+    EXPECT_EQ(manager_->leaveNetwork("1122334455667788"), 200); // leaving a network not joined is no failure
 }
 
 TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
@@ -126,15 +126,15 @@ TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
     NetworkStatusDto network;
     network.id = "kept";
     network.status = "KEPT";
-    EXPECT_EQ(manager->networkStatus("00000003", network), 404); // not joined
+    EXPECT_EQ(manager_->networkStatus("00000003", network), 404); // not joined
     EXPECT_EQ(network.id, "kept");
     EXPECT_EQ(network.status, "KEPT");
 
     // A manager with a wrong token: every call is refused with 401.
     {
-        std::ofstream(standin.home() + "/wrong.secret") << "notthetoken\n";
+        std::ofstream(standin_.Home() + "/wrong.secret") << "notthetoken\n";
     }
-    ZTNetworkManager refused(standin.home() + "/wrong.secret", standin.planetPath(), standin.port());
+    ZTNetworkManager refused(standin_.Home() + "/wrong.secret", standin_.PlanetPath(), standin_.Port());
     NodeStatusDto node;
     node.address = "kept";
     node.online = false;
@@ -148,7 +148,7 @@ TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
     EXPECT_EQ(network.status, "KEPT");
     EXPECT_EQ(refused.joinNetwork("00000001"), 401);
     EXPECT_EQ(refused.leaveNetwork("1122334455667788"), 401);
-    for (const auto& request : standin.requests()) {
+    for (const auto& request : standin_.Requests()) {
         if (request.result == "401") {
             EXPECT_EQ(request.token, "wrong");
         }
@@ -157,14 +157,14 @@ TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
 
 TEST_F(NetworkOperations, NoPlanetFileGives404AndSendsNothing)
 {
-    ZTNetworkManager noPlanet(standin.tokenPath(), standin.home() + "/no-planet", standin.port());
+    ZTNetworkManager noPlanet(standin_.TokenPath(), standin_.Home() + "/no-planet", standin_.Port());
     NetworkStatusDto network;
     network.status = "KEPT";
     EXPECT_EQ(noPlanet.joinNetwork("00000001"), 404);
     EXPECT_EQ(noPlanet.networkStatus("00000001", network), 404);
     EXPECT_EQ(network.status, "KEPT");
     EXPECT_EQ(noPlanet.joinNetwork("1122334455667788"), 200); // a whole ID needs no planet
-    auto requests = requestsAfterBarrier();
+    auto requests = RequestsAfterBarrier();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/network/1122334455667788");
 }
@@ -172,12 +172,12 @@ TEST_F(NetworkOperations, NoPlanetFileGives404AndSendsNothing)
 TEST_F(NetworkOperations, ExtraAndMissingKeys)
 {
     // Stand-in answers replaced by scenario bodies: extra keys skipped, missing keys give null.
-    standin.stop();
-    ASSERT_TRUE(standin.start(R"({"faults": [
+    standin_.Stop();
+    ASSERT_TRUE(standin_.Start(R"({"faults": [
         {"path": "/status", "status": 200, "body": "{\"address\":\"abcdef0123\",\"extra\":{\"a\":[1,2]},\"more\":null}"},
         {"path": "/network/*", "status": 200, "body": "{\"id\":\"0123456789000001\",\"unknown\":true}"},
         {"path": "/network", "status": 200, "body": "[{\"status\":\"OK\",\"x\":1},{}]"}]})"));
-    ZTNetworkManager replaced(standin.tokenPath(), standin.planetPath(), standin.port());
+    ZTNetworkManager replaced(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
     NodeStatusDto node;
     node.online = true;
     EXPECT_EQ(replaced.getNodeStatus(node), 200);
@@ -234,14 +234,14 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
     if (c.content)
         std::ofstream(path) << c.content;
     RawHttpCapture capture;
-    ASSERT_NE(capture.port(), 0);
-    ZTNetworkManager manager(path, (dir / "planet").string(), capture.port(), std::chrono::seconds(2), "");
+    ASSERT_NE(capture.Port(), 0);
+    ZTNetworkManager manager(path, (dir / "planet").string(), capture.Port(), std::chrono::seconds(2), "");
     NodeStatusDto node;
     EXPECT_EQ(manager.getNodeStatus(node), c.refusal);
     if (c.refusal == kZtStatusTokenUnreadable) {
-        EXPECT_NE(manager.lastFailureReason().find(path), std::string::npos) << manager.lastFailureReason();
+        EXPECT_NE(manager.LastFailureReason().find(path), std::string::npos) << manager.LastFailureReason();
     }
-    std::string head = capture.request();
+    std::string head = capture.Request();
     std::string expected = std::string("\r\nX-ZT1-Auth: ") + c.token + "\r\n";
     std::string expectedBare = std::string("\r\nX-ZT1-Auth:") + c.token + "\r\n";
     EXPECT_TRUE(head.find(expected) != std::string::npos
@@ -257,13 +257,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenFile, ::testing::ValuesIn(kTokenCases),
 // nothing for the first (there is no token shared by the process).
 TEST_F(NetworkOperations, EachManagerKeepsItsOwnToken)
 {
-    const std::filesystem::path otherToken = standin.home() + "/other.secret";
+    const std::filesystem::path otherToken = standin_.Home() + "/other.secret";
     std::ofstream(otherToken) << "not-the-token\n";
-    ZTNetworkManager other(otherToken.string(), standin.planetPath(), standin.port());
+    ZTNetworkManager other(otherToken.string(), standin_.PlanetPath(), standin_.Port());
     NodeStatusDto node;
-    EXPECT_EQ(manager->getNodeStatus(node), 200);
+    EXPECT_EQ(manager_->getNodeStatus(node), 200);
     EXPECT_EQ(other.getNodeStatus(node), 401);
-    ZTNetworkManager third(standin.tokenPath(), standin.planetPath(), standin.port());
+    ZTNetworkManager third(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
     EXPECT_EQ(other.getNodeStatus(node), 401);
     EXPECT_EQ(third.getNodeStatus(node), 200);
 }
@@ -277,15 +277,15 @@ namespace {
 TEST(ApiClientSurface, UnusedReadsSendTheirRequests)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start());
-    ZTApiClient client(CreateHttpRequestExecutor("127.0.0.1", standin.port()), standin.token());
+    ASSERT_TRUE(standin.Start());
+    ZTApiClient client(CreateHttpRequestExecutor("127.0.0.1", standin.Port()), standin.Token());
     EXPECT_EQ(client.getControllerStatus().status, 404); // the stand-in is no controller
     EXPECT_EQ(client.listNetworkMemberIDs("0123456789000001").status, 404);
     EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d7").status, 404);
     EXPECT_EQ(client.listPeers().status, 404);
     EXPECT_EQ(client.listNetworkMemberIDs("../status").status, kZtStatusBadNetworkId);
     EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d").status, kZtStatusBadNetworkId);
-    auto requests = standin.requests();
+    auto requests = standin.Requests();
     ASSERT_EQ(requests.size(), 4u);
     const char* const targets[] = {"/controller", "/controller/network/0123456789000001/member",
                                    "/controller/network/0123456789000001/member/4f2a91c3d7", "/peer"};
@@ -354,20 +354,20 @@ TEST_P(LeaveDiagnosisNetworks, LeavesOnlyTheControllersNetworks)
 {
     const LeaveCase& c = GetParam();
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(std::string(R"({"networks": [
+    ASSERT_TRUE(standin.Start(std::string(R"({"networks": [
         {"id": "0123456789000001", "joined": true}, {"id": "1122334455667788", "joined": true},
         {"id": "0123456789abcdef", "joined": true}, {"id": "0123456788000001", "joined": true},
         {"id": "9123456789000001", "joined": true}], "faults": )")
                                   + c.faults + "}",
                               {"--controller", "0123456789"}));
     if (c.removePlanet)
-        std::filesystem::remove(standin.planetPath());
-    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+        std::filesystem::remove(standin.PlanetPath());
+    ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), standin.Port());
     std::vector<std::string> left;
-    EXPECT_EQ(manager.leaveDiagnosisNetworks(std::chrono::seconds(5), {}, &left), c.code);
+    EXPECT_EQ(manager.LeaveDiagnosisNetworks(std::chrono::seconds(5), {}, &left), c.code);
     EXPECT_EQ(left, c.left);
 
-    ZTNetworkManager reader(standin.tokenPath(), standin.planetPath(), standin.port());
+    ZTNetworkManager reader(standin.TokenPath(), standin.PlanetPath(), standin.Port());
     std::vector<NetworkStatusDto> networks;
     ASSERT_EQ(reader.listNetworks(networks), 200);
     std::vector<std::string> joined;
@@ -391,10 +391,10 @@ TEST(LeaveDiagnosisNetworksBudget, AllCallsTogetherEndWithinTheBudget)
         networks += std::string(i > 1 ? "," : "") + R"({"number": "0000000)" + std::to_string(i % 10)
             + R"(", "joined": true})";
     ASSERT_TRUE(
-        standin.start(R"({"networks": [)" + networks + R"(], "faults": [{"method": "DELETE", "hang": true}]})"));
-    ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), standin.port());
+        standin.Start(R"({"networks": [)" + networks + R"(], "faults": [{"method": "DELETE", "hang": true}]})"));
+    ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), standin.Port());
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(manager.leaveDiagnosisNetworks(std::chrono::milliseconds(1500)), kZtStatusReadTimeout);
+    EXPECT_EQ(manager.LeaveDiagnosisNetworks(std::chrono::milliseconds(1500)), kZtStatusReadTimeout);
     // Ten hanging calls of 2 s each would take 20 s; the budget bounds them together.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500 + 1000));
     NodeStatusDto node;
@@ -405,26 +405,26 @@ TEST(LeaveDiagnosisNetworksBudget, AllCallsTogetherEndWithinTheBudget)
 TEST(TokenFallback, UserTokenFileWhenTheServiceFileCannotBeRead)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start());
-    const std::string userToken = standin.home() + "/user-token";
-    std::ofstream(userToken) << standin.token() << "\n";
-    const std::string unreadable = standin.home() + "/missing/authtoken.secret";
+    ASSERT_TRUE(standin.Start());
+    const std::string userToken = standin.Home() + "/user-token";
+    std::ofstream(userToken) << standin.Token() << "\n";
+    const std::string unreadable = standin.Home() + "/missing/authtoken.secret";
 
     NodeStatusDto node;
-    ZTNetworkManager fallback(unreadable, standin.planetPath(), standin.port(), std::chrono::seconds(2), userToken);
+    ZTNetworkManager fallback(unreadable, standin.PlanetPath(), standin.Port(), std::chrono::seconds(2), userToken);
     EXPECT_EQ(fallback.getNodeStatus(node), 200);
 
     // The service's own file wins when it can be read, even with a user copy beside it.
-    std::ofstream(standin.home() + "/stale") << "stale\n";
-    ZTNetworkManager serviceFirst(standin.tokenPath(), standin.planetPath(), standin.port(), std::chrono::seconds(2),
-                                  standin.home() + "/stale");
+    std::ofstream(standin.Home() + "/stale") << "stale\n";
+    ZTNetworkManager serviceFirst(standin.TokenPath(), standin.PlanetPath(), standin.Port(), std::chrono::seconds(2),
+                                  standin.Home() + "/stale");
     EXPECT_EQ(serviceFirst.getNodeStatus(node), 200);
 
-    ZTNetworkManager neither(unreadable, standin.planetPath(), standin.port(), std::chrono::seconds(2),
-                             standin.home() + "/no-user-token");
+    ZTNetworkManager neither(unreadable, standin.PlanetPath(), standin.Port(), std::chrono::seconds(2),
+                             standin.Home() + "/no-user-token");
     EXPECT_EQ(neither.getNodeStatus(node), kZtStatusTokenUnreadable);
-    EXPECT_NE(neither.lastFailureReason().find(unreadable), std::string::npos);
-    EXPECT_NE(neither.lastFailureReason().find("no-user-token"), std::string::npos);
+    EXPECT_NE(neither.LastFailureReason().find(unreadable), std::string::npos);
+    EXPECT_NE(neither.LastFailureReason().find("no-user-token"), std::string::npos);
 }
 
 struct PortFileCase
@@ -453,17 +453,17 @@ TEST_P(PortFile, PortComesFromTheServiceHome)
 {
     const PortFileCase& c = GetParam();
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start());
-    const std::string path = standin.home() + "/zerotier-one.port";
+    ASSERT_TRUE(standin.Start());
+    const std::string path = standin.Home() + "/zerotier-one.port";
     if (c.content)
-        std::ofstream(path) << (c.port == -1 ? std::to_string(standin.port()) + "\n" : c.content);
+        std::ofstream(path) << (c.port == -1 ? std::to_string(standin.Port()) + "\n" : c.content);
     if (c.fifo) {
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     }
-    const int expected = c.port == -1 ? standin.port() : c.port;
+    const int expected = c.port == -1 ? standin.Port() : c.port;
     EXPECT_EQ(ZTNetworkManager::ServicePort(path), expected);
     if (c.port == -1) {
-        ZTNetworkManager manager(standin.tokenPath(), standin.planetPath(), ZTNetworkManager::kPortFromFile,
+        ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), ZTNetworkManager::kPortFromFile,
                                  std::chrono::seconds(2), "", path);
         NodeStatusDto node;
         EXPECT_EQ(manager.getNodeStatus(node), 200);

@@ -16,8 +16,8 @@ namespace {
 TEST(ZtStandin, WritesTokenAndPlanetAndKeepsAnExistingToken)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start("{}", {"--controller", "A1b2C3d4E5"}));
-    std::ifstream tokenFile(standin.tokenPath(), std::ios::binary);
+    ASSERT_TRUE(standin.Start("{}", {"--controller", "A1b2C3d4E5"}));
+    std::ifstream tokenFile(standin.TokenPath(), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(tokenFile)), std::istreambuf_iterator<char>());
     ASSERT_EQ(content.size(), 25u);
     EXPECT_EQ(content.back(), '\n');
@@ -25,28 +25,28 @@ TEST(ZtStandin, WritesTokenAndPlanetAndKeepsAnExistingToken)
     struct stat info
     {
     };
-    ASSERT_EQ(stat(standin.tokenPath().c_str(), &info), 0);
+    ASSERT_EQ(stat(standin.TokenPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    std::ifstream planetFile(standin.planetPath(), std::ios::binary);
+    std::ifstream planetFile(standin.PlanetPath(), std::ios::binary);
     std::string planet((std::istreambuf_iterator<char>(planetFile)), std::istreambuf_iterator<char>());
     ASSERT_GT(planet.size(), 183u);
     EXPECT_EQ(planet.substr(178, 5), std::string("\xa1\xb2\xc3\xd4\xe5"));
 
-    const std::string home = standin.home();
-    standin.stop();
-    EXPECT_TRUE(WIFEXITED(standin.exitStatus()) && WEXITSTATUS(standin.exitStatus()) == 0);
+    const std::string home = standin.Home();
+    standin.Stop();
+    EXPECT_TRUE(WIFEXITED(standin.ExitStatus()) && WEXITSTATUS(standin.ExitStatus()) == 0);
     ZtStandinProcess again;
-    ASSERT_TRUE(again.start("{}", {}, home));
-    EXPECT_EQ(again.token() + "\n", content);
+    ASSERT_TRUE(again.Start("{}", {}, home));
+    EXPECT_EQ(again.Token() + "\n", content);
 }
 
 TEST(ZtStandin, RoutesAndRefusals)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"networks": [{"id": "0123456789abcdef", "requestingPolls": 0}]})"));
-    httplib::Client client("127.0.0.1", standin.port());
-    const httplib::Headers auth = {{"X-ZT1-Auth", standin.token()}};
+    ASSERT_TRUE(standin.Start(R"({"networks": [{"id": "0123456789abcdef", "requestingPolls": 0}]})"));
+    httplib::Client client("127.0.0.1", standin.Port());
+    const httplib::Headers auth = {{"X-ZT1-Auth", standin.Token()}};
     struct Case
     {
         const char* method;
@@ -91,23 +91,23 @@ TEST(ZtStandin, RoutesAndRefusals)
     auto node = nlohmann::json::parse(status->body);
     for (const char* key : {"address", "clock", "online", "version", "planetWorldId", "config"})
         EXPECT_TRUE(node.contains(key)) << key;
-    EXPECT_EQ(standin.requests().size(), std::size(cases) + 1);
+    EXPECT_EQ(standin.Requests().size(), std::size(cases) + 1);
 }
 
 TEST(ZtStandin, StopsPromptlyWhileARequestHangs)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"faults": [{"path": "/status", "hang": true}]})"));
-    const int port = standin.port(); // stop() clears it while the caller may still start
+    ASSERT_TRUE(standin.Start(R"({"faults": [{"path": "/status", "hang": true}]})"));
+    const int port = standin.Port(); // stop() clears it while the caller may still start
     std::thread caller([port] {
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(std::chrono::seconds(10));
         (void)client.Get("/status");
     });
-    ASSERT_TRUE(standin.waitForRequests(1));
-    standin.stop();
+    ASSERT_TRUE(standin.WaitForRequests(1));
+    standin.Stop();
     caller.join();
-    EXPECT_TRUE(WIFEXITED(standin.exitStatus()) && WEXITSTATUS(standin.exitStatus()) == 0);
+    EXPECT_TRUE(WIFEXITED(standin.ExitStatus()) && WEXITSTATUS(standin.ExitStatus()) == 0);
 }
 
 } // namespace

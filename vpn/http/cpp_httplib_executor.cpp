@@ -149,7 +149,7 @@ CppHttplibExecutor::CppHttplibExecutor(std::string host, int port, size_t bodyCa
 {
 }
 
-std::string CppHttplibExecutor::address() const
+std::string CppHttplibExecutor::Address() const
 {
     return host_ + ":" + std::to_string(port_);
 }
@@ -220,10 +220,10 @@ HttpResponse CppHttplibExecutor::Execute(const HttpRequest& request)
         switch (error) {
         case httplib::Error::Connection:
             return late
-                ? Failure(HttpFailure::kConnectTimeout, "no connection to " + address() + " within the deadline")
-                : Failure(HttpFailure::kConnectionRefused, address() + " refused the connection");
+                ? Failure(HttpFailure::kConnectTimeout, "no connection to " + Address() + " within the deadline")
+                : Failure(HttpFailure::kConnectionRefused, Address() + " refused the connection");
         case httplib::Error::ConnectionTimeout:
-            return Failure(HttpFailure::kConnectTimeout, "no connection to " + address() + " within the deadline");
+            return Failure(HttpFailure::kConnectTimeout, "no connection to " + Address() + " within the deadline");
         case httplib::Error::Read:
         case httplib::Error::Write:
         case httplib::Error::Canceled:

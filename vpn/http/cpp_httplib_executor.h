@@ -61,7 +61,7 @@ public:
     HttpResponse Execute(const HttpRequest& request) override;
 
 private:
-    std::string address() const;
+    std::string Address() const;
 
     std::string host_;
     int port_;

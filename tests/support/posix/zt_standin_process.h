@@ -46,7 +46,7 @@ public:
     ZtStandinProcess& operator=(const ZtStandinProcess&) = delete;
     ~ZtStandinProcess()
     {
-        stop();
+        Stop();
         if (ownsHome_ && !home_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(home_, ignored);
@@ -56,10 +56,10 @@ public:
     // Starts the stand-in with the given scenario (JSON text, see sim/zt/README.md) and waits up
     // to 5 s for its "listening" line. extraArgs go on its command line (e.g. "--controller", HEX10).
     // homeDir: an existing folder to use (kept afterwards); empty for a fresh temporary one.
-    bool start(const std::string& scenarioJson = "{}", const std::vector<std::string>& extraArgs = {},
+    bool Start(const std::string& scenarioJson = "{}", const std::vector<std::string>& extraArgs = {},
                const std::string& homeDir = "")
     {
-        stop();
+        Stop();
         if (homeDir.empty()) {
             if (home_.empty() || !ownsHome_) {
                 std::string templ = (std::filesystem::temp_directory_path() / "zt-standin-XXXXXX").string();
@@ -102,6 +102,7 @@ public:
             close(fds[0]);
             close(fds[1]);
             std::vector<char*> argv;
+            argv.reserve(args.size() + 1);
             for (auto& a : args)
                 argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -112,7 +113,7 @@ public:
         pid_ = pid;
         ended_ = false;
         readFd_ = fds[0];
-        reader_ = std::thread([this] { readLoop(); });
+        reader_ = std::thread([this] { ReadLoop(); });
 
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::seconds(5), [this] { return port_ != 0 || ended_; });
@@ -120,7 +121,7 @@ public:
     }
 
     // Stops the stand-in by its PID (SIGTERM, then SIGKILL after 3 s) and reaps it.
-    void stop()
+    void Stop()
     {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -148,18 +149,18 @@ public:
         port_ = 0;
     }
 
-    int port() const { return port_; }
-    int pid() const { return pid_; }
-    const std::string& home() const { return home_; }
-    std::string tokenPath() const { return home_ + "/authtoken.secret"; }
-    std::string planetPath() const { return home_ + "/planet"; }
+    int Port() const { return port_; }
+    int Pid() const { return pid_; }
+    const std::string& Home() const { return home_; }
+    std::string TokenPath() const { return home_ + "/authtoken.secret"; }
+    std::string PlanetPath() const { return home_ + "/planet"; }
     // Raw wait status of the last stop().
-    int exitStatus() const { return exitStatus_; }
+    int ExitStatus() const { return exitStatus_; }
 
     // The token the stand-in expects (read from its home).
-    std::string token() const
+    std::string Token() const
     {
-        std::ifstream in(tokenPath());
+        std::ifstream in(TokenPath());
         std::string word;
         in >> word;
         return word;
@@ -167,32 +168,32 @@ public:
 
     // Every request recorded so far. The stand-in writes a request's line before it answers, so
     // once a call has returned its line is in the pipe: catch up with the reader before copying.
-    std::vector<ZtStandinRequest> requests()
+    std::vector<ZtStandinRequest> Requests()
     {
         std::unique_lock lock(mutex_);
-        for (int i = 0; i < 100 && !ended_ && (readerBusy_ || pipeHasData()); ++i)
+        for (int i = 0; i < 100 && !ended_ && (readerBusy_ || PipeHasData()); ++i)
             changed_.wait_for(lock, std::chrono::milliseconds(10));
         return requests_;
     }
-    std::vector<std::string> outputLines()
+    std::vector<std::string> OutputLines()
     {
         std::lock_guard lock(mutex_);
         return lines_;
     }
-    void clearRequests()
+    void ClearRequests()
     {
         std::lock_guard lock(mutex_);
         requests_.clear();
     }
     // Waits until at least count requests are recorded or the timeout passes.
-    bool waitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+    bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
     {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
     }
 
 private:
-    void handleLine(const std::string& line)
+    void HandleLine(const std::string& line)
     {
         std::lock_guard lock(mutex_);
         lines_.push_back(line);
@@ -204,7 +205,7 @@ private:
         changed_.notify_all();
     }
 
-    void readLoop()
+    void ReadLoop()
     {
         std::string pending;
         char buffer[4096];
@@ -224,7 +225,7 @@ private:
             pending.append(buffer, static_cast<size_t>(n));
             size_t nl;
             while ((nl = pending.find('\n')) != std::string::npos) {
-                handleLine(pending.substr(0, nl));
+                HandleLine(pending.substr(0, nl));
                 pending.erase(0, nl + 1);
             }
             std::lock_guard lock(mutex_);
@@ -237,7 +238,7 @@ private:
         changed_.notify_all();
     }
 
-    bool pipeHasData() const
+    bool PipeHasData() const
     {
         pollfd p {readFd_, POLLIN, 0};
         return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);

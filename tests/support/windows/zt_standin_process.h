@@ -6,7 +6,7 @@
 // its PID with a second short shell command. Same interface as the POSIX ZtStandinProcess.
 //
 // The stand-in is found through RD_HOST_BIN_DIR (a Unix path). Its home is a fresh folder in the
-// Windows temporary folder (removed on destruction) unless start() is given one; homes are handed
+// Windows temporary folder (removed on destruction) unless Start() is given one; homes are handed
 // to the stand-in as Unix paths (wine_get_unix_file_name) and to the test as Windows paths.
 // Thread: one test thread drives the object; a reader thread follows the output file under a lock.
 
@@ -33,8 +33,8 @@ namespace rd_test {
 inline std::string UnixPath(const std::filesystem::path& path)
 {
     using ToUnix = char*(CDECL*)(LPCWSTR);
-    static const auto toUnix
-        = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    static const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (toUnix == nullptr)
         return {};
     char* unix = toUnix(std::filesystem::absolute(path).wstring().c_str());
@@ -111,7 +111,7 @@ public:
     ZtStandinProcess& operator=(const ZtStandinProcess&) = delete;
     ~ZtStandinProcess()
     {
-        stop();
+        Stop();
         if (ownsHome_ && !home_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(home_, ignored);
@@ -120,10 +120,10 @@ public:
 
     // As the POSIX one: scenario JSON, extra arguments, an existing home or a fresh one; waits up
     // to 5 s for the "listening" line.
-    bool start(const std::string& scenarioJson = "{}", const std::vector<std::string>& extraArgs = {},
+    bool Start(const std::string& scenarioJson = "{}", const std::vector<std::string>& extraArgs = {},
                const std::string& homeDir = "")
     {
-        stop();
+        Stop();
         if (homeDir.empty()) {
             if (home_.empty() || !ownsHome_) {
                 static std::mt19937_64 random {std::random_device {}()};
@@ -169,17 +169,17 @@ public:
         if (!rd_test::RunUnixScript(script, std::chrono::milliseconds(0), false))
             return false;
         running_ = true;
-        reader_ = std::thread([this] { readLoop(); });
+        reader_ = std::thread([this] { ReadLoop(); });
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::seconds(5), [this] { return port_ != 0; });
         return port_ != 0;
     }
 
     // Stops the stand-in by its PID (SIGTERM, then SIGKILL after 3 s).
-    void stop()
+    void Stop()
     {
         if (running_) {
-            const int standinPid = pid();
+            const int standinPid = Pid();
             if (standinPid > 0) {
                 const std::string p = std::to_string(standinPid);
                 rd_test::RunUnixScript("kill " + p + " 2>/dev/null; n=0; while [ $n -lt 300 ] && [ -r /proc/" + p
@@ -199,47 +199,47 @@ public:
         port_ = 0;
     }
 
-    int port() const { return port_; }
-    int pid() const
+    int Port() const { return port_; }
+    int Pid() const
     {
         std::ifstream in(pidFile_);
         int pid = -1;
         in >> pid;
         return pid;
     }
-    const std::string& home() const { return home_; }
-    std::string tokenPath() const { return home_ + "\\authtoken.secret"; }
-    std::string planetPath() const { return home_ + "\\planet"; }
-    int exitStatus() const { return 0; }
+    const std::string& Home() const { return home_; }
+    std::string TokenPath() const { return home_ + "\\authtoken.secret"; }
+    std::string PlanetPath() const { return home_ + "\\planet"; }
+    int ExitStatus() const { return 0; }
 
-    std::string token() const
+    std::string Token() const
     {
-        std::ifstream in(tokenPath());
+        std::ifstream in(TokenPath());
         std::string word;
         in >> word;
         return word;
     }
 
     // The stand-in writes a request's line before it answers: catch up with the file first.
-    std::vector<ZtStandinRequest> requests()
+    std::vector<ZtStandinRequest> Requests()
     {
         catchUp();
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    std::vector<std::string> outputLines()
+    std::vector<std::string> OutputLines()
     {
         catchUp();
         std::lock_guard lock(mutex_);
         return lines_;
     }
-    void clearRequests()
+    void ClearRequests()
     {
         catchUp();
         std::lock_guard lock(mutex_);
         requests_.clear();
     }
-    bool waitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+    bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
     {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
@@ -258,7 +258,7 @@ private:
         size_t used = 0;
         size_t newline;
         while ((newline = chunk.find('\n', used)) != std::string::npos) {
-            handleLine(chunk.substr(used, newline - used));
+            HandleLine(chunk.substr(used, newline - used));
             used = newline + 1;
         }
         offset_ += used;
@@ -274,7 +274,7 @@ private:
     }
 
     // Called with mutex_ held.
-    void handleLine(std::string line)
+    void HandleLine(std::string line)
     {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -286,7 +286,7 @@ private:
             requests_.push_back(ParseZtStandinRequest(line));
     }
 
-    void readLoop()
+    void ReadLoop()
     {
         for (;;) {
             readMore();
