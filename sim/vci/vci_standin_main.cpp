@@ -23,8 +23,8 @@ void OnSignal(int)
 int main(int argc, char** argv)
 {
     VciOptions options;
-    std::vector<VciOptionSpec> specs = DiscoveryResponder::kOptions;
-    specs.insert(specs.end(), ChatPeer::kOptions.begin(), ChatPeer::kOptions.end());
+    std::vector<VciOptionSpec> specs = discovery_responder::kOptions;
+    specs.insert(specs.end(), chat_peer::kOptions.begin(), chat_peer::kOptions.end());
     const int parsed = options.Parse(argc, argv, specs);
     if (parsed != VciOptions::kRun)
         return parsed;
@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     int discoveryStatus = 0;
-    std::thread discovery([&] { discoveryStatus = DiscoveryResponder::Run(options, stopRequested); });
-    int chatStatus = ChatPeer::Run(options, stopRequested);
+    std::thread discovery([&] { discoveryStatus = discovery_responder::Run(options, stopRequested); });
+    int chatStatus = chat_peer::Run(options, stopRequested);
     if (chatStatus != 0)
         stopRequested.store(true);
     discovery.join();

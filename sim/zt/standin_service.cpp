@@ -56,20 +56,20 @@ StandinService::StandinService(Scenario scenario, std::string controllerHex, uin
 {
     for (const ScenarioNetwork& network : scenario_.networks) {
         if (network.joinedAtStart) {
-            Joined joined = newJoined(network.id);
+            Joined joined = NewJoined(network.id);
             joined.polls = network.requestingPolls + network.deniedPolls; // already settled
             joined.joinedAt = startedAt_ - std::chrono::hours(1);
-            memberFor(network).authorised = true;
+            MemberFor(network).authorised = true;
             joined_[network.id] = joined;
         }
     }
-    restoreKept();
+    RestoreKept();
 }
 
-StandinService::Joined StandinService::newJoined(const std::string& id)
+StandinService::Joined StandinService::NewJoined(const std::string& id)
 {
     Joined joined;
-    joined.config = configFor(id);
+    joined.config = ConfigFor(id);
     joined.joinedAt = Clock::now();
     // A random, locally administered unicast MAC and a device name such as zt2gv3oor6.
     std::uniform_int_distribution<int> byte(0, 255), letter(0, 35);
@@ -83,7 +83,7 @@ StandinService::Joined StandinService::newJoined(const std::string& id)
     return joined;
 }
 
-StandinService::Member& StandinService::memberFor(const ScenarioNetwork& config)
+StandinService::Member& StandinService::MemberFor(const ScenarioNetwork& config)
 {
     auto it = members_.find(config.id);
     if (it == members_.end()) {
@@ -95,7 +95,7 @@ StandinService::Member& StandinService::memberFor(const ScenarioNetwork& config)
 }
 
 // The service keeps one file per joined network in networks.d/; only its name matters here.
-void StandinService::keep(const std::string& id, bool joined) const
+void StandinService::Keep(const std::string& id, bool joined) const
 {
     if (home_.empty() || !scenario_.keepNetworks)
         return;
@@ -110,7 +110,7 @@ void StandinService::keep(const std::string& id, bool joined) const
 
 // Networks kept by an earlier run come back at once, settled and authorised, as after a restart
 // of the service.
-void StandinService::restoreKept()
+void StandinService::RestoreKept()
 {
     if (home_.empty() || !scenario_.keepNetworks)
         return;
@@ -120,15 +120,15 @@ void StandinService::restoreKept()
         if (name.size() != 21 || name.substr(16) != ".conf" || !IsNetworkIdText(name.substr(0, 16)))
             continue;
         const std::string id = name.substr(0, 16);
-        Joined joined = newJoined(id);
+        Joined joined = NewJoined(id);
         joined.polls = joined.config.requestingPolls + joined.config.deniedPolls;
         joined.joinedAt = startedAt_ - std::chrono::hours(1);
-        memberFor(joined.config).authorised = true;
+        MemberFor(joined.config).authorised = true;
         joined_[id] = joined;
     }
 }
 
-json StandinService::nodeStatus()
+json StandinService::NodeStatus()
 {
     std::lock_guard lock(mutex_);
     uint64_t clock = scenario_.clock != 0
@@ -158,7 +158,7 @@ json StandinService::nodeStatus()
     };
 }
 
-ScenarioNetwork StandinService::configFor(const std::string& id) const
+ScenarioNetwork StandinService::ConfigFor(const std::string& id) const
 {
     for (const ScenarioNetwork& network : scenario_.networks)
         if (network.id == id)
@@ -176,7 +176,7 @@ ScenarioNetwork StandinService::configFor(const std::string& id) const
     return unknown;
 }
 
-std::string StandinService::currentStatus(const Joined& network)
+std::string StandinService::CurrentStatus(const Joined& network)
 {
     const ScenarioNetwork& config = network.config;
     if (!config.timed) {
@@ -192,7 +192,7 @@ std::string StandinService::currentStatus(const Joined& network)
         return "REQUESTING_CONFIGURATION";
     if (config.status != "OK")
         return config.status;
-    const Member& member = memberFor(config);
+    const Member& member = MemberFor(config);
     if (member.deauthorisedAt) // still OK for a while, as the real service's peers learn it late
         return member.wasUp && now < *member.deauthorisedAt + Ms(config.deauthorisedOkMs) ? "OK" : "ACCESS_DENIED";
     if (!member.authorised) {
@@ -206,13 +206,13 @@ std::string StandinService::currentStatus(const Joined& network)
     return "OK";
 }
 
-json StandinService::authorise(const std::string& id, bool authorised)
+json StandinService::Authorise(const std::string& id, bool authorised)
 {
     std::lock_guard lock(mutex_);
-    ScenarioNetwork config = configFor(id);
-    Member& member = memberFor(config);
+    ScenarioNetwork config = ConfigFor(id);
+    Member& member = MemberFor(config);
     auto it = joined_.find(id);
-    const bool up = it != joined_.end() && currentStatus(it->second) == "OK";
+    const bool up = it != joined_.end() && CurrentStatus(it->second) == "OK";
     if (authorised && !member.authorised) {
         member = Member();
         member.authorised = true;
@@ -225,9 +225,9 @@ json StandinService::authorise(const std::string& id, bool authorised)
     return json {{"authorized", authorised}, {"id", scenario_.nodeAddress}, {"nwid", id}};
 }
 
-json StandinService::networkObject(const Joined& network)
+json StandinService::NetworkObject(const Joined& network)
 {
-    std::string status = currentStatus(network);
+    std::string status = CurrentStatus(network);
     bool up = status == "OK";
     const std::string& id = network.config.id;
     json routes = json::array();
@@ -273,7 +273,7 @@ json StandinService::listNetworks()
     std::lock_guard lock(mutex_);
     json list = json::array();
     for (const auto& [id, network] : joined_)
-        list.push_back(networkObject(network));
+        list.push_back(NetworkObject(network));
     return list;
 }
 
@@ -283,18 +283,18 @@ bool StandinService::networkStatus(const std::string& id, json& answer)
     auto it = joined_.find(id);
     if (it == joined_.end())
         return false;
-    answer = networkObject(it->second);
+    answer = NetworkObject(it->second);
     ++it->second.polls;
     return true;
 }
 
-json StandinService::join(const std::string& id, const json& flags)
+json StandinService::Join(const std::string& id, const json& flags)
 {
     std::lock_guard lock(mutex_);
     auto it = joined_.find(id);
     if (it == joined_.end()) {
-        it = joined_.emplace(id, newJoined(id)).first;
-        keep(id, true);
+        it = joined_.emplace(id, NewJoined(id)).first;
+        Keep(id, true);
     }
     Joined& network = it->second;
     auto flag = [&](const char* key, bool& into) {
@@ -305,12 +305,12 @@ json StandinService::join(const std::string& id, const json& flags)
     flag("allowGlobal", network.allowGlobal);
     flag("allowDefault", network.allowDefault);
     flag("allowDNS", network.allowDNS);
-    return networkObject(network);
+    return NetworkObject(network);
 }
 
-bool StandinService::leave(const std::string& id)
+bool StandinService::Leave(const std::string& id)
 {
     std::lock_guard lock(mutex_);
-    keep(id, false);
+    Keep(id, false);
     return joined_.erase(id) > 0;
 }

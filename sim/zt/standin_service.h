@@ -24,16 +24,16 @@ public:
     StandinService(Scenario scenario, std::string controllerHex, uint64_t planetWorldId, int port,
                    std::string home = {});
 
-    nlohmann::json nodeStatus();
+    nlohmann::json NodeStatus();
     nlohmann::json listNetworks();
     // GET of one network: advances its poll progress; false when not joined.
     bool networkStatus(const std::string& id, nlohmann::json& answer);
     // POST: joins (or updates the flags of) the network and gives its object.
-    nlohmann::json join(const std::string& id, const nlohmann::json& flags);
+    nlohmann::json Join(const std::string& id, const nlohmann::json& flags);
     // DELETE: true when the network was joined.
-    bool leave(const std::string& id);
+    bool Leave(const std::string& id);
     // The controller's call: authorises (or takes back) this node in network id.
-    nlohmann::json authorise(const std::string& id, bool authorised);
+    nlohmann::json Authorise(const std::string& id, bool authorised);
 
 private:
     struct Member
@@ -52,13 +52,13 @@ private:
         std::string device;
         bool allowManaged = true, allowGlobal = false, allowDefault = false, allowDNS = false;
     };
-    std::string currentStatus(const Joined& network);
-    nlohmann::json networkObject(const Joined& network);
-    ScenarioNetwork configFor(const std::string& id) const;
-    Joined newJoined(const std::string& id);
-    Member& memberFor(const ScenarioNetwork& config);
-    void keep(const std::string& id, bool joined) const;
-    void restoreKept();
+    std::string CurrentStatus(const Joined& network);
+    nlohmann::json NetworkObject(const Joined& network);
+    ScenarioNetwork ConfigFor(const std::string& id) const;
+    Joined NewJoined(const std::string& id);
+    Member& MemberFor(const ScenarioNetwork& config);
+    void Keep(const std::string& id, bool joined) const;
+    void RestoreKept();
 
     std::mutex mutex_;
     Scenario scenario_;

@@ -76,7 +76,7 @@ public:
     {
     }
 
-    void serve(const httplib::Request& req, httplib::Response& res)
+    void Serve(const httplib::Request& req, httplib::Response& res)
     {
         std::string tokenState = "absent";
         if (req.has_header("X-ZT1-Auth")) {
@@ -84,22 +84,22 @@ public:
             tokenState = value.empty() ? "empty" : (!token_.empty() && value == token_ ? "ok" : "wrong");
         }
         ScenarioFault fault;
-        bool faulted = takeFault(req.method, req.path, fault);
+        bool faulted = TakeFault(req.method, req.path, fault);
         if (faulted && fault.delayMs > 0)
-            waitOrStop(std::chrono::milliseconds(fault.delayMs));
+            WaitOrStop(std::chrono::milliseconds(fault.delayMs));
 
         if (faulted && (fault.hang || fault.close || fault.notHttp)) {
             const char* what = fault.hang ? "hang" : fault.close ? "close" : "not-http";
-            record(req, tokenState, what);
+            Record(req, tokenState, what);
             // A hang lasts until the client gives up, the stand-in stops, or 120 s pass.
             for (int i = 0; fault.hang && i < 1200 && !PeerClosed(req.local_port, req.remote_port); ++i)
-                if (waitOrStop(std::chrono::milliseconds(100)))
+                if (WaitOrStop(std::chrono::milliseconds(100)))
                     break;
             AbortConnection(req.local_port, req.remote_port,
                             fault.notHttp ? "SSH-2.0-NotAnHttpServer\r\ngarbage\r\n\r\n" : "");
             return;
         }
-        if (faulted && playedRaw(req, tokenState, fault))
+        if (faulted && PlayedRaw(req, tokenState, fault))
             return;
         if (faulted && (fault.status || fault.nonJson || fault.jsonNull || fault.body)) {
             res.status = fault.status.value_or(200);
@@ -111,7 +111,7 @@ public:
             res.status = 401;
             res.set_content("{}", "application/json");
         } else {
-            route(req, res);
+            Route(req, res);
             if (faulted && fault.badRecord && req.method == "GET" && req.path == "/network") {
                 json list = json::parse(res.body, nullptr, false);
                 if (list.is_array()) {
@@ -120,10 +120,10 @@ public:
                 }
             }
         }
-        record(req, tokenState, std::to_string(res.status));
+        Record(req, tokenState, std::to_string(res.status));
     }
 
-    void stop()
+    void Stop()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -132,7 +132,7 @@ public:
 
 private:
     // The hostile answers written raw on the connection; false when the fault is not one of them.
-    bool playedRaw(const httplib::Request& req, const std::string& tokenState, const ScenarioFault& fault)
+    bool PlayedRaw(const httplib::Request& req, const std::string& tokenState, const ScenarioFault& fault)
     {
         std::string head;
         std::function<std::string()> next;
@@ -168,30 +168,30 @@ private:
         } else {
             return false;
         }
-        record(req, tokenState, what);
-        StreamThenAbort(req.local_port, req.remote_port, head, next, interval, [this] { return !stopping(); });
+        Record(req, tokenState, what);
+        StreamThenAbort(req.local_port, req.remote_port, head, next, interval, [this] { return !Stopping(); });
         return true;
     }
 
-    bool stopping()
+    bool Stopping()
     {
         std::lock_guard lock(mutex_);
         return stopping_;
     }
 
-    void route(const httplib::Request& req, httplib::Response& res)
+    void Route(const httplib::Request& req, httplib::Response& res)
     {
-        static const std::regex networkPath("/network/([0-9a-fA-F]{16})");
-        static const std::regex memberPath("/controller/network/([0-9a-fA-F]{16})/member/([0-9a-fA-F]{10})");
+        static const std::regex kNetworkPath("/network/([0-9a-fA-F]{16})");
+        static const std::regex kMemberPath("/controller/network/([0-9a-fA-F]{16})/member/([0-9a-fA-F]{10})");
         std::smatch match;
         json answer = json::object();
         res.status = 404;
         // The controller's call, as the network's controller takes it: this node in or out.
-        if (req.method == "POST" && std::regex_match(req.path, match, memberPath)
+        if (req.method == "POST" && std::regex_match(req.path, match, kMemberPath)
             && Lower(match[2].str()) == Lower(scenario_.nodeAddress)) {
             json member = json::parse(req.body, nullptr, false);
             if (member.is_object() && member.contains("authorized") && member["authorized"].is_boolean()) {
-                answer = service_.authorise(Lower(match[1].str()), member["authorized"].get<bool>());
+                answer = service_.Authorise(Lower(match[1].str()), member["authorized"].get<bool>());
                 res.status = 200;
             } else {
                 res.status = 400;
@@ -200,12 +200,12 @@ private:
             return;
         }
         if (req.path == "/status" && req.method == "GET") {
-            answer = service_.nodeStatus();
+            answer = service_.NodeStatus();
             res.status = 200;
         } else if (req.path == "/network" && req.method == "GET") {
             answer = service_.listNetworks();
             res.status = 200;
-        } else if (std::regex_match(req.path, match, networkPath)) {
+        } else if (std::regex_match(req.path, match, kNetworkPath)) {
             std::string id = Lower(match[1].str());
             if (req.method == "GET") {
                 if (service_.networkStatus(id, answer))
@@ -213,10 +213,10 @@ private:
             } else if (req.method == "POST") {
                 // A body that is not a JSON object still joins, with the default flags.
                 json flags = json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
-                answer = service_.join(id, flags.is_object() ? flags : json::object());
+                answer = service_.Join(id, flags.is_object() ? flags : json::object());
                 res.status = 200;
             } else if (req.method == "DELETE") {
-                if (service_.leave(id))
+                if (service_.Leave(id))
                     answer = json {{"result", true}};
                 res.status = 200;
             }
@@ -228,7 +228,7 @@ private:
         res.set_content(answer.dump(), "application/json");
     }
 
-    bool takeFault(const std::string& method, const std::string& path, ScenarioFault& out)
+    bool TakeFault(const std::string& method, const std::string& path, ScenarioFault& out)
     {
         std::lock_guard lock(mutex_);
         for (ScenarioFault& fault : scenario_.faults) {
@@ -249,13 +249,13 @@ private:
     }
 
     // True when the stand-in is stopping.
-    bool waitOrStop(std::chrono::milliseconds duration)
+    bool WaitOrStop(std::chrono::milliseconds duration)
     {
         std::unique_lock lock(mutex_);
         return stopped_.wait_for(lock, duration, [this] { return stopping_; });
     }
 
-    void record(const httplib::Request& req, const std::string& tokenState, const std::string& result)
+    void Record(const httplib::Request& req, const std::string& tokenState, const std::string& result)
     {
         std::string contentType = req.get_header_value("Content-Type");
         std::lock_guard lock(outputMutex_);
@@ -345,7 +345,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Standin standin(options, scenario, token, port);
-    auto handler = [&standin](const httplib::Request& req, httplib::Response& res) { standin.serve(req, res); };
+    auto handler = [&standin](const httplib::Request& req, httplib::Response& res) { standin.Serve(req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);
     server.Delete(".*", handler);
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
         int received = 0;
         sigwait(&signals, &received);
         signalled = true;
-        standin.stop();
+        standin.Stop();
         // A stop that comes before the server runs is lost: repeat it until the server has ended.
         for (int i = 0; i < 250 && !listenEnded; ++i) {
             server.stop();

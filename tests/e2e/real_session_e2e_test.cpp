@@ -85,7 +85,7 @@ protected:
         network_ = new RealZtNetwork();
         if (!network_->Start(&setupError_))
             return;
-        runtimeDir_ = fs::path(network_->runDir()) / "runtime";
+        runtimeDir_ = fs::path(network_->RunDir()) / "runtime";
         fs::create_directories(runtimeDir_);
         fs::permissions(runtimeDir_, fs::perms::owner_all);
         desktop_ = new DesktopDriver();
@@ -118,18 +118,18 @@ protected:
 
     void TearDown() override
     {
-        if (program_.pid() > 0)
+        if (program_.Pid() > 0)
             program_.Stop();
         vci_.Stop();
     }
 
     void StartProgram()
     {
-        std::vector<std::string> argv = network_->PcCommand({"/usr/bin/env", "DISPLAY=" + desktop_->display(),
+        std::vector<std::string> argv = network_->PcCommand({"/usr/bin/env", "DISPLAY=" + desktop_->Display(),
                                                              "XAUTHORITY=", "XDG_RUNTIME_DIR=" + runtimeDir_.string(),
                                                              "QT_QPA_PLATFORM=xcb", binDir_ + "/remote-diagnostic"});
-        ASSERT_TRUE(program_.Start(argv, network_->runDir() + "/remote-diagnostic.log"));
-        window_ = desktop_->WaitForWindow(program_.pid(), 700, 20000);
+        ASSERT_TRUE(program_.Start(argv, network_->RunDir() + "/remote-diagnostic.log"));
+        window_ = desktop_->WaitForWindow(program_.Pid(), 700, 20000);
         ASSERT_NE(window_, 0ul) << "no main window";
         ASSERT_TRUE(desktop_->Geometry(window_, frame_));
     }
@@ -153,9 +153,9 @@ protected:
 
     void Connect()
     {
-        size_t before = desktop_->WindowsOf(program_.pid()).size();
+        size_t before = desktop_->WindowsOf(program_.Pid()).size();
         desktop_->Click(window_, kConnectButton.x, kConnectButton.y);
-        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 5000))
+        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
             << "the network ID dialog did not open";
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         desktop_->TypeText(RealZtNetwork::kNetworkNumber);
@@ -166,7 +166,7 @@ protected:
     // interface found; the figures of each step.
     void ConnectThroughAuthorisation()
     {
-        ASSERT_TRUE(LogContains(messages_[6] + " " + network_->pcNode(), 20000)) << SessionLogText();
+        ASSERT_TRUE(LogContains(messages_[6] + " " + network_->PcNode(), 20000)) << SessionLogText();
         ASSERT_NO_FATAL_FAILURE(Connect());
         ASSERT_TRUE(LogContains(messages_[16], 30000)) << SessionLogText();
         auto authorised = Clock::now();

@@ -196,7 +196,7 @@ protected:
 
     void TearDown() override
     {
-        if (program_.pid() > 0) {
+        if (program_.Pid() > 0) {
             desktop_->SaveScreen((runDir_ / (CurrentTestName() + "-failed.png")).string());
             program_.Stop();
         }
@@ -215,7 +215,7 @@ protected:
         argv.insert(argv.end(), asUser.begin(), asUser.end());
         std::vector<std::string> program
             = {"/usr/bin/env",
-               "DISPLAY=" + desktop_->display(),
+               "DISPLAY=" + desktop_->Display(),
                "XAUTHORITY=",
                "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? runtimeDir_ : runtimeDir).string(),
                "XDG_CONFIG_HOME=" + (runDir_ / "config").string(),
@@ -223,7 +223,7 @@ protected:
                binDir_ + "/remote-diagnostic"};
         argv.insert(argv.end(), program.begin(), program.end());
         ASSERT_TRUE(program_.Start(argv, (runDir_ / "remote-diagnostic.log").string()));
-        window_ = desktop_->WaitForWindow(program_.pid(), 700, 20000);
+        window_ = desktop_->WaitForWindow(program_.Pid(), 700, 20000);
         ASSERT_NE(window_, 0ul) << "no main window";
         ASSERT_TRUE(desktop_->Geometry(window_, frame_));
     }
@@ -270,9 +270,9 @@ protected:
     // Connect as a user does: the connect button, the number, Enter in the dialog.
     void Connect(const std::string& number)
     {
-        size_t before = desktop_->WindowsOf(program_.pid()).size();
+        size_t before = desktop_->WindowsOf(program_.Pid()).size();
         ClickConnect();
-        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 5000))
+        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
             << "the network ID dialog did not open";
         // Let the dialog take the keyboard focus before typing, as a user would wait to see it.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -402,11 +402,11 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     // The language menu, the language in use marked: the second item is Chinese, saved in the
     // settings folder.
     desktop_->Click(window_, kMenuButton.x, kMenuButton.y);
-    ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() >= 2; }, 5000)) << "no menu";
+    ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() >= 2; }, 5000)) << "no menu";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     desktop_->SaveScreen((runDir_ / "language-menu.png").string());
     ScreenRect menu;
-    auto windows = desktop_->WindowsOf(program_.pid());
+    auto windows = desktop_->WindowsOf(program_.Pid());
     for (unsigned long w : windows)
         if (w != window_ && desktop_->Geometry(w, menu) && menu.width < 400)
             break;

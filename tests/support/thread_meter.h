@@ -35,7 +35,7 @@ public:
     }
 #endif
 
-    bool noted() const
+    bool Noted() const
     {
         return noted_;
     }

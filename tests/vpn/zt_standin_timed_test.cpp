@@ -28,8 +28,8 @@ class StandinClient
 {
 public:
     explicit StandinClient(ZtStandinProcess& standin)
-        : client_("127.0.0.1", standin.port())
-        , auth_ {{"X-ZT1-Auth", standin.token()}}
+        : client_("127.0.0.1", standin.Port())
+        , auth_ {{"X-ZT1-Auth", standin.Token()}}
     {
     }
 
@@ -108,7 +108,7 @@ TEST(ZtStandinTimed, StatusProgressIsDrivenByTime)
     for (const ProgressCase& row : cases) {
         SCOPED_TRACE(row.name);
         ZtStandinProcess standin;
-        ASSERT_TRUE(standin.start(row.scenario));
+        ASSERT_TRUE(standin.Start(row.scenario));
         StandinClient client(standin);
         auto joined = client.Post(std::string("/network/") + row.id, "{}");
         ASSERT_TRUE(joined && joined->status == 200);
@@ -136,7 +136,7 @@ TEST(ZtStandinTimed, StatusProgressIsDrivenByTime)
 TEST(ZtStandinTimed, PollsDoNotAdvanceTimedProgress)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingMs":2000,"authorised":true}]})"));
+    ASSERT_TRUE(standin.Start(R"({"networks":[{"number":"00000001","requestingMs":2000,"authorised":true}]})"));
     StandinClient client(standin);
     ASSERT_TRUE(client.Post(std::string("/network/") + kNetworkId, "{}"));
     for (int i = 0; i < 20; ++i)
@@ -146,7 +146,7 @@ TEST(ZtStandinTimed, PollsDoNotAdvanceTimedProgress)
 TEST(ZtStandinTimed, NodeIsOfflineForAWhileAfterTheStart)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"node":{"address":"4f2a91c3d7","online":true,"onlineAfterMs":800}})"));
+    ASSERT_TRUE(standin.Start(R"({"node":{"address":"4f2a91c3d7","online":true,"onlineAfterMs":800}})"));
     StandinClient client(standin);
     auto online = [&] {
         auto result = client.Get("/status");
@@ -161,7 +161,7 @@ TEST(ZtStandinTimed, NodeIsOfflineForAWhileAfterTheStart)
 TEST(ZtStandinTimed, NetworkObjectHasTheServicesShape)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingMs":0,"authorised":true}]})"));
+    ASSERT_TRUE(standin.Start(R"({"networks":[{"number":"00000001","requestingMs":0,"authorised":true}]})"));
     StandinClient client(standin);
     ASSERT_TRUE(client.Post(std::string("/network/") + kNetworkId, "{}"));
     auto result = client.Get(std::string("/network/") + kNetworkId);
@@ -183,7 +183,7 @@ TEST(ZtStandinTimed, NetworkObjectHasTheServicesShape)
 TEST(ZtStandinTimed, UnknownPathIs404WithAnEmptyBodyAndANonJsonJoinStillJoins)
 {
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(R"({"networks":[{"number":"00000001","requestingMs":0,"authorised":true}]})"));
+    ASSERT_TRUE(standin.Start(R"({"networks":[{"number":"00000001","requestingMs":0,"authorised":true}]})"));
     StandinClient client(standin);
     auto unknown = client.Get("/nothing/here");
     ASSERT_TRUE(unknown);
@@ -207,28 +207,28 @@ TEST(ZtStandinTimed, RestartKeepsTheJoinedNetworks)
         "networks":[{"number":"00000001","requestingMs":3000,"authorised":true},
                     {"number":"00000002","requestingMs":3000,"authorised":true}]})";
     ZtStandinProcess standin;
-    ASSERT_TRUE(standin.start(scenario));
+    ASSERT_TRUE(standin.Start(scenario));
     {
         StandinClient client(standin);
         ASSERT_TRUE(client.Post(std::string("/network/") + kNetworkId, "{}"));
         ASSERT_TRUE(client.Post("/network/5e6f7a8b9c000002", "{}"));
         ASSERT_TRUE(client.Get("/network") && client.Status(kNetworkId) == "REQUESTING_CONFIGURATION");
     }
-    const std::string home = standin.home();
-    standin.stop();
+    const std::string home = standin.Home();
+    standin.Stop();
     ZtStandinProcess again;
-    ASSERT_TRUE(again.start(scenario, {}, home));
+    ASSERT_TRUE(again.Start(scenario, {}, home));
     StandinClient client(again);
     EXPECT_EQ(client.Status(kNetworkId), "OK") << "a kept network comes back settled";
     EXPECT_EQ(client.Status("5e6f7a8b9c000002"), "OK");
     auto left = client.Get("/network/5e6f7a8b9c000002");
     ASSERT_TRUE(left);
     // Leaving forgets it for the next start.
-    httplib::Client raw("127.0.0.1", again.port());
-    ASSERT_TRUE(raw.Delete("/network/5e6f7a8b9c000002", {{"X-ZT1-Auth", again.token()}}));
-    again.stop();
+    httplib::Client raw("127.0.0.1", again.Port());
+    ASSERT_TRUE(raw.Delete("/network/5e6f7a8b9c000002", {{"X-ZT1-Auth", again.Token()}}));
+    again.Stop();
     ZtStandinProcess third;
-    ASSERT_TRUE(third.start(scenario, {}, home));
+    ASSERT_TRUE(third.Start(scenario, {}, home));
     auto list = StandinClient(third).Get("/network");
     ASSERT_TRUE(list);
     json networks = json::parse(list->body);

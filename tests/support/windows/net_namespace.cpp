@@ -31,7 +31,7 @@ bool ChildProcess::Start(const std::vector<std::string>&, const std::string&, st
     return false;
 }
 
-bool ChildProcess::running()
+bool ChildProcess::Running()
 {
     return false;
 }
