@@ -28,7 +28,7 @@ in_addr Addr(const char* text)
 class MulticastReceiveSocketTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(inside_.error(), ""); }
+    void SetUp() override { ASSERT_EQ(inside_.Error(), ""); }
 
     // Sends text from a socket bound to 127.0.0.9 to to:kPort.
     void SendFrom9(const char* to, const std::string& text)
@@ -60,7 +60,7 @@ protected:
         stamps_.reset();
         loopback_.reset();
     }
-    rd_test::NetNamespaceEntry inside_ {loopback_->name()};
+    rd_test::NetNamespaceEntry inside_ {loopback_->Name()};
 };
 std::unique_ptr<rd_test::IsolatedLoopback> MulticastReceiveSocketTest::loopback_;
 std::unique_ptr<ArrivalStamps> MulticastReceiveSocketTest::stamps_;

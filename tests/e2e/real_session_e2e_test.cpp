@@ -256,12 +256,12 @@ TEST_F(RealSessionEndToEnd, WholeSessionThenDisconnectThenCloseButton)
 TEST_F(RealSessionEndToEnd, DisconnectWhileWaitingForAuthorisationLeavesTheNetwork)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(LogContains(messages_[6] + " " + network_->pcNode(), 20000)) << SessionLogText();
+    ASSERT_TRUE(LogContains(messages_[6] + " " + network_->PcNode(), 20000)) << SessionLogText();
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(LogContains(messages_[16], 30000)) << SessionLogText();
     std::string body;
     ASSERT_TRUE(network_->Api("pc", "GET", "/network", &body));
-    ASSERT_NE(body.find(network_->networkId()), std::string::npos) << "joined while waiting: " << body;
+    ASSERT_NE(body.find(network_->NetworkId()), std::string::npos) << "joined while waiting: " << body;
     desktop_->Click(window_, kDisconnectButton.x, kDisconnectButton.y);
     EXPECT_TRUE(ServiceListsNoNetwork()) << "the wait was not ended by Disconnect";
     EXPECT_TRUE(LogContains(messages_[51], 10000)) << SessionLogText();
@@ -285,9 +285,9 @@ TEST_F(RealSessionEndToEnd, DeauthorisationWhileConnectedIsNoticed)
     ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
     EXPECT_GT(shot.Count(Rgb {255, 0, 0}, 40), 20) << "the end of the connection is not in the error colour";
     // Connect is back: a click opens the network ID dialog.
-    size_t before = desktop_->WindowsOf(program_.pid()).size();
+    size_t before = desktop_->WindowsOf(program_.Pid()).size();
     desktop_->Click(window_, kConnectButton.x, kConnectButton.y);
-    EXPECT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.pid()).size() > before; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
         << "Connect was not given back";
     desktop_->Key("Escape");
     ASSERT_TRUE(program_.Signal(SIGTERM));

@@ -255,10 +255,10 @@ TEST_F(RdiagRealNetwork, ChatBothWays)
     std::string exitLine;
     EXPECT_TRUE(chat.WaitForLine("exit=", 10000, &exitLine));
     EXPECT_EQ(exitLine, "exit=0");
-    const auto& lines = chat.lines();
+    const auto& Lines = chat.Lines();
     bool labelled = false;
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        labelled = labelled || (lines[i] == "vci:" && lines[i + 1] == "hello 你好");
+    for (size_t i = 0; i + 1 < Lines.size(); ++i)
+        labelled = labelled || (Lines[i] == "vci:" && Lines[i + 1] == "hello 你好");
     EXPECT_TRUE(labelled) << "the peer's line is shown under its label";
 }
 
