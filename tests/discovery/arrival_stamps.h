@@ -51,7 +51,7 @@ public:
     }
     ArrivalStamps(const ArrivalStamps&) = delete;
     ArrivalStamps& operator=(const ArrivalStamps&) = delete;
-    bool on() const { return on_; }
+    bool On() const { return on_; }
 
 private:
     bool Receive(timespec& stamp)

@@ -39,7 +39,7 @@ public:
         ASSERT_TRUE(NetworkEnvironmentStart());
         loopback = new rd_test::IsolatedLoopback();
         stamps = new ArrivalStamps(); // for the rows whose order of arrival crosses two sockets
-        ASSERT_TRUE(stamps->on()) << "the kernel did not begin stamping datagrams";
+        ASSERT_TRUE(stamps->On()) << "the kernel did not begin stamping datagrams";
     }
     void TearDown() override
     {

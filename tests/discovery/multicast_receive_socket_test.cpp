@@ -53,7 +53,7 @@ protected:
     {
         loopback_ = std::make_unique<rd_test::IsolatedLoopback>();
         stamps_ = std::make_unique<ArrivalStamps>();
-        ASSERT_TRUE(stamps_->on()) << "the kernel did not begin stamping datagrams";
+        ASSERT_TRUE(stamps_->On()) << "the kernel did not begin stamping datagrams";
     }
     static void TearDownTestSuite()
     {
