@@ -27,7 +27,7 @@ std::string NetworkRouteOf(const std::string& cidr)
     in_addr address {};
     if (slash == std::string::npos || inet_pton(AF_INET, cidr.substr(0, slash).c_str(), &address) != 1)
         return cidr;
-    int prefix = std::atoi(cidr.c_str() + slash + 1);
+    int prefix = static_cast<int>(std::strtol(cidr.c_str() + slash + 1, nullptr, 10));
     if (prefix < 0 || prefix > 32)
         return cidr;
     uint32_t mask = prefix == 0 ? 0 : ~uint32_t {0} << (32 - prefix);

@@ -65,7 +65,7 @@ std::map<int, std::string> EnglishMessages(const std::string& sourceDir)
     for (pugi::xml_node entry : document.child("Messages").child("ENG").children()) {
         std::string name = entry.name();
         if (name.rfind("IDS_", 0) == 0)
-            texts[std::atoi(name.c_str() + 4)] = entry.text().get();
+            texts[static_cast<int>(std::strtol(name.c_str() + 4, nullptr, 10))] = entry.text().get();
     }
     return texts;
 }

@@ -242,10 +242,11 @@ TEST_F(RdiagRealNetwork, ChatBothWays)
     ASSERT_NO_FATAL_FAILURE(StartVci(vci, {"--chat-label", "vci", "--echo"}));
 
     rd_test::ChildProcess chat;
-    ASSERT_TRUE(chat.Start(network_->PcCommand({"/bin/sh", "-c",
-                                                "sleep 0.5; printf 'hello 你好\\n' | \"$0\" chat --local \"$1\" --peer "
-                                                "\"$2\" --wait 5000 2>&1; echo \"exit=$?\"",
-                                                Rdiag(), RealZtNetwork::kPcAddress, RealZtNetwork::kVciAddress})));
+    const char* script
+        = "sleep 0.5; printf 'hello 你好\\n' | \"$0\" chat --local \"$1\" --peer \"$2\" --wait 5000 2>&1; "
+          "echo \"exit=$?\"";
+    ASSERT_TRUE(chat.Start(network_->PcCommand(
+        {"/bin/sh", "-c", script, Rdiag(), RealZtNetwork::kPcAddress, RealZtNetwork::kVciAddress})));
     ASSERT_TRUE(chat.WaitForLine("connected", 10000));
     auto sent = Clock::now();
     ASSERT_TRUE(chat.WaitForLine("hello 你好", 10000)) << "the echo did not come back";
@@ -255,10 +256,10 @@ TEST_F(RdiagRealNetwork, ChatBothWays)
     std::string exitLine;
     EXPECT_TRUE(chat.WaitForLine("exit=", 10000, &exitLine));
     EXPECT_EQ(exitLine, "exit=0");
-    const auto& Lines = chat.Lines();
+    const auto& lines = chat.Lines();
     bool labelled = false;
-    for (size_t i = 0; i + 1 < Lines.size(); ++i)
-        labelled = labelled || (Lines[i] == "vci:" && Lines[i + 1] == "hello 你好");
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        labelled = labelled || (lines[i] == "vci:" && lines[i + 1] == "hello 你好");
     EXPECT_TRUE(labelled) << "the peer's line is shown under its label";
 }
 

@@ -74,7 +74,7 @@ protected:
             "");
         if (!xvfb_->WaitFor("\n", 30000))
             return;
-        display_ = std::atoi(xvfb_->Output().c_str());
+        display_ = static_cast<int>(std::strtol(xvfb_->Output().c_str(), nullptr, 10));
         const std::string d = ":" + std::to_string(display_);
         // The number is written once the server takes clients; still wait for a first answer.
         for (int i = 0; i < 100 && Shell("DISPLAY=" + d + " xdotool getdisplaygeometry 2>/dev/null").empty(); ++i)
