@@ -86,7 +86,8 @@ Plan Draw(std::mt19937_64& random)
     std::ostringstream s;
 
     // A peer that floods the chat once it has heard from the PC (the window must stay responsive):
-    // such a session reaches the chat for sure, with a network that comes up and a message sent.
+    // such a session reaches the chat for sure, with a network that comes up, no fault of the
+    // service on the way, and a message sent.
     int floodSeconds = 0;
     if (chance(0.2)) {
         floodSeconds = pick(1, 3);
@@ -126,19 +127,19 @@ Plan Draw(std::mt19937_64& random)
     nlohmann::json faults = nlohmann::json::array();
     // Faults of the polls only: listing and leaving stay sound, so that what is joined at the end
     // is the program's doing. A hang lasts until the client gives up.
-    if (chance(0.3)) {
+    if (floodSeconds == 0 && chance(0.3)) {
         static const char* kinds[] = {"notHttp", "nonJson", "jsonNull", "close"};
         const char* kind = kinds[pick(0, 3)];
         faults.push_back(
             {{"method", "GET"}, {"path", "/network/*"}, {"skip", pick(0, 3)}, {"count", pick(1, 2)}, {kind, true}});
         s << " garbage=" << kind;
     }
-    if (chance(0.2)) {
+    if (floodSeconds == 0 && chance(0.2)) {
         faults.push_back(
             {{"method", "GET"}, {"path", "/network/*"}, {"skip", pick(0, 3)}, {"count", 1}, {"hang", true}});
         s << " hang-poll";
     }
-    if (chance(0.15)) {
+    if (floodSeconds == 0 && chance(0.15)) {
         faults.push_back({{"method", "GET"},
                           {"path", "/network/*"},
                           {"skip", pick(0, 2)},
@@ -148,7 +149,7 @@ Plan Draw(std::mt19937_64& random)
         s << " poll-500";
     }
     // A service that answers one poll a byte at a time: the call's total deadline ends it.
-    if (chance(0.2)) {
+    if (floodSeconds == 0 && chance(0.2)) {
         const bool headers = chance(0.5);
         faults.push_back({{"method", "GET"},
                           {"path", "/network/*"},
@@ -188,7 +189,10 @@ Plan Draw(std::mt19937_64& random)
         }
     }
     const int f = pick(0, 9);
-    plan.serviceFault = f < 2 ? ServiceFault::kKill : f < 4 ? ServiceFault::kPause : ServiceFault::kNone;
+    plan.serviceFault = floodSeconds > 0 ? ServiceFault::kNone
+        : f < 2                          ? ServiceFault::kKill
+        : f < 4                          ? ServiceFault::kPause
+                                         : ServiceFault::kNone;
     plan.serviceFaultAfter = pick(0, count - 1);
     plan.faultSeconds = pick(5, 30) / 10.0;
     plan.wayOut = static_cast<WayOut>(pick(0, 3));
