@@ -161,12 +161,13 @@ hold() {
     ip netns add "$NS_PC"
     ip netns add "$NS_REMOTE"
     # Creating the pair while other runs add or delete namespaces can fail to resolve the peer's
-    # namespace for a moment ("Peer netns reference is invalid"); try a few times.
+    # namespace for a moment ("Peer netns reference is invalid"); try for up to 5 s (seen to last
+    # longer than 1 s while several suites set up their namespaces at once).
     local try
-    for try in 1 2 3 4 5; do
+    for try in $(seq 1 20); do
         ip -n "$NS_PC" link add zt0 type veth peer name vci0 netns "$NS_REMOTE" 2>"$RUN_DIR/veth.err" && break
-        [ "$try" -eq 5 ] && die "cannot create the veth pair: $(cat "$RUN_DIR/veth.err")"
-        sleep 0.2
+        [ "$try" -eq 20 ] && die "cannot create the veth pair: $(cat "$RUN_DIR/veth.err")"
+        sleep 0.25
     done
     local ns dev addr
     for ns in "$NS_PC" "$NS_REMOTE"; do
