@@ -20,7 +20,7 @@
 // records of type (1 byte), byte count (2 bytes, little-endian) and UTF-16LE data.
 
 namespace chat_peer {
-const std::vector<VciOptionSpec> kOptions = {
+const std::vector<VciOptionDeclaration> kOptions = {
     {"--peer", "ADDR", "The PC to chat with (default: the sender of the last datagram received)"},
     {"--say", "TEXT", "Repeatable; a message sent at start"},
     {"--chat-label", "TEXT", "The label of its messages (default: --label, else \"vci\")"},

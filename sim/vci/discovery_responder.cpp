@@ -18,7 +18,7 @@
 #include "cli/display_text.h"
 
 namespace discovery_responder {
-const std::vector<VciOptionSpec> kOptions = {
+const std::vector<VciOptionDeclaration> kOptions = {
     {"--addr", "A/PREFIX", "Its own address in the network (the chat half binds it too)"},
     {"--label", "TEXT",
      "The label it reports (default \"VCI stand-in\"); {requester} stands for the request's address"},

@@ -24,7 +24,7 @@
 #include "sim/vci/vci_options.h"
 
 namespace discovery_responder {
-extern const std::vector<VciOptionSpec> kOptions;
+extern const std::vector<VciOptionDeclaration> kOptions;
 // Runs until stop is set; returns the process exit status (non-zero when it could not start).
 int Run(const VciOptions& options, const std::atomic<bool>& stop);
 } // namespace discovery_responder

@@ -7,7 +7,7 @@
 
 #include "app/program_version.h"
 
-int VciOptions::Parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs)
+int VciOptions::Parse(int argc, char** argv, const std::vector<VciOptionDeclaration>& declarations)
 {
     CLI::App app {"Plays a vehicle communication interface on the network: answers discovery requests on "
                   "239.255.1.1:6154 and is the chat peer on UDP port 12345. Runs until SIGINT or SIGTERM.",
@@ -18,14 +18,14 @@ int VciOptions::Parse(int argc, char** argv, const std::vector<VciOptionSpec>& s
     // Stable addresses for CLI11 to write into; a deque never moves its elements.
     std::deque<std::vector<std::string>> valueSlots;
     std::deque<bool> flagSlots;
-    for (const VciOptionSpec& spec : specs) {
-        if (spec.valueName.empty()) {
+    for (const VciOptionDeclaration& option : declarations) {
+        if (option.valueName.empty()) {
             flagSlots.push_back(false);
-            app.add_flag(spec.name, flagSlots.back(), spec.help);
+            app.add_flag(option.name, flagSlots.back(), option.help);
         } else {
             valueSlots.emplace_back();
-            app.add_option(spec.name, valueSlots.back(), spec.help)
-                ->type_name(spec.valueName)
+            app.add_option(option.name, valueSlots.back(), option.help)
+                ->type_name(option.valueName)
                 ->expected(1)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         }
@@ -37,13 +37,13 @@ int VciOptions::Parse(int argc, char** argv, const std::vector<VciOptionSpec>& s
     }
     auto values = valueSlots.begin();
     auto flags = flagSlots.begin();
-    for (const VciOptionSpec& spec : specs) {
-        if (spec.valueName.empty()) {
+    for (const VciOptionDeclaration& option : declarations) {
+        if (option.valueName.empty()) {
             if (*flags++)
-                flags_.push_back(spec.name);
+                flags_.push_back(option.name);
         } else {
             for (const std::string& value : *values++)
-                values_.emplace(spec.name, value);
+                values_.emplace(option.name, value);
         }
     }
     return kRun;

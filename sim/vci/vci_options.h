@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct VciOptionSpec
+struct VciOptionDeclaration
 {
     std::string name; // "--addr"
     std::string valueName; // "A/PREFIX"; empty for a switch
@@ -23,7 +23,7 @@ public:
     // Parses argv against the declared options. Returns kRun to go on, else the exit status: 0
     // after --help or --version was printed on standard output, 2 after a usage error was
     // reported on standard error. Every value option may be repeated.
-    int Parse(int argc, char** argv, const std::vector<VciOptionSpec>& specs);
+    int Parse(int argc, char** argv, const std::vector<VciOptionDeclaration>& declarations);
 
     std::optional<std::string> Value(const std::string& name) const; // the first occurrence
     std::vector<std::string> Values(const std::string& name) const; // every occurrence, in order

@@ -23,9 +23,9 @@ void OnSignal(int)
 int main(int argc, char** argv)
 {
     VciOptions options;
-    std::vector<VciOptionSpec> specs = discovery_responder::kOptions;
-    specs.insert(specs.end(), chat_peer::kOptions.begin(), chat_peer::kOptions.end());
-    const int parsed = options.Parse(argc, argv, specs);
+    std::vector<VciOptionDeclaration> declarations = discovery_responder::kOptions;
+    declarations.insert(declarations.end(), chat_peer::kOptions.begin(), chat_peer::kOptions.end());
+    const int parsed = options.Parse(argc, argv, declarations);
     if (parsed != VciOptions::kRun)
         return parsed;
     std::signal(SIGINT, OnSignal);
