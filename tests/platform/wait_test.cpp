@@ -37,6 +37,67 @@ TEST(WaitForMultipleObjects, ServesLowestSignalledIndexAndKeepsTheOthersSignalle
     EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_TIMEOUT);
 }
 
+// Set by another thread in the order 2, 1 while no one waits (the thread has ended before the
+// wait begins): the wait serves the lower index first, whatever order they were set in.
+TEST(WaitForMultipleObjects, EventsSetByAnotherThreadBeforeTheWaitAreServedLowestIndexFirst)
+{
+    Events e;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* events = static_cast<Events*>(p);
+            SetEvent(events->autoB);
+            SetEvent(events->autoA);
+            return 0;
+        },
+        &e, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    HANDLE handles[] = {e.manual, e.autoA, e.autoB};
+    EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), WAIT_TIMEOUT);
+}
+
+// A waiter already waiting when two events are set one after the other may wake on the first:
+// the two sets are not one step, on Windows as here. What holds whatever the timing: it is served
+// one of them, that one is reset, and the other stays signalled for the next wait.
+TEST(WaitForMultipleObjects, AWaiterWokenBySeveralSetsTakesOneAndLeavesTheOthers)
+{
+    Events e;
+    struct Waiter
+    {
+        Events* events;
+        HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<DWORD> result {WAIT_FAILED};
+    } waiter {&e};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* w = static_cast<Waiter*>(p);
+            HANDLE handles[] = {w->events->autoA, w->events->autoB};
+            SetEvent(w->waiting);
+            w->result = WaitForMultipleObjects(2, handles, FALSE, 10000);
+            return 0;
+        },
+        &waiter, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(waiter.waiting, 5000), WAIT_OBJECT_0);
+    Sleep(20); // most likely blocked in its wait by now; the checks below hold either way
+    SetEvent(e.autoB);
+    SetEvent(e.autoA);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(waiter.waiting);
+    const DWORD served = waiter.result.load();
+    ASSERT_TRUE(served == WAIT_OBJECT_0 || served == WAIT_OBJECT_0 + 1) << served;
+    HANDLE other = served == WAIT_OBJECT_0 ? e.autoB : e.autoA;
+    HANDLE taken = served == WAIT_OBJECT_0 ? e.autoA : e.autoB;
+    EXPECT_EQ(WaitForSingleObject(taken, 0), WAIT_TIMEOUT) << "the served event was reset";
+    EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_OBJECT_0) << "the other one stayed signalled";
+}
+
 TEST(WaitForMultipleObjects, ManualResetStaysSignalledAcrossWaits)
 {
     Events e;

@@ -1,6 +1,6 @@
 #pragma once
 // A session window for tests: records every log append and button change the worker makes, runs
-// the worker thread, and lets the test wait for what it expects. Test-only code: uses POSIX.
+// the worker thread, and lets the test wait for what it expects, or hold the worker at a log line.
 //
 // Thread: the worker calls the SessionWindowSide operations on its thread; the test thread reads
 // the records through the accessors, which lock.
@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/synch.h"
@@ -43,10 +44,13 @@ public:
 
     void SessionLog(const wchar_t* text, int severity) override
     {
-        std::lock_guard lock(mutex_);
-        NoteWorkerThread();
-        log_.push_back({text, severity});
-        changed_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            NoteWorkerThread();
+            log_.push_back({text, severity});
+            changed_.notify_all();
+        }
+        HoldIfAsked(text);
     }
     void SetButtonEnabled(const wchar_t* name, bool state) override
     {
@@ -126,6 +130,28 @@ public:
         });
     }
 
+    // Holds the worker inside its next log append whose text begins with prefix (after recording
+    // it), until ReleaseWorker(): while it is held the worker waits on none of its events, so that
+    // the test can signal several of them before the worker's next wait begins.
+    void HoldWorkerAt(std::wstring prefix)
+    {
+        std::lock_guard lock(holdMutex_);
+        holdPrefix_ = std::move(prefix);
+        held_ = false;
+    }
+    // True once the worker is held (within timeout).
+    bool WaitUntilWorkerHeld(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(holdMutex_);
+        return holdChanged_.wait_for(lock, timeout, [this] { return held_; });
+    }
+    void ReleaseWorker()
+    {
+        std::lock_guard lock(holdMutex_);
+        holdPrefix_.clear();
+        holdChanged_.notify_all();
+    }
+
     // CPU time the worker thread has used so far; zero before it made its first report.
     std::chrono::nanoseconds WorkerCpuTime()
     {
@@ -143,6 +169,18 @@ public:
     }
 
 private:
+    // On the worker thread, without mutex_ (the test reads the records while the worker is held).
+    // Bounded: a test that never releases fails on its own, the worker goes on after 30 s.
+    void HoldIfAsked(const wchar_t* text)
+    {
+        std::unique_lock lock(holdMutex_);
+        if (holdPrefix_.empty() || std::wstring_view(text).substr(0, holdPrefix_.size()) != holdPrefix_)
+            return;
+        held_ = true;
+        holdChanged_.notify_all();
+        holdChanged_.wait_for(lock, std::chrono::seconds(30), [this] { return holdPrefix_.empty(); });
+    }
+
     // Called under mutex_ on the worker thread.
     void NoteWorkerThread() { workerMeter_.NoteCurrentThread(); }
 
@@ -152,4 +190,8 @@ private:
     std::vector<LogEntry> log_;
     std::vector<ButtonChange> buttons_;
     rd_test::ThreadMeter workerMeter_;
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    std::wstring holdPrefix_;
+    bool held_ = false;
 };

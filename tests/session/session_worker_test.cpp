@@ -556,21 +556,28 @@ TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
     ASSERT_TRUE(window_.StopWorker(5s));
 }
 
+// Events signalled while the worker is busy are served lowest index first once it waits again.
+// The worker is held inside its last log line of the connect (it waits on none of its events
+// there) while disconnect (3) and connect (2) are set; its own discovery event (4) follows. So all
+// three are signalled before its next wait begins, whatever the timing: connect comes first.
 TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
 {
-    if (rd_test::kOnWindows)
-        GTEST_SKIP() << "the two SetEvent calls below are not simultaneous: under Wine the worker, waiting out a "
-                        "failed discovery pass, wakes on the first before the second is set (a race of this test "
-                        "that Linux rarely loses); the wait order itself is checked in platform_wait_test";
-    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
-    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
-    // Disconnect and connect set while the worker is busy in a discovery pass: connect (2) first.
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0},{"number":"00000002","requestingPolls":0}]})");
+    window_.HoldWorkerAt(kLookingLine.text);
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(window_.WaitUntilWorkerHeld(10s)) << "the network did not come up";
     window_.networkId = L"00000002";
     SetEvent(window_.disconnectEvent);
     SetEvent(window_.connectEvent);
-    ASSERT_TRUE(window_.WaitFor(10s, [](const auto& log, const auto&) { return log.size() >= 7; }));
+    window_.ReleaseWorker();
+
+    ASSERT_TRUE(WaitForLine(JoiningLine("00000002"), 10s)) << "the second connect was not served";
     auto log = window_.Log();
-    EXPECT_EQ(log[5], JoiningLine("00000002"));
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(log[4], kLookingLine);
+    EXPECT_EQ(log[5], JoiningLine("00000002")) << "connect (2) is served before disconnect (3) and discovery (4)";
+    // The disconnect stays signalled and is served next (inside the new attempt), not lost.
+    EXPECT_TRUE(WaitForLine(kDisconnectedLine, 10s));
 }
 
 // Closing while the service misbehaves: the call in flight is given up, and the worker (and with it
