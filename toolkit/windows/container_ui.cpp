@@ -71,6 +71,8 @@ CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrName) const
     if (GetName() == pstrName)
         return const_cast<CContainerUI*>(this);
     for (CControlUI* item : items_) {
+        if (item == nullptr)
+            continue; // Add takes no null item; the search does not depend on it
         if (auto* container = dynamic_cast<CContainerUI*>(item)) {
             if (CControlUI* found = container->FindSubControl(pstrName))
                 return found;

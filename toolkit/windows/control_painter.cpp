@@ -4,11 +4,11 @@
 
 #include <objidl.h>
 
-// GDI+ wants min and max of its own.
+// GDI+ wants min and max of its own: its headers call them unqualified.
 #include <algorithm>
 namespace Gdiplus {
-using std::max;
-using std::min;
+using std::max; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
+using std::min; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 } // namespace Gdiplus
 #include <gdiplus.h>
 

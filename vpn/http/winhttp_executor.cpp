@@ -188,7 +188,7 @@ public:
     }
     InternetHandle(const InternetHandle&) = delete;
     InternetHandle& operator=(const InternetHandle&) = delete;
-    HINTERNET get() const { return handle_; }
+    HINTERNET Get() const { return handle_; }
 
 private:
     HINTERNET handle_;
@@ -268,17 +268,17 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     // A session per call: nothing is kept between calls, not even a connection.
     InternetHandle session(WinHttpOpen(L"rd", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                        WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
-    if (session.get() == nullptr)
+    if (session.Get() == nullptr)
         return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
     // WinHTTP's own time-outs lie a second beyond the deadline, so that the caller's wait, not a
     // receive that WinHTTP gives up (Wine then reports the body's end), ends a slow answer.
     const int limit = static_cast<int>(std::max<DWORD>(MillisecondsLeft(deadline), 1)) + 1000;
-    WinHttpSetTimeouts(session.get(), limit, limit, limit, limit);
-    if (WinHttpSetStatusCallback(session.get(), OnStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0)
+    WinHttpSetTimeouts(session.Get(), limit, limit, limit, limit);
+    if (WinHttpSetStatusCallback(session.Get(), OnStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0)
         == WINHTTP_INVALID_STATUS_CALLBACK)
         return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
-    InternetHandle connection(WinHttpConnect(session.get(), Wide(host_).c_str(), static_cast<INTERNET_PORT>(port_), 0));
-    if (connection.get() == nullptr)
+    InternetHandle connection(WinHttpConnect(session.Get(), Wide(host_).c_str(), static_cast<INTERNET_PORT>(port_), 0));
+    if (connection.Get() == nullptr)
         return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
 
     std::wstring headers;
@@ -303,7 +303,7 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
         return Failure(HttpFailure::kOther, "HTTP layer: no event");
     }
     state->request
-        = WinHttpOpenRequest(connection.get(), Wide(HttpMethodName(request.method)).c_str(), Wide(request.path).c_str(),
+        = WinHttpOpenRequest(connection.Get(), Wide(HttpMethodName(request.method)).c_str(), Wide(request.path).c_str(),
                              nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
     if (state->request == nullptr) {
         DWORD error = GetLastError();

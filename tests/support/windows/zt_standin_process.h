@@ -33,11 +33,11 @@ namespace rd_test {
 inline std::string UnixPath(const std::filesystem::path& path)
 {
     using ToUnix = char*(CDECL*)(LPCWSTR);
-    static const auto toUnix = reinterpret_cast<ToUnix>(
+    static const auto kToUnix = reinterpret_cast<ToUnix>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr)
+    if (kToUnix == nullptr)
         return {};
-    char* unix = toUnix(std::filesystem::absolute(path).wstring().c_str());
+    char* unix = kToUnix(std::filesystem::absolute(path).wstring().c_str());
     if (unix == nullptr)
         return {};
     std::string text = unix;
@@ -223,19 +223,19 @@ public:
     // The stand-in writes a request's line before it answers: catch up with the file first.
     std::vector<ZtStandinRequest> Requests()
     {
-        catchUp();
+        CatchUp();
         std::lock_guard lock(mutex_);
         return requests_;
     }
     std::vector<std::string> OutputLines()
     {
-        catchUp();
+        CatchUp();
         std::lock_guard lock(mutex_);
         return lines_;
     }
     void ClearRequests()
     {
-        catchUp();
+        CatchUp();
         std::lock_guard lock(mutex_);
         requests_.clear();
     }
@@ -247,7 +247,7 @@ public:
 
 private:
     // Reads what the output file holds beyond what was read; complete lines only.
-    void readMore()
+    void ReadMore()
     {
         std::ifstream in(output_, std::ios::binary);
         if (!in)
@@ -266,11 +266,11 @@ private:
             changed_.notify_all();
     }
 
-    void catchUp()
+    void CatchUp()
     {
-        readMore();
+        ReadMore();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        readMore();
+        ReadMore();
     }
 
     // Called with mutex_ held.
@@ -289,12 +289,12 @@ private:
     void ReadLoop()
     {
         for (;;) {
-            readMore();
+            ReadMore();
             std::unique_lock lock(mutex_);
             if (changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !running_; }))
                 break;
         }
-        readMore();
+        ReadMore();
     }
 
     std::string home_;
