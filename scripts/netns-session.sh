@@ -16,6 +16,9 @@
 #   --vci-arg ARG       one more argument for vci-standin (repeatable)
 #   --zt-arg ARG        one more argument for zt-standin (repeatable)
 #   --parent PID        also end when process PID has ended (a test that started this script)
+#   --x11-dir DIR       mount DIR as /tmp/.X11-unix on the PC side: the folder of the X server's
+#                       socket when that server keeps it out of the shared /tmp/.X11-unix (a
+#                       server in another network namespace can take over a socket there)
 #
 # RUN_DIR receives: session.env (names and PIDs, sourced by the other commands), zt-home/ (the
 # service stand-in's home, seen as /var/lib/zerotier-one on the PC side), zt-standin.log and
@@ -24,7 +27,10 @@
 #
 # Addresses: PC side 10.147.17.5/24 on zt0, remote side 10.147.17.20/24 on vci0; multicast on,
 # route 224.0.0.0/4 on both; lo up on both. The X server's filesystem socket under /tmp/.X11-unix
-# stays reachable, because the mount namespace shares /tmp with the host.
+# stays reachable, because the mount namespace shares /tmp with the host (or see --x11-dir).
+#
+# The namespaces' names are unique to this run (PID and a random part), so that runs at the same
+# time never share one; the clean-up deletes only namespaces this run created.
 set -euo pipefail
 
 SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -130,9 +136,10 @@ wait_for() { # wait_for SECONDS DESCRIPTION CMD...
 
 hold() {
     local bin="$ROOT/build/bin" scenario="$SCRIPT_DIR/demo-scenario.json"
-    local vci_args=() zt_args=() parent=""
+    local vci_args=() zt_args=() parent="" x11_dir=""
     while [ $# -gt 0 ]; do
         case "$1" in
+            --x11-dir) x11_dir="$2"; shift 2 ;;
             --bin) bin="$2"; shift 2 ;;
             --scenario) scenario="$2"; shift 2 ;;
             --vci-arg) vci_args+=("$2"); shift 2 ;;
@@ -155,11 +162,20 @@ hold() {
 
     mkdir -p "$RUN_DIR/zt-home" "$RUN_DIR/work" "$RUN_DIR/ovl"
     chmod 0700 "$RUN_DIR/zt-home"
-    NS_PC="rdpc$$"
-    NS_REMOTE="rdvci$$"
-
-    ip netns add "$NS_PC"
-    ip netns add "$NS_REMOTE"
+    if [ -n "$x11_dir" ]; then
+        [ -d "$x11_dir" ] || die "no X socket folder $x11_dir"
+        x11_dir="$(cd "$x11_dir" && pwd)"
+    fi
+    # The names are kept for the clean-up only once this run has made them: a name that another
+    # run holds already is never deleted here.
+    local unique ns_name
+    unique="$$x$(od -An -N4 -tx4 /dev/urandom | tr -d ' \n')"
+    ns_name="rdpc$unique"
+    ip netns add "$ns_name" || die "cannot create the namespace $ns_name"
+    NS_PC="$ns_name"
+    ns_name="rdvci$unique"
+    ip netns add "$ns_name" || die "cannot create the namespace $ns_name"
+    NS_REMOTE="$ns_name"
     # Creating the pair while other runs add or delete namespaces can fail to resolve the peer's
     # namespace for a moment ("Peer netns reference is invalid"); try for up to 5 s (seen to last
     # longer than 1 s while several suites set up their namespaces at once).
@@ -188,6 +204,7 @@ hold() {
         mkdir -p /var/lib/zerotier-one
         mount --bind '$RUN_DIR/zt-home' /var/lib/zerotier-one
         mount -t sysfs sysfs /sys
+        if [ -n '$x11_dir' ]; then mount --bind '$x11_dir' /tmp/.X11-unix; fi
         touch '$RUN_DIR/mounts.ready'
         exec sleep infinity"
     rm -f "$RUN_DIR/mounts.ready"

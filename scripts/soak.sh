@@ -52,19 +52,22 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$ROOT/scripts/tsan-suppression
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 out="$(mktemp -d)"
+# Each job's sessions live below a folder of this run's own, never one an earlier run kept.
+work="$(mktemp -d /tmp/rd-soak-XXXXXX)"
 started=$SECONDS
 pids=()
 for j in $(seq 0 $((jobs - 1))); do
     share=$(( sessions / jobs + (j < sessions % jobs ? 1 : 0) ))
     [ "$share" -gt 0 ] || continue
     "$bin/rd-soak" --sessions "$share" --seed "$(( seed + j * 1000000 ))" --bin "$bin" --source "$ROOT" \
-        --work "/tmp/rd-soak-$$-$j" >"$out/job$j.log" 2>&1 &
+        --work "$work/job$j" >"$out/job$j.log" 2>&1 &
     pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do
     wait "$pid" || status=1
 done
+rmdir "$work" 2>/dev/null || true
 passed=0
 failed=0
 for log in "$out"/job*.log; do

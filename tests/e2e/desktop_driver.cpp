@@ -1,9 +1,12 @@
 #include "tests/e2e/desktop_driver.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +26,20 @@ bool InPath(const std::string& name)
         if (!dir.empty() && Executable(dir + "/" + name))
             return true;
     return false;
+}
+
+// The last lines of a log, on one line, for a failure message.
+std::string ReadTail(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kTail = 400;
+    if (text.size() > kTail)
+        text = "..." + text.substr(text.size() - kTail);
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text.empty() ? "(nothing in its log)" : text;
 }
 
 const char* kImport = "/usr/bin/import";
@@ -55,22 +72,58 @@ DesktopDriver::~DesktopDriver()
     xvfb_.Stop(3000);
 }
 
-bool DesktopDriver::Start(const std::string& toolDir, std::string* error)
+bool DesktopDriver::Start(const std::string& toolDir, std::string* error, const std::string& privateDir)
 {
     toolDir_ = toolDir;
-    // -displayfd: Xvfb picks a free display number and writes it to standard output.
-    if (!xvfb_.Start(
-            {"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null"}, {},
-            error))
+    // -displayfd: Xvfb picks a free display number and writes it to standard output. -noreset:
+    // the server does not reset whenever its last client leaves (a client connecting then fails).
+    const std::string xvfb = "Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec " + xvfb + " 2>/dev/null"};
+    socketDir_.clear();
+    logPath_.clear();
+    if (!privateDir.empty()) {
+        socketDir_ = privateDir + "/x11";
+        logPath_ = privateDir + "/xvfb.log";
+        // unshare without --fork execs the shell, which execs Xvfb: the child's PID is the server's.
+        argv = {"/usr/bin/unshare",
+                "--mount",
+                "--propagation",
+                "private",
+                "/bin/sh",
+                "-c",
+                "set -e; mkdir -p \"$1\" /tmp/.X11-unix; chmod 1777 \"$1\"; mount --bind \"$1\" /tmp/.X11-unix; exec "
+                    + xvfb + " 2>\"$2\"",
+                "xvfb",
+                socketDir_,
+                logPath_};
+    }
+    if (!xvfb_.Start(argv, {}, error))
         return false;
     std::string line;
     if (!xvfb_.ReadLine(line, 15000) || line.empty()) {
         if (error != nullptr)
-            *error = "Xvfb did not report its display";
+            *error = "Xvfb did not report its display" + (logPath_.empty() ? "" : ": " + ReadTail(logPath_));
         return false;
     }
     display_ = ":" + line;
     return true;
+}
+
+std::string DesktopDriver::ServerEnded()
+{
+    if (xvfb_.Running())
+        return {};
+    const int status = xvfb_.EndStatus();
+    std::string how = "the X server " + display_ + " ended";
+    if (status == -1)
+        how += " (never started)";
+    else if (WIFSIGNALED(status))
+        how += " by signal " + std::to_string(WTERMSIG(status));
+    else
+        how += " with status " + std::to_string(WEXITSTATUS(status));
+    if (!logPath_.empty())
+        how += ": " + ReadTail(logPath_);
+    return how;
 }
 
 bool DesktopDriver::Run(const std::vector<std::string>& argv, int timeoutMs, std::string* output)

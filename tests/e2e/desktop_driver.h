@@ -49,8 +49,22 @@ public:
     ~DesktopDriver(); // stops Xvfb
 
     // Starts Xvfb (1280 x 800, 24 bits) on a display number it picks; false with *error.
-    bool Start(const std::string& toolDir, std::string* error);
+    //
+    // With privateDir (needs root): the server's file-system socket is privateDir/x11/X<n> and its
+    // messages go to privateDir/xvfb.log. Every X server on the machine puts that socket in the
+    // one shared /tmp/.X11-unix, and a server started in another network namespace takes a number
+    // in use here (its abstract socket does not clash) and replaces the socket there; a client in
+    // yet another network namespace then reaches the wrong server, and loses it when that server
+    // ends. So the server runs in a mount namespace of its own with privateDir/x11 as its
+    // /tmp/.X11-unix; clients in this network namespace reach it through its abstract socket,
+    // clients in other network namespaces through privateDir/x11 mounted as their /tmp/.X11-unix
+    // (netns-session.sh hold --x11-dir).
+    bool Start(const std::string& toolDir, std::string* error, const std::string& privateDir = {});
     const std::string& Display() const { return display_; }
+    // The folder that holds the server's socket, for netns-session.sh --x11-dir; empty without privateDir.
+    const std::string& SocketDir() const { return socketDir_; }
+    // Empty while the server runs; once it has ended, how it ended and its last messages.
+    std::string ServerEnded();
 
     // The first visible window of process pid that is at least minWidth wide, waiting up to
     // timeoutMs; 0 when none.
@@ -78,5 +92,7 @@ public:
 private:
     rd_test::ChildProcess xvfb_;
     std::string display_;
+    std::string socketDir_;
+    std::string logPath_;
     std::string toolDir_;
 };

@@ -129,7 +129,8 @@ protected:
 
         desktop_ = new DesktopDriver();
         std::string error;
-        if (!desktop_->Start(Env("RD_E2E_TOOL_DIR", "."), &error)) {
+        // The X server's socket in the run folder: no other X server here can take it over.
+        if (!desktop_->Start(Env("RD_E2E_TOOL_DIR", "."), &error, runDir_.string())) {
             setupError_ = "Xvfb: " + error;
             return;
         }
@@ -139,6 +140,7 @@ protected:
                               "--bin",      binDir_,
                               "--scenario", (runDir_ / "scenario.json").string(),
                               "--parent",   std::to_string(getpid()),
+                              "--x11-dir",  desktop_->SocketDir(),
                               "--vci-arg",  "--label",
                               "--vci-arg",  "VAS6154 e2e",
                               "--vci-arg",  "--chat-label",

@@ -84,7 +84,8 @@ bool ProgramHarness::Setup(const HarnessOptions& options, std::string* error)
     fs::create_symlink(options_.binDir + "/vci-standin", run / "bin" / "vci-standin");
 
     desktop_ = std::make_unique<DesktopDriver>();
-    if (!desktop_->Start(".", error))
+    // The X server's socket lives in the run folder, out of reach of every other X server here.
+    if (!desktop_->Start(".", error, run.string()))
         return false;
     if (!probe_.Open(desktop_->Display())) {
         *error = "cannot open the display " + desktop_->Display();
@@ -94,7 +95,8 @@ bool ProgramHarness::Setup(const HarnessOptions& options, std::string* error)
                                      "hold",       run.string(),
                                      "--bin",      (run / "bin").string(),
                                      "--scenario", (run / "scenario.json").string(),
-                                     "--parent",   std::to_string(getpid())};
+                                     "--parent",   std::to_string(getpid()),
+                                     "--x11-dir",  desktop_->SocketDir()};
     for (const auto& arg : options_.vciArgs) {
         argv.push_back("--vci-arg");
         argv.push_back(arg);
@@ -129,6 +131,8 @@ bool ProgramHarness::StartProgram(std::string* error, int timeoutMs)
     startMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (window_ == 0) {
         *error = "no main window within " + std::to_string(timeoutMs) + " ms";
+        if (std::string fault = HarnessFault(); !fault.empty())
+            *error += " (harness: " + fault + ")";
         return false;
     }
     // The first paint and the worker's first line follow the map; a user's first click comes later too.
@@ -331,6 +335,17 @@ double ProgramHarness::CpuSecondsOf(pid_t pid)
         }
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string ProgramHarness::HarnessFault()
+{
+    if (!desktop_)
+        return "no X server";
+    if (std::string ended = desktop_->ServerEnded(); !ended.empty())
+        return ended;
+    if (!session_.Running())
+        return "the private network's session ended early: " + ReadFile(fs::path(options_.runDir) / "zt-standin.err");
+    return {};
 }
 
 void ProgramHarness::Stop()

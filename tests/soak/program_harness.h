@@ -81,6 +81,10 @@ public:
     // A line said by the chat peer.
     bool SayFromInterface(const std::string& line);
 
+    // Empty while the harness itself is sound; else what of it failed (its X server ended, the
+    // private network went away). Such a session fails as a harness error, never passes.
+    std::string HarnessFault();
+
     std::string ServiceLog() const;
     std::string InterfaceLog() const;
     std::string ProgramLog() const;

@@ -335,6 +335,10 @@ SoakResult SoakSession::Run()
     } else if (WEXITSTATUS(status) != 0) {
         fail("exit status " + std::to_string(WEXITSTATUS(status)));
     }
+    // A harness that failed under the session (its X server gone) makes the session a failure
+    // of its own kind: what the program did then says nothing, but it is no pass either.
+    if (std::string fault = harness.HarnessFault(); !fault.empty())
+        fail("harness error: " + fault);
     const std::string log = harness.ProgramLog();
     for (const char* report : {"AddressSanitizer", "runtime error:", "ThreadSanitizer", "LeakSanitizer"})
         if (log.find(report) != std::string::npos)

@@ -127,6 +127,7 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::Start(const std::vector<std::string>& argvIn, const std::string& netns, std::string* error)
 {
     Stop();
+    endStatus_ = -1;
     std::vector<std::string> argv = argvIn;
     std::vector<char*> args = ArgvPointers(argv);
     std::string nsPath = netns.empty() ? std::string() : "/run/netns/" + netns;
@@ -167,7 +168,14 @@ bool ChildProcess::Start(const std::vector<std::string>& argvIn, const std::stri
 
 bool ChildProcess::Running()
 {
-    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0)
+        return true;
+    endStatus_ = status;
+    pid_ = -1;
+    return false;
 }
 
 bool ChildProcess::ReadLine(std::string& line, int timeoutMs)
@@ -234,6 +242,7 @@ int ChildProcess::Stop(int timeoutMs)
             waitpid(pid_, &status, 0);
         }
         pid_ = -1;
+        endStatus_ = status;
     }
     if (out_ >= 0) {
         close(out_);

@@ -42,7 +42,10 @@ public:
     // argv[0] is the program's path. With netns non-empty the child enters /run/netns/NETNS first.
     bool Start(const std::vector<std::string>& argv, const std::string& netns = {}, std::string* error = nullptr);
     pid_t Pid() const { return pid_; }
+    // False once the child has ended; its waitpid status is then in EndStatus() and nothing is
+    // signalled by that PID any more (another process may have it by then).
     bool Running();
+    int EndStatus() const { return endStatus_; }
 
     // The next line of standard output (without its line feed), waiting at most timeoutMs.
     // False on time-out or when the child closed its output.
@@ -60,6 +63,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int endStatus_ = -1;
     int out_ = -1;
     std::string pending_;
     std::vector<std::string> lines_;
