@@ -39,10 +39,9 @@ ROOT="$(cd "$SCRIPT_DIR/.." && pwd)"
 PC_ADDR="10.147.17.5/24"
 REMOTE_ADDR="10.147.17.20/24"
 
-die() {
-    echo "netns-session: $*" >&2
-    exit 1
-}
+NETNS_SCRIPT=netns-session
+# shellcheck source=scripts/netns_common.sh
+. "$SCRIPT_DIR/netns_common.sh"
 
 require_root() {
     if [ "$(id -u)" -ne 0 ]; then
@@ -65,27 +64,6 @@ load_env() {
     . "$RUN_DIR/session.env"
 }
 
-# Ends processes this script started: TERM to all, a bounded wait, then KILL to what is left.
-stop_pids() {
-    local pid alive
-    # "|| true": a process that has ended already must not end the clean-up (set -e).
-    for pid in "$@"; do
-        [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
-    done
-    for _ in $(seq 1 60); do
-        alive=0
-        for pid in "$@"; do
-            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1
-        done
-        [ "$alive" -eq 0 ] && return 0
-        sleep 0.05
-    done
-    for pid in "$@"; do
-        [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-    done
-    return 0
-}
-
 cleaned=0
 cleanup() {
     [ "$cleaned" -eq 1 ] && return 0
@@ -94,18 +72,10 @@ cleanup() {
     trap '' INT TERM HUP
     stop_pids "${VCI_PID:-}" "${ZT_PID:-}"
     # Whatever else still runs in our own namespaces was started into them by our callers.
-    local ns pid others=()
-    for ns in "${NS_PC:-}" "${NS_REMOTE:-}"; do
-        [ -n "$ns" ] || continue
-        for pid in $(ip netns pids "$ns" 2>/dev/null); do
-            [ "$pid" = "${HOLDER_PID:-}" ] || others+=("$pid")
-        done
-    done
-    [ ${#others[@]} -gt 0 ] && stop_pids "${others[@]}"
+    stop_namespace_strangers "${HOLDER_PID:-}"
     stop_pids "${HOLDER_PID:-}"
     exec 3>&- 2>/dev/null || true
-    [ -n "${NS_PC:-}" ] && ip netns del "$NS_PC" 2>/dev/null || true
-    [ -n "${NS_REMOTE:-}" ] && ip netns del "$NS_REMOTE" 2>/dev/null || true
+    delete_namespaces_made
     [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/session.env" "$RUN_DIR/vci.in" "$RUN_DIR/mounts.ready"
     return 0
 }
@@ -121,17 +91,6 @@ wait_for_line() { # wait_for_line SECONDS PID LOG TEXT ERRFILE
         sleep 0.05
     done
     die "timed out after ${seconds}s waiting for \"$text\" from $(basename "$log" .log)"
-}
-
-wait_for() { # wait_for SECONDS DESCRIPTION CMD...
-    local seconds="$1" what="$2"
-    shift 2
-    local tries=$((seconds * 10))
-    for _ in $(seq 1 "$tries"); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    die "timed out after ${seconds}s waiting for $what"
 }
 
 hold() {
@@ -166,25 +125,12 @@ hold() {
         [ -d "$x11_dir" ] || die "no X socket folder $x11_dir"
         x11_dir="$(cd "$x11_dir" && pwd)"
     fi
-    # The names are kept for the clean-up only once this run has made them: a name that another
-    # run holds already is never deleted here.
-    local unique ns_name
-    unique="$$x$(od -An -N4 -tx4 /dev/urandom | tr -d ' \n')"
-    ns_name="rdpc$unique"
-    ip netns add "$ns_name" || die "cannot create the namespace $ns_name"
-    NS_PC="$ns_name"
-    ns_name="rdvci$unique"
-    ip netns add "$ns_name" || die "cannot create the namespace $ns_name"
-    NS_REMOTE="$ns_name"
-    # Creating the pair while other runs add or delete namespaces can fail to resolve the peer's
-    # namespace for a moment ("Peer netns reference is invalid"); try for up to 5 s (seen to last
-    # longer than 1 s while several suites set up their namespaces at once).
-    local try
-    for try in $(seq 1 20); do
-        ip -n "$NS_PC" link add zt0 type veth peer name vci0 netns "$NS_REMOTE" 2>"$RUN_DIR/veth.err" && break
-        [ "$try" -eq 20 ] && die "cannot create the veth pair: $(cat "$RUN_DIR/veth.err")"
-        sleep 0.25
-    done
+    local unique
+    unique="$(unique_suffix)"
+    NS_PC="rdpc$unique" NS_REMOTE="rdvci$unique"
+    add_namespace "$NS_PC"
+    add_namespace "$NS_REMOTE"
+    add_veth_pair "$RUN_DIR/veth.err" -n "$NS_PC" link add zt0 type veth peer name vci0 netns "$NS_REMOTE"
     local ns dev addr
     for ns in "$NS_PC" "$NS_REMOTE"; do
         if [ "$ns" = "$NS_PC" ]; then dev=zt0 addr="$PC_ADDR"; else dev=vci0 addr="$REMOTE_ADDR"; fi
@@ -248,27 +194,11 @@ EOF
 
     # Held until the caller closes our standard input (or dies) or signals us; a stand-in that
     # ends on its own ends the session too.
-    local status watch_input=0
-    [ -p /dev/stdin ] && watch_input=1
-    while kill -0 "$ZT_PID" 2>/dev/null && kill -0 "$VCI_PID" 2>/dev/null; do
-        if [ -n "$parent" ] && ! kill -0 "$parent" 2>/dev/null; then break; fi
-        if [ "$watch_input" -eq 0 ]; then
-            # In the background, so that a signal is handled at once rather than after the sleep.
-            sleep 1 &
-            wait $! || true
-            continue
-        fi
-        read -r -t 1 _line && continue
-        # read returns more than 128 on a time-out, 1 at the end of input.
-        status=$?
-        [ "$status" -gt 128 ] || break
-    done
+    hold_while_running "$parent" "$ZT_PID" "$VCI_PID"
     exit 0
 }
 
 cmd="${1:-}"
-# The usage is the comment at the top of this file.
-usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }
 [ $# -ge 2 ] || { usage >&2; exit 2; }
 RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
 shift 2

@@ -34,10 +34,10 @@ VCI_ZT_ADDR="10.147.17.20"
 UNDERLAY_PREFIX="172.31.254"
 LOCAL_CONF='{"settings":{"portMappingEnabled":false,"allowTcpFallbackRelay":false,"allowSecondaryPort":false}}'
 
-die() {
-    echo "real-zt-network: $*" >&2
-    exit 1
-}
+SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+NETNS_SCRIPT=real-zt-network
+# shellcheck source=scripts/netns_common.sh
+. "$SCRIPT_DIR/netns_common.sh"
 
 # The service binary: --zerotier, then RD_ZEROTIER_ONE, then PATH. Prints the path or nothing.
 find_zerotier() {
@@ -98,60 +98,18 @@ authorize() { # authorize pc|vci true|false
         "{\"authorized\":$state,\"ipAssignments\":[\"$ip\"]}" >/dev/null
 }
 
-# Ends processes this script started: TERM to all, a bounded wait, then KILL to what is left.
-stop_pids() {
-    local pid alive
-    for pid in "$@"; do
-        [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
-    done
-    for _ in $(seq 1 100); do
-        alive=0
-        for pid in "$@"; do
-            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1
-        done
-        [ "$alive" -eq 0 ] && return 0
-        sleep 0.05
-    done
-    for pid in "$@"; do
-        [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-    done
-    return 0
-}
-
 cleaned=0
 cleanup() {
     [ "$cleaned" -eq 1 ] && return 0
     cleaned=1
     trap '' INT TERM HUP
     # Whatever callers started into our namespaces goes first, then the nodes, then the holder.
-    local ns pid others=()
-    for ns in "${NS_R:-}" "${NS_PC:-}" "${NS_VCI:-}"; do
-        [ -n "$ns" ] || continue
-        for pid in $(ip netns pids "$ns" 2>/dev/null); do
-            case " ${R_PID:-} ${PC_PID:-} ${VCI_PID:-} ${HOLDER_PID:-} " in
-                *" $pid "*) ;;
-                *) others+=("$pid") ;;
-            esac
-        done
-    done
-    [ ${#others[@]} -gt 0 ] && stop_pids "${others[@]}"
+    stop_namespace_strangers "${R_PID:-}" "${PC_PID:-}" "${VCI_PID:-}" "${HOLDER_PID:-}"
     stop_pids "${R_PID:-}" "${PC_PID:-}" "${VCI_PID:-}"
     stop_pids "${HOLDER_PID:-}"
-    for ns in "${NS_R:-}" "${NS_PC:-}" "${NS_VCI:-}" "${NS_HUB:-}"; do
-        [ -n "$ns" ] && ip netns del "$ns" 2>/dev/null || true
-    done
+    delete_namespaces_made
     [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/network.env" "$RUN_DIR/mounts.ready"
     return 0
-}
-
-wait_for() { # wait_for SECONDS DESCRIPTION CMD...
-    local seconds="$1" what="$2"
-    shift 2
-    for _ in $(seq 1 $((seconds * 10))); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    die "timed out after ${seconds}s waiting for $what"
 }
 
 # Writes a planet whose only root is R (its identity.public, reached at ENDPOINT:9993): the
@@ -214,21 +172,18 @@ hold() {
     done
     mkdir -p "$RUN_DIR/work" "$RUN_DIR/ovl"
 
-    NS_HUB="rz$$hub" NS_R="rz$$r" NS_PC="rz$$pc" NS_VCI="rz$$vci"
-    ip netns add "$NS_HUB"
+    local unique
+    unique="$(unique_suffix)"
+    NS_HUB="rzhub$unique" NS_R="rzr$unique" NS_PC="rzpc$unique" NS_VCI="rzvci$unique"
+    add_namespace "$NS_HUB"
     ip -n "$NS_HUB" link set lo up
     ip -n "$NS_HUB" link add br0 type bridge
     ip -n "$NS_HUB" link set br0 up
-    local ns host=1 try
+    local ns host=1
     for node in r pc vci; do
-        ns="rz$$$node"
-        ip netns add "$ns"
-        # Another run adding or deleting namespaces can make the peer's reference invalid for a moment.
-        for try in 1 2 3 4 5; do
-            ip -n "$NS_HUB" link add "$node-port" type veth peer name eth0 netns "$ns" 2>"$RUN_DIR/veth.err" && break
-            [ "$try" -eq 5 ] && die "cannot create the veth pair: $(cat "$RUN_DIR/veth.err")"
-            sleep 0.2
-        done
+        ns="rz$node$unique"
+        add_namespace "$ns"
+        add_veth_pair "$RUN_DIR/veth.err" -n "$NS_HUB" link add "$node-port" type veth peer name eth0 netns "$ns"
         ip -n "$NS_HUB" link set "$node-port" master br0 up
         ip -n "$ns" link set lo up
         ip -n "$ns" addr add "$UNDERLAY_PREFIX.$host/24" dev eth0
@@ -314,24 +269,11 @@ SUPERVISOR_PID=$$
 EOF
     echo "ready $NWID $PC_NODE $VCI_NODE $vci_device"
 
-    local status watch_input=0
-    [ -p /dev/stdin ] && watch_input=1
-    while kill -0 "$R_PID" 2>/dev/null && kill -0 "$PC_PID" 2>/dev/null && kill -0 "$VCI_PID" 2>/dev/null; do
-        if [ -n "$parent" ] && ! kill -0 "$parent" 2>/dev/null; then break; fi
-        if [ "$watch_input" -eq 0 ]; then
-            sleep 1 &
-            wait $! || true
-            continue
-        fi
-        read -r -t 1 _line && continue
-        status=$?
-        [ "$status" -gt 128 ] || break
-    done
+    hold_while_running "$parent" "$R_PID" "$PC_PID" "$VCI_PID"
     exit 0
 }
 
 cmd="${1:-}"
-usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }
 [ $# -ge 2 ] || { usage >&2; exit 2; }
 RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
 shift 2

@@ -1,0 +1,115 @@
+# Shared by the scripts that build private networks out of network namespaces (netns-session.sh,
+# real-zt-network.sh); sourced, not run. The caller sets NETNS_SCRIPT (its name, for messages).
+# Every wait is bounded; what is ended or deleted is only what this run started or made.
+
+die() {
+    echo "$NETNS_SCRIPT: $*" >&2
+    exit 1
+}
+
+# Ends processes this script started: TERM to all, a bounded wait (5 s), then KILL to what is left.
+stop_pids() {
+    local pid alive
+    # "|| true": a process that has ended already must not end the clean-up (set -e).
+    for pid in "$@"; do
+        [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
+    done
+    for _ in $(seq 1 100); do
+        alive=0
+        for pid in "$@"; do
+            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1
+        done
+        [ "$alive" -eq 0 ] && return 0
+        sleep 0.05
+    done
+    for pid in "$@"; do
+        [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+    done
+    return 0
+}
+
+# A part of namespace names that no other run has: this script's PID and a random number (a run
+# in another PID namespace can have the same PID).
+unique_suffix() {
+    echo "$$x$(od -An -N4 -tx4 /dev/urandom | tr -d ' \n')"
+}
+
+# Makes network namespace NAME and records it for delete_namespaces_made. A name that another run
+# holds already is never recorded, so never deleted here.
+NAMESPACES_MADE=()
+add_namespace() { # add_namespace NAME
+    ip netns add "$1" || die "cannot create the namespace $1"
+    NAMESPACES_MADE+=("$1")
+}
+
+delete_namespaces_made() {
+    local ns
+    for ns in "${NAMESPACES_MADE[@]}"; do
+        ip netns del "$ns" 2>/dev/null || true
+    done
+    NAMESPACES_MADE=()
+}
+
+# Ends whatever runs in this run's namespaces but the given PIDs: what callers started into them.
+stop_namespace_strangers() { # stop_namespace_strangers KEEP_PID...
+    local ns pid others=()
+    for ns in "${NAMESPACES_MADE[@]}"; do
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do
+            case " $* " in
+                *" $pid "*) ;;
+                *) others+=("$pid") ;;
+            esac
+        done
+    done
+    [ ${#others[@]} -eq 0 ] || stop_pids "${others[@]}"
+}
+
+# Runs an `ip link add ... type veth peer ... netns NS` command, retried for up to 5 s: while other
+# runs add or delete namespaces, the peer's namespace can fail to resolve for a moment ("Peer netns
+# reference is invalid"), seen to last longer than 1 s while several suites set up at once.
+add_veth_pair() { # add_veth_pair ERRFILE IP-ARGS...
+    local err="$1" try
+    shift
+    for try in $(seq 1 20); do
+        ip "$@" 2>"$err" && return 0
+        [ "$try" -eq 20 ] && die "cannot create the veth pair: $(cat "$err")"
+        sleep 0.25
+    done
+}
+
+wait_for() { # wait_for SECONDS DESCRIPTION CMD...
+    local seconds="$1" what="$2"
+    shift 2
+    for _ in $(seq 1 $((seconds * 10))); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    die "timed out after ${seconds}s waiting for $what"
+}
+
+# Holds until the caller closes our standard input (when it is a pipe), the process PARENT (if
+# given) ends, or one of the given PIDs ends; signals are handled at once.
+hold_while_running() { # hold_while_running PARENT PID...
+    local parent="$1" pid status watch_input=0
+    shift
+    [ -p /dev/stdin ] && watch_input=1
+    while :; do
+        for pid in "$@"; do
+            kill -0 "$pid" 2>/dev/null || return 0
+        done
+        if [ -n "$parent" ] && ! kill -0 "$parent" 2>/dev/null; then return 0; fi
+        if [ "$watch_input" -eq 0 ]; then
+            # In the background, so that a signal is handled at once rather than after the sleep.
+            sleep 1 &
+            wait $! || true
+            continue
+        fi
+        read -r -t 1 _line && continue
+        # read returns more than 128 on a time-out, 1 at the end of input.
+        status=$?
+        [ "$status" -gt 128 ] || return 0
+    done
+}
+
+# The usage is the comment at the top of the calling script.
+usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }
