@@ -8,8 +8,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "toolkit/internal/window_record.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/window_record.h"
 #include "toolkit/window_messages.h"
 
 namespace toolkit_test {

@@ -1,9 +1,9 @@
-#include "toolkit/internal/layout_tree.h"
+#include "toolkit/qt/layout_tree.h"
 
 #include <string>
 
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/internal/control_private.h"
+#include "toolkit/qt/control_private.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "toolkit/internal/posted_call.h"
+#include "toolkit/qt/posted_call.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/core/rich_text_model.h"
-#include "toolkit/internal/control_private.h"
+#include "toolkit/qt/control_private.h"
 #include "toolkit/paint_manager_ui.h"
 
 using namespace toolkit;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/internal/control_private.h"
+#include "toolkit/qt/control_private.h"
 #include "toolkit/paint_manager_ui.h"
 
 using namespace toolkit;

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "toolkit/internal/control_private.h"
+#include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "toolkit/controls/control_ui.h"
-#include "toolkit/internal/posted_call.h"
+#include "toolkit/qt/posted_call.h"
 
 namespace toolkit {
 

@@ -9,9 +9,9 @@
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/controls/menu_element_ui.h"
 #include "toolkit/dialog_builder.h"
-#include "toolkit/internal/toolkit_app.h"
-#include "toolkit/internal/window_access.h"
-#include "toolkit/internal/window_record.h"
+#include "toolkit/qt/toolkit_app.h"
+#include "toolkit/qt/window_access.h"
+#include "toolkit/qt/window_record.h"
 
 using namespace toolkit;
 

@@ -17,11 +17,11 @@
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
-#include "toolkit/internal/control_private.h"
-#include "toolkit/internal/native_window.h"
-#include "toolkit/internal/toolkit_app.h"
-#include "toolkit/internal/window_access.h"
-#include "toolkit/internal/window_record.h"
+#include "toolkit/qt/control_private.h"
+#include "toolkit/qt/native_window.h"
+#include "toolkit/qt/toolkit_app.h"
+#include "toolkit/qt/window_access.h"
+#include "toolkit/qt/window_record.h"
 
 using namespace toolkit;
 

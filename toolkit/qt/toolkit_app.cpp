@@ -1,4 +1,4 @@
-#include "toolkit/internal/toolkit_app.h"
+#include "toolkit/qt/toolkit_app.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "toolkit/internal/native_window.h"
-#include "toolkit/internal/posted_call.h"
-#include "toolkit/internal/window_record.h"
+#include "toolkit/qt/native_window.h"
+#include "toolkit/qt/posted_call.h"
+#include "toolkit/qt/window_record.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/internal/native_window.h"
+#include "toolkit/qt/native_window.h"
 #include "toolkit/window_messages.h"
 
 class CWindowWnd;

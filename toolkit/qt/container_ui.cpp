@@ -4,7 +4,7 @@
 #include <QGridLayout>
 #include <QWidget>
 
-#include "toolkit/internal/control_private.h"
+#include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
 

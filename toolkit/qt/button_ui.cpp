@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "toolkit/internal/control_private.h"
+#include "toolkit/qt/control_private.h"
 #include "toolkit/paint_manager_ui.h"
 
 using namespace toolkit;

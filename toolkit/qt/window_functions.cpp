@@ -12,10 +12,10 @@
 #include <map>
 #include <mutex>
 
-#include "toolkit/internal/native_window.h"
-#include "toolkit/internal/toolkit_app.h"
-#include "toolkit/internal/window_access.h"
-#include "toolkit/internal/window_record.h"
+#include "toolkit/qt/native_window.h"
+#include "toolkit/qt/toolkit_app.h"
+#include "toolkit/qt/window_access.h"
+#include "toolkit/qt/window_record.h"
 #include "toolkit/window_wnd.h"
 
 namespace toolkit {

@@ -4,7 +4,7 @@
 
 #include <QRect>
 
-#include "toolkit/internal/window_record.h"
+#include "toolkit/qt/window_record.h"
 #include "toolkit/window_wnd.h"
 
 namespace toolkit {

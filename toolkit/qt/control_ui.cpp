@@ -10,8 +10,8 @@
 
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
-#include "toolkit/internal/control_private.h"
-#include "toolkit/internal/toolkit_app.h"
+#include "toolkit/qt/control_private.h"
+#include "toolkit/qt/toolkit_app.h"
 #include "toolkit/paint_manager_ui.h"
 
 namespace toolkit {
