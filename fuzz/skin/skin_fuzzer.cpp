@@ -9,7 +9,7 @@
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/core/skin_layout.h"
 #include "toolkit/dialog_builder.h"
-#include "toolkit/qt/layout_tree.h"
+#include "toolkit/layout_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

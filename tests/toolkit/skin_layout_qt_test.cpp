@@ -9,7 +9,7 @@
 
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/qt/layout_tree.h"
+#include "toolkit/layout_tree.h"
 
 using namespace toolkit_test;
 

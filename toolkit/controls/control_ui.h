@@ -6,8 +6,10 @@
 // the window lives; they never wait for the UI thread (the state is kept in the control under its
 // own lock, the widget follows on the UI thread). Everything else is for the UI thread.
 //
-// Backends: the Qt backend gives every control a widget (CreateWidget); the Win32 backend paints
-// the controls itself and gives only edits and rich edits a native child window.
+// Backends: the state and the skin attributes are kept and read in toolkit/core/control_state.h
+// and by controls/control_ui.cpp for both. The Qt backend (qt/control_ui.cpp) gives every control
+// a widget (CreateWidget); the Win32 backend (windows/control_ui.cpp) paints the controls itself
+// and gives only edits and rich edits a native child window.
 
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@ class CPaintManagerUI;
 class CContainerUI;
 class QWidget;
 struct ControlPrivate;
+namespace toolkit {
+struct ControlState;
+} // namespace toolkit
 
 class CControlUI
 {
@@ -76,8 +81,13 @@ public:
     {
         return d_.get();
     }
+    // The part of the private state both backends share.
+    toolkit::ControlState& State() const;
 
 protected:
+    // Backend; any thread, after the stored state changed: the control's look follows on the UI
+    // thread, and with relayout its window places its controls again.
+    void StateChanged(bool relayout);
 #ifndef _WIN32
     // Applies the stored state (text, enabled, colours...) to the widget; UI thread.
     virtual void ApplyToWidget();

@@ -109,11 +109,11 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
     QGridLayout* grid = nullptr;
     if (direction == 0) {
         grid = new QGridLayout(widget);
-        grid->setContentsMargins(d.inset);
+        grid->setContentsMargins(ToQMargins(d.inset));
         grid->setSpacing(0);
     } else {
         box = new QBoxLayout(direction == 1 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, widget);
-        box->setContentsMargins(d.inset);
+        box->setContentsMargins(ToQMargins(d.inset));
         box->setSpacing(d.childPadding);
     }
     for (CControlUI* item : items_) {
@@ -121,26 +121,27 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
         ControlPrivate& id = *item->GetPrivate();
         if (id.floating) {
             QWidget* child = item->CreateWidget(widget);
-            child->setGeometry(id.floatPos);
+            child->setGeometry(ToQRect(id.floatPos));
             child->raise();
             continue;
         }
         // An outer margin is a transparent holder around the item.
         QWidget* cell = nullptr;
         QWidget* child = nullptr;
-        if (!id.padding.isNull()) {
+        const QMargins padding = ToQMargins(id.padding);
+        if (!padding.isNull()) {
             cell = new QWidget(widget);
             auto* holder = new QHBoxLayout(cell);
-            holder->setContentsMargins(id.padding);
+            holder->setContentsMargins(padding);
             holder->setSpacing(0);
             child = item->CreateWidget(cell);
             holder->addWidget(child);
             cell->setSizePolicy(id.fixedWidth >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
                                 id.fixedHeight >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored);
             if (id.fixedWidth >= 0)
-                cell->setFixedWidth(id.fixedWidth + id.padding.left() + id.padding.right());
+                cell->setFixedWidth(id.fixedWidth + padding.left() + padding.right());
             if (id.fixedHeight >= 0)
-                cell->setFixedHeight(id.fixedHeight + id.padding.top() + id.padding.bottom());
+                cell->setFixedHeight(id.fixedHeight + padding.top() + padding.bottom());
             cell->setProperty("rdCell", true);
             cell->setVisible(item->IsVisible());
         } else {

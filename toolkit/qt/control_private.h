@@ -1,6 +1,6 @@
 #pragma once
-// State shared by every control and the helpers the controls build their widgets with.
-// Fields under mutex may be touched from any thread; the rest on the UI thread only.
+// The Qt backend's part of every control (beside the shared toolkit::ControlState) and the
+// helpers the controls build their widgets with. UI thread, but for the state's locked fields.
 
 #include <QEvent>
 #include <QMargins>
@@ -11,12 +11,12 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "toolkit/controls/control_ui.h"
+#include "toolkit/core/attribute_values.h"
+#include "toolkit/core/control_state.h"
 #include "toolkit/qt/posted_call.h"
 
 namespace toolkit {
@@ -35,49 +35,21 @@ protected:
 
 } // namespace toolkit
 
-struct ControlPrivate
+// The Qt backend's part of a control: its widget and the widget's QObject helpers.
+struct ControlPrivate : toolkit::ControlState
 {
-    mutable std::mutex mutex;
-    std::wstring name;
-    std::wstring text;
-    int textId = 0;
-    bool enabled = true;
-    bool visible = true;
-
-    CPaintManagerUI* manager = nullptr;
-    CControlUI* parent = nullptr;
     QPointer<QWidget> widget;
     std::unique_ptr<toolkit::ControlAgent> agent;
-
-    std::map<std::wstring, std::wstring> attributes; // appearance attributes, by name
-    std::wstring tooltip;
-    int tooltipId = 0;
-    int fixedWidth = -1;
-    int fixedHeight = -1;
-    int minWidth = -1;
-    int minHeight = -1;
-    int maxWidth = -1;
-    int maxHeight = -1;
-    QMargins padding; // outer margin in the parent's layout
-    QMargins inset; // containers: inner margin
-    int childPadding = 0;
-    bool floating = false;
-    QRect floatPos;
     QString objectName;
 };
 
 namespace toolkit {
 
-// Parsing of attribute values.
-bool ParseBool(const std::wstring& value);
-int ParseInt(const std::wstring& value);
-QMargins ParseMargins(const std::wstring& value);
-QRect ParseRect(const std::wstring& value); // "l,t,r,b" to a rectangle
-bool ParseColor(const std::wstring& value, QString& css);
+// Skin values as Qt takes them.
+QMargins ToQMargins(const LayoutMargins& margins);
+QRect ToQRect(const LayoutRect& rect);
+bool ParseColor(const std::wstring& value, QString& css); // a skin colour as a style sheet's rgba()
 Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback);
-
-// Text of a message number from the string store, or fallback.
-std::wstring TextFromStore(int id, const std::wstring& fallback);
 
 // Common widget set-up: name, sizes, visibility, tooltip, appearance, the back link to the
 // control. Call once from CreateWidget after making the widget.

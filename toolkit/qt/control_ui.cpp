@@ -6,13 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cwchar>
 
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/control_private.h"
 #include "toolkit/qt/toolkit_app.h"
-#include "toolkit/paint_manager_ui.h"
 
 namespace toolkit {
 namespace {
@@ -26,115 +24,53 @@ namespace {
     }
 } // namespace
 
-bool ParseBool(const std::wstring& value)
+QMargins ToQMargins(const LayoutMargins& margins)
 {
-    return value == L"true" || value == L"1" || value == L"yes";
+    return {margins.left, margins.top, margins.right, margins.bottom};
 }
 
-int ParseInt(const std::wstring& value)
+QRect ToQRect(const LayoutRect& rect)
 {
-    return static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
-}
-
-namespace {
-    std::vector<int> ParseInts(const std::wstring& value)
-    {
-        std::vector<int> numbers;
-        const wchar_t* p = value.c_str();
-        while (*p != 0) {
-            wchar_t* end = nullptr;
-            long n = std::wcstol(p, &end, 10);
-            if (end == p) {
-                ++p;
-                continue;
-            }
-            numbers.push_back(static_cast<int>(n));
-            p = end;
-        }
-        return numbers;
-    }
-} // namespace
-
-QMargins ParseMargins(const std::wstring& value)
-{
-    auto n = ParseInts(value);
-    n.resize(4, n.empty() ? 0 : n[0]);
-    return QMargins(n[0], n[1], n[2], n[3]);
-}
-
-QRect ParseRect(const std::wstring& value)
-{
-    auto n = ParseInts(value);
-    n.resize(4, 0);
-    return QRect(QPoint(n[0], n[1]), QPoint(n[2] - 1, n[3] - 1));
+    return {QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)};
 }
 
 bool ParseColor(const std::wstring& value, QString& css)
 {
-    std::wstring hex = value;
-    if (!hex.empty() && hex[0] == L'#')
-        hex = hex.substr(1);
-    else if (hex.size() > 2 && hex[0] == L'0' && (hex[1] == L'x' || hex[1] == L'X'))
-        hex = hex.substr(2);
-    if (hex.size() != 6 && hex.size() != 8)
+    SkinColour c;
+    if (!ParseColour(value, c))
         return false;
-    wchar_t* end = nullptr;
-    unsigned long v = std::wcstoul(hex.c_str(), &end, 16);
-    if (end == nullptr || *end != 0)
-        return false;
-    unsigned a = hex.size() == 8 ? static_cast<unsigned>((v >> 24) & 0xFF) : 255u;
-    unsigned r = static_cast<unsigned>((v >> 16) & 0xFF);
-    unsigned g = static_cast<unsigned>((v >> 8) & 0xFF);
-    unsigned b = static_cast<unsigned>(v & 0xFF);
-    css = QStringLiteral("rgba(%1,%2,%3,%4)").arg(r).arg(g).arg(b).arg(a);
+    css = QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red).arg(c.green).arg(c.blue).arg(c.alpha);
     return true;
 }
 
 Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback)
 {
-    Qt::Alignment h = fallback & Qt::AlignHorizontal_Mask;
-    Qt::Alignment v = fallback & Qt::AlignVertical_Mask;
-    // Words separated by commas, blanks or '|': left, center, right, top, vcenter, bottom.
-    std::wstring word;
-    auto take = [&] {
-        if (word == L"left")
-            h = Qt::AlignLeft;
-        else if (word == L"center" || word == L"hcenter")
-            h = Qt::AlignHCenter;
-        else if (word == L"right")
-            h = Qt::AlignRight;
-        else if (word == L"top")
-            v = Qt::AlignTop;
-        else if (word == L"vcenter")
-            v = Qt::AlignVCenter;
-        else if (word == L"bottom")
-            v = Qt::AlignBottom;
-        word.clear();
-    };
-    for (wchar_t c : value) {
-        if (c == L',' || c == L' ' || c == L'|')
-            take();
-        else
-            word.push_back(c);
-    }
-    take();
+    TextAlign from;
+    if (fallback & Qt::AlignHCenter)
+        from.horizontal = HorizontalAlign::kCenter;
+    else if (fallback & Qt::AlignRight)
+        from.horizontal = HorizontalAlign::kRight;
+    if (fallback & Qt::AlignTop)
+        from.vertical = VerticalAlign::kTop;
+    else if (fallback & Qt::AlignBottom)
+        from.vertical = VerticalAlign::kBottom;
+    const TextAlign align = ParseAlign(value, from);
+    Qt::Alignment h = Qt::AlignLeft;
+    if (align.horizontal == HorizontalAlign::kCenter)
+        h = Qt::AlignHCenter;
+    else if (align.horizontal == HorizontalAlign::kRight)
+        h = Qt::AlignRight;
+    Qt::Alignment v = Qt::AlignVCenter;
+    if (align.vertical == VerticalAlign::kTop)
+        v = Qt::AlignTop;
+    else if (align.vertical == VerticalAlign::kBottom)
+        v = Qt::AlignBottom;
     return h | v;
-}
-
-std::wstring TextFromStore(int id, const std::wstring& fallback)
-{
-    std::wstring text;
-    if (id != 0 && multi_language_string_store::Get(id, text))
-        return text;
-    return fallback;
 }
 
 QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool selected, bool button)
 {
-    auto attr = [&d](const wchar_t* name) -> std::wstring {
-        auto it = d.attributes.find(name);
-        return it == d.attributes.end() ? std::wstring() : it->second;
-    };
+    auto attr = [&d](const wchar_t* name) { return AttributeOf(d, name); };
     auto color = [&](const wchar_t* name, QString& css) { return ParseColor(attr(name), css); };
     const QString id = QStringLiteral("%1#%2").arg(QString::fromLatin1(selector), d.objectName);
 
@@ -162,9 +98,8 @@ QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool sele
         base += QStringLiteral("font-weight:bold;");
     const std::wstring textPadding = attr(L"textpadding");
     if (!textPadding.empty()) {
-        QMargins m = ParseMargins(textPadding);
-        base
-            += QStringLiteral("padding:%1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+        const LayoutMargins m = ParseMargins(textPadding);
+        base += QStringLiteral("padding:%1px %2px %3px %4px;").arg(m.top).arg(m.right).arg(m.bottom).arg(m.left);
     }
     if (button) {
         const Qt::Alignment align = ParseAlign(attr(L"align"), Qt::AlignHCenter);
@@ -254,6 +189,16 @@ CControlUI::CControlUI()
     d_->agent = std::make_unique<ControlAgent>();
 }
 
+toolkit::ControlState& CControlUI::State() const
+{
+    return *d_;
+}
+
+void CControlUI::StateChanged(bool)
+{
+    ApplySoon();
+}
+
 CControlUI::~CControlUI()
 {
     // The widget may be in the middle of its own event (a click that closed the window): it goes
@@ -264,81 +209,6 @@ CControlUI::~CControlUI()
         d_->widget->hide();
         d_->widget->deleteLater();
     }
-}
-
-LPCTSTR CControlUI::GetClass() const
-{
-    return L"Control";
-}
-
-CDuiString CControlUI::GetName() const
-{
-    std::lock_guard lock(d_->mutex);
-    return CDuiString(d_->name);
-}
-
-void CControlUI::SetName(LPCTSTR pstrName)
-{
-    std::lock_guard lock(d_->mutex);
-    d_->name = pstrName != nullptr ? pstrName : L"";
-}
-
-CPaintManagerUI* CControlUI::GetManager() const
-{
-    return d_->manager;
-}
-
-CControlUI* CControlUI::GetParent() const
-{
-    return d_->parent;
-}
-
-CDuiString CControlUI::GetText() const
-{
-    std::lock_guard lock(d_->mutex);
-    return CDuiString(TextFromStore(d_->textId, d_->text));
-}
-
-void CControlUI::SetText(LPCTSTR pstrText)
-{
-    std::wstring text = pstrText != nullptr ? pstrText : L"";
-    ChangeState([&](ControlPrivate& d) {
-        d.text = std::move(text);
-        d.textId = 0;
-    });
-}
-
-int CControlUI::GetTextId() const
-{
-    std::lock_guard lock(d_->mutex);
-    return d_->textId;
-}
-
-void CControlUI::SetTextId(int id)
-{
-    ChangeState([id](ControlPrivate& d) { d.textId = id; });
-}
-
-bool CControlUI::IsEnabled() const
-{
-    std::lock_guard lock(d_->mutex);
-    return d_->enabled;
-}
-
-void CControlUI::SetEnabled(bool bEnable)
-{
-    ChangeState([bEnable](ControlPrivate& d) { d.enabled = bEnable; });
-}
-
-bool CControlUI::IsVisible() const
-{
-    std::lock_guard lock(d_->mutex);
-    return d_->visible;
-}
-
-void CControlUI::SetVisible(bool bVisible)
-{
-    ChangeState([bVisible](ControlPrivate& d) { d.visible = bVisible; });
 }
 
 void CControlUI::SetFocus()
@@ -433,58 +303,6 @@ void CControlUI::Invalidate()
     });
 }
 
-void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
-    if (pstrName == nullptr)
-        return;
-    const std::wstring name = pstrName;
-    const std::wstring value = pstrValue != nullptr ? pstrValue : L"";
-    ControlPrivate& d = *d_;
-    if (name == L"name")
-        SetName(value.c_str());
-    else if (name == L"text") {
-        std::lock_guard lock(d.mutex);
-        d.text = value;
-    } else if (name == L"textid") {
-        std::lock_guard lock(d.mutex);
-        d.textId = ParseInt(value);
-    } else if (name == L"tooltip")
-        d.tooltip = value;
-    else if (name == L"tooltipid")
-        d.tooltipId = ParseInt(value);
-    else if (name == L"width")
-        d.fixedWidth = ParseInt(value);
-    else if (name == L"height")
-        d.fixedHeight = ParseInt(value);
-    else if (name == L"minwidth")
-        d.minWidth = ParseInt(value);
-    else if (name == L"minheight")
-        d.minHeight = ParseInt(value);
-    else if (name == L"maxwidth")
-        d.maxWidth = ParseInt(value);
-    else if (name == L"maxheight")
-        d.maxHeight = ParseInt(value);
-    else if (name == L"padding")
-        d.padding = ParseMargins(value);
-    else if (name == L"inset")
-        d.inset = ParseMargins(value);
-    else if (name == L"childpadding")
-        d.childPadding = ParseInt(value);
-    else if (name == L"float")
-        d.floating = ParseBool(value);
-    else if (name == L"pos") {
-        d.floatPos = ParseRect(value);
-        d.floating = true;
-    } else if (name == L"visible") {
-        std::lock_guard lock(d.mutex);
-        d.visible = ParseBool(value);
-    } else if (name == L"enabled") {
-        std::lock_guard lock(d.mutex);
-        d.enabled = ParseBool(value);
-    } else
-        d.attributes[name] = value;
-}
-
 QWidget* CControlUI::GetWidget() const
 {
     return d_->widget;
@@ -497,12 +315,6 @@ QWidget* CControlUI::CreateWidget(QWidget* parent)
     InitWidget(this, widget);
     ApplyToWidget();
     return widget;
-}
-
-void CControlUI::SetOwner(CPaintManagerUI* manager, CControlUI* parent)
-{
-    d_->manager = manager;
-    d_->parent = parent;
 }
 
 void CControlUI::ApplyToWidget()
@@ -526,8 +338,7 @@ void CControlUI::ApplyToWidget()
         placed->setVisible(visible);
     if (placed != w && w->isHidden())
         w->setVisible(true);
-    const std::wstring tip = TextFromStore(d_->tooltipId, d_->tooltip);
-    w->setToolTip(QString::fromStdWString(tip));
+    w->setToolTip(QString::fromStdWString(d_->ShownTooltip()));
     const QString sheet = BuildStyleSheet(*d_, "QWidget", false, false);
     if (w->styleSheet() != sheet)
         w->setStyleSheet(sheet);

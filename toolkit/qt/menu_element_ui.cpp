@@ -3,8 +3,8 @@
 #include <QPushButton>
 
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/qt/control_private.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
 

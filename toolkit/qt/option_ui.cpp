@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/qt/control_private.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
 

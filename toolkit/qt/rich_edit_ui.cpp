@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "toolkit/core/rich_text_model.h"
-#include "toolkit/qt/control_private.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
 

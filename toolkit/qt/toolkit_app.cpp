@@ -18,10 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/native_window.h"
 #include "toolkit/qt/posted_call.h"
 #include "toolkit/qt/window_record.h"
-#include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 
 namespace toolkit {

@@ -128,32 +128,20 @@ namespace {
     UINT AlignmentOf(CControlUI* control, const ControlPrivate& d)
     {
         const std::wstring cls = control->GetClass();
-        UINT h = (cls == L"Button" || cls == L"Option") ? DT_CENTER : DT_LEFT;
+        TextAlign fallback;
+        if (cls == L"Button" || cls == L"Option")
+            fallback.horizontal = HorizontalAlign::kCenter;
+        const TextAlign align = ParseAlign(AttributeOf(d, L"align"), fallback);
+        UINT h = DT_LEFT;
+        if (align.horizontal == HorizontalAlign::kCenter)
+            h = DT_CENTER;
+        else if (align.horizontal == HorizontalAlign::kRight)
+            h = DT_RIGHT;
         UINT v = DT_VCENTER;
-        std::wstring value = AttributeOf(d, L"align");
-        std::wstring word;
-        auto take = [&] {
-            if (word == L"left")
-                h = DT_LEFT;
-            else if (word == L"center" || word == L"hcenter")
-                h = DT_CENTER;
-            else if (word == L"right")
-                h = DT_RIGHT;
-            else if (word == L"top")
-                v = DT_TOP;
-            else if (word == L"vcenter")
-                v = DT_VCENTER;
-            else if (word == L"bottom")
-                v = DT_BOTTOM;
-            word.clear();
-        };
-        for (wchar_t c : value) {
-            if (c == L',' || c == L' ' || c == L'|')
-                take();
-            else
-                word.push_back(c);
-        }
-        take();
+        if (align.vertical == VerticalAlign::kTop)
+            v = DT_TOP;
+        else if (align.vertical == VerticalAlign::kBottom)
+            v = DT_BOTTOM;
         return h | v;
     }
 

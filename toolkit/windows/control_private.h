@@ -1,41 +1,16 @@
 #pragma once
-// State of every control in the Win32 backend, and the attribute parsing its controls share.
-// Fields under mutex may be touched from any thread; the rest on the UI thread only.
+// The Win32 backend's part of every control, beside the shared toolkit::ControlState.
 
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "toolkit/controls/control_ui.h"
-#include "toolkit/core/skin_layout.h"
+#include "toolkit/core/attribute_values.h"
+#include "toolkit/core/control_state.h"
 
-struct ControlPrivate
+// Where the last layout put the control, its pointer state, and the native child window of
+// edits and rich edits. UI thread.
+struct ControlPrivate : toolkit::ControlState
 {
-    mutable std::mutex mutex;
-    std::wstring name;
-    std::wstring text;
-    int textId = 0;
-    bool enabled = true;
-    bool visible = true;
-
-    CPaintManagerUI* manager = nullptr;
-    CControlUI* parent = nullptr;
-
-    std::map<std::wstring, std::wstring> attributes; // appearance attributes, by name
-    std::wstring tooltip;
-    int tooltipId = 0;
-    int fixedWidth = -1;
-    int fixedHeight = -1;
-    int minWidth = -1;
-    int minHeight = -1;
-    int maxWidth = -1;
-    int maxHeight = -1;
-    toolkit::LayoutMargins padding; // outer margin in the parent's layout
-    toolkit::LayoutMargins inset; // containers: inner margin
-    int childPadding = 0;
-    bool floating = false;
-    toolkit::LayoutRect floatPos;
-
     RECT pos {}; // from the last layout, window client coordinates
     bool hot = false; // the pointer is over it (buttons)
     bool pushed = false; // pressed and not yet released (buttons)
@@ -44,15 +19,8 @@ struct ControlPrivate
 
 namespace toolkit {
 
-bool ParseBool(const std::wstring& value);
-int ParseInt(const std::wstring& value);
-LayoutMargins ParseMargins(const std::wstring& value);
-LayoutRect ParseRect(const std::wstring& value); // "l,t,r,b"
-// "#AARRGGBB", "#RRGGBB" or "0x..." to a colour and its opacity (255: opaque).
+// A skin colour as GDI takes it, with its opacity (255: opaque); false (both untouched) when the
+// value is no colour.
 bool ParseColor(const std::wstring& value, COLORREF& color, BYTE& alpha);
-// The value of an appearance attribute, empty when the skin has none.
-std::wstring AttributeOf(const ControlPrivate& d, const wchar_t* name);
-// Text of a message number from the string store, or fallback.
-std::wstring TextFromStore(int id, const std::wstring& fallback);
 
 } // namespace toolkit

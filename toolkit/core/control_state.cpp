@@ -1,0 +1,79 @@
+#include "toolkit/core/control_state.h"
+
+#include "toolkit/core/attribute_values.h"
+#include "toolkit/core/multi_language_string_store.h"
+
+namespace toolkit {
+
+void ControlState::SetAttribute(const std::wstring& attributeName, const std::wstring& value)
+{
+    const std::wstring& n = attributeName;
+    if (n == L"name" || n == L"text" || n == L"textid" || n == L"visible" || n == L"enabled") {
+        std::lock_guard lock(mutex);
+        if (n == L"name")
+            name = value;
+        else if (n == L"text")
+            text = value;
+        else if (n == L"textid")
+            textId = ParseInt(value);
+        else if (n == L"visible")
+            visible = ParseBool(value);
+        else
+            enabled = ParseBool(value);
+    } else if (n == L"tooltip")
+        tooltip = value;
+    else if (n == L"tooltipid")
+        tooltipId = ParseInt(value);
+    else if (n == L"width")
+        fixedWidth = ParseInt(value);
+    else if (n == L"height")
+        fixedHeight = ParseInt(value);
+    else if (n == L"minwidth")
+        minWidth = ParseInt(value);
+    else if (n == L"minheight")
+        minHeight = ParseInt(value);
+    else if (n == L"maxwidth")
+        maxWidth = ParseInt(value);
+    else if (n == L"maxheight")
+        maxHeight = ParseInt(value);
+    else if (n == L"padding")
+        padding = ParseMargins(value);
+    else if (n == L"inset")
+        inset = ParseMargins(value);
+    else if (n == L"childpadding")
+        childPadding = ParseInt(value);
+    else if (n == L"float")
+        floating = ParseBool(value);
+    else if (n == L"pos") {
+        floatPos = ParseRect(value);
+        floating = true;
+    } else
+        attributes[n] = value;
+}
+
+std::wstring ControlState::ShownText() const
+{
+    std::lock_guard lock(mutex);
+    return TextFromStore(textId, text);
+}
+
+std::wstring ControlState::ShownTooltip() const
+{
+    return TextFromStore(tooltipId, tooltip);
+}
+
+std::wstring AttributeOf(const ControlState& state, const wchar_t* attributeName)
+{
+    auto it = state.attributes.find(attributeName);
+    return it == state.attributes.end() ? std::wstring() : it->second;
+}
+
+std::wstring TextFromStore(int id, const std::wstring& fallback)
+{
+    std::wstring text;
+    if (id != 0 && multi_language_string_store::Get(id, text))
+        return text;
+    return fallback;
+}
+
+} // namespace toolkit

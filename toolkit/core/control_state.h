@@ -1,0 +1,62 @@
+#pragma once
+// The state every control of a skin has, whatever draws it: name, text, enabled and visible
+// state, tooltip, the layout attributes, and the appearance attributes by name. Both backends'
+// controls keep it (their private part derives from it) and read the skin into it here, so that
+// an attribute means the same on Linux and on Windows.
+//
+// Threads: name, text, textId, enabled and visible are guarded by mutex and may be read and
+// changed from any thread; everything else belongs to the UI thread.
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "toolkit/core/skin_layout.h"
+
+class CPaintManagerUI;
+class CControlUI;
+
+namespace toolkit {
+
+struct ControlState
+{
+    mutable std::mutex mutex;
+    std::wstring name;
+    std::wstring text;
+    int textId = 0; // a message number of the string store; 0: none
+    bool enabled = true;
+    bool visible = true;
+
+    CPaintManagerUI* manager = nullptr;
+    CControlUI* parent = nullptr;
+
+    std::map<std::wstring, std::wstring> attributes; // appearance attributes, by name
+    std::wstring tooltip;
+    int tooltipId = 0;
+    int fixedWidth = -1; // -1: none
+    int fixedHeight = -1;
+    int minWidth = -1;
+    int minHeight = -1;
+    int maxWidth = -1;
+    int maxHeight = -1;
+    LayoutMargins padding; // outer margin in the parent's layout
+    LayoutMargins inset; // containers: inner margin
+    int childPadding = 0;
+    bool floating = false;
+    LayoutRect floatPos; // right and bottom exclusive
+
+    // Takes one skin attribute of every control (see docs/toolkit-skin-format.md); any other name
+    // is kept as an appearance attribute for the backend to draw. Takes the lock itself.
+    void SetAttribute(const std::wstring& attributeName, const std::wstring& value);
+    // The text shown: the string store's text of textId, else text. Takes the lock itself.
+    std::wstring ShownText() const;
+    // The tooltip shown: the string store's text of tooltipId, else tooltip.
+    std::wstring ShownTooltip() const;
+};
+
+// The value of an appearance attribute, empty when the skin has none.
+std::wstring AttributeOf(const ControlState& state, const wchar_t* attributeName);
+// Text of a message number from the string store, or fallback (also for number 0).
+std::wstring TextFromStore(int id, const std::wstring& fallback);
+
+} // namespace toolkit
