@@ -121,12 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   .value = L"#00FFFFFF",
                                   .read = true,
                                   .colour = {.red = 255, .green = 255, .blue = 255, .alpha = 0}},
-                      ColourCase {.name = "five digits", .value = L"#12345", .read = false},
-                      ColourCase {.name = "seven digits", .value = L"#1234567", .read = false},
-                      ColourCase {.name = "not hexadecimal", .value = L"#GG0000", .read = false},
-                      ColourCase {.name = "a trailing blank", .value = L"#102030 ", .read = false},
-                      ColourCase {.name = "a colour name", .value = L"red", .read = false},
-                      ColourCase {.name = "empty", .value = L"", .read = false}));
+                      ColourCase {.name = "five digits", .value = L"#12345", .read = false, .colour = {}},
+                      ColourCase {.name = "seven digits", .value = L"#1234567", .read = false, .colour = {}},
+                      ColourCase {.name = "not hexadecimal", .value = L"#GG0000", .read = false, .colour = {}},
+                      ColourCase {.name = "a trailing blank", .value = L"#102030 ", .read = false, .colour = {}},
+                      ColourCase {.name = "a colour name", .value = L"red", .read = false, .colour = {}},
+                      ColourCase {.name = "empty", .value = L"", .read = false, .colour = {}}));
 
 TEST(Bool, OnlyTrueOneAndYesAreTrue)
 {

@@ -1,5 +1,7 @@
-// What the rich-edit model leaves for the widget to draw when appended text gets its format: the
-// pending appends, split where the format changes, or a redraw of everything.
+// The rich edit's text model as both backends use it: the selection rules, what a replacement
+// leaves for the widget to draw (an append at the end, or a redraw of everything), and what the
+// model leaves when appended text gets its format: the pending appends, split where the format
+// changes, or a redraw.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -135,6 +137,223 @@ TEST(RecordFormatMerge, APieceInTheFormatOfTheAppendBeforeItJoinsIt)
     ASSERT_EQ(m.pending.size(), 1u);
     EXPECT_EQ(m.pending[0].text, L"red\nblue\n");
     EXPECT_EQ(m.pending[0].end, 9);
+}
+
+struct SelectionCase
+{
+    const char* name;
+    long start;
+    long end;
+    long selStart; // afterwards
+    long selEnd;
+};
+
+void PrintTo(const SelectionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Selection : public ::testing::TestWithParam<SelectionCase>
+{
+};
+
+// The text is "hello\nworld": 11 characters.
+TEST_P(Selection, IsClampedToTheText)
+{
+    const SelectionCase& row = GetParam();
+    RichEditModel m;
+    m.SetText(L"hello\r\nworld");
+    m.SetSelection(row.start, row.end);
+    long start = -2;
+    long end = -2;
+    m.Selection(start, end);
+    EXPECT_EQ(start, row.selStart);
+    EXPECT_EQ(end, row.selEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Selection,
+    ::testing::Values(
+        SelectionCase {.name = "a range inside", .start = 2, .end = 5, .selStart = 2, .selEnd = 5},
+        SelectionCase {.name = "end -1 selects to the end", .start = 3, .end = -1, .selStart = 3, .selEnd = 11},
+        SelectionCase {.name = "an end past the text is the end", .start = 3, .end = 99, .selStart = 3, .selEnd = 11},
+        SelectionCase {
+            .name = "a start past the text is the end", .start = 50, .end = 60, .selStart = 11, .selEnd = 11},
+        SelectionCase {
+            .name = "start -1 puts the caret at the end", .start = -1, .end = 4, .selStart = 11, .selEnd = 11},
+        SelectionCase {.name = "a backward range is kept", .start = 6, .end = 1, .selStart = 6, .selEnd = 1}));
+
+struct ReplaceCase
+{
+    const char* name;
+    long start; // selection before the replacement
+    long end;
+    const wchar_t* insert;
+    std::wstring text; // afterwards
+    long caret;
+    bool redraw; // the widget must redraw from the model
+    std::vector<std::wstring> appends; // else: the appends left to draw
+};
+
+void PrintTo(const ReplaceCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ReplaceSelection : public ::testing::TestWithParam<ReplaceCase>
+{
+};
+
+// The model holds "shown\n", drawn already.
+TEST_P(ReplaceSelection, AppendsAtTheEndAndRedrawsForAnythingElse)
+{
+    const ReplaceCase& row = GetParam();
+    RichEditModel m;
+    m.SetText(L"shown\n");
+    (void)m.TakePending();
+    m.SetSelection(row.start, row.end);
+    m.ReplaceSelection(row.insert);
+    EXPECT_EQ(m.Text(), row.text);
+    long start = -2;
+    long end = -2;
+    m.Selection(start, end);
+    EXPECT_EQ(start, row.caret);
+    EXPECT_EQ(end, row.caret);
+    const toolkit::RenderBatch batch = m.TakePending();
+    EXPECT_EQ(batch.reset, row.redraw);
+    if (batch.reset) {
+        EXPECT_EQ(batch.text, row.text) << "a redraw draws the whole text";
+        EXPECT_TRUE(batch.ops.empty()) << "appends are part of the redrawn text";
+    } else {
+        std::vector<std::wstring> appends;
+        for (const auto& op : batch.ops)
+            appends.push_back(op.text);
+        EXPECT_EQ(appends, row.appends);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, ReplaceSelection,
+                         ::testing::Values(ReplaceCase {.name = "an append at the end is drawn alone",
+                                                        .start = -1,
+                                                        .end = -1,
+                                                        .insert = L"one\r\n",
+                                                        .text = L"shown\none\n",
+                                                        .caret = 10,
+                                                        .redraw = false,
+                                                        .appends = {L"one\n"}},
+                                           ReplaceCase {.name = "a lone carriage return is a line feed",
+                                                        .start = -1,
+                                                        .end = -1,
+                                                        .insert = L"a\rb",
+                                                        .text = L"shown\na\nb",
+                                                        .caret = 9,
+                                                        .redraw = false,
+                                                        .appends = {L"a\nb"}},
+                                           ReplaceCase {.name = "an empty append draws nothing",
+                                                        .start = -1,
+                                                        .end = -1,
+                                                        .insert = L"",
+                                                        .text = L"shown\n",
+                                                        .caret = 6,
+                                                        .redraw = false,
+                                                        .appends = {}},
+                                           ReplaceCase {.name = "a replacement inside redraws",
+                                                        .start = 0,
+                                                        .end = 5,
+                                                        .insert = L"SHOWN",
+                                                        .text = L"SHOWN\n",
+                                                        .caret = 5,
+                                                        .redraw = true,
+                                                        .appends = {}},
+                                           ReplaceCase {.name = "an insertion at the start redraws",
+                                                        .start = 0,
+                                                        .end = 0,
+                                                        .insert = L"> ",
+                                                        .text = L"> shown\n",
+                                                        .caret = 2,
+                                                        .redraw = true,
+                                                        .appends = {}},
+                                           ReplaceCase {.name = "a backward selection is replaced as a forward one",
+                                                        .start = 5,
+                                                        .end = 1,
+                                                        .insert = L"",
+                                                        .text = L"s\n",
+                                                        .caret = 1,
+                                                        .redraw = true,
+                                                        .appends = {}}));
+
+TEST(RichEditModelAppends, TwoAppendsInOneFormatAreOnePieceAndAColourSplitsThem)
+{
+    RichEditModel m;
+    m.SetSelection(-1, -1);
+    m.ReplaceSelection(L"one\n");
+    m.SetSelection(-1, -1);
+    m.ReplaceSelection(L"two\n");
+    m.SetSelection(4, -1);
+    EXPECT_TRUE(m.FormatSelection(Colour(kRed)));
+    m.SetSelection(-1, -1);
+    EXPECT_FALSE(m.FormatSelection(Colour(kBlue))) << "an empty selection formats nothing";
+    const toolkit::RenderBatch batch = m.TakePending();
+    EXPECT_FALSE(batch.reset);
+    ASSERT_EQ(batch.ops.size(), 2u);
+    EXPECT_EQ(batch.ops[0].text, L"one\n");
+    EXPECT_EQ(batch.ops[1].text, L"two\n");
+    EXPECT_EQ(batch.ops[1].format, Coloured(kRed));
+    CHARFORMAT2W cf;
+    ASSERT_TRUE(m.FormatAt(4, cf));
+    EXPECT_EQ(cf.crTextColor, kRed);
+    EXPECT_EQ(cf.dwEffects & CFE_AUTOCOLOR, 0u);
+    ASSERT_TRUE(m.FormatAt(0, cf));
+    EXPECT_NE(cf.dwEffects & CFE_AUTOCOLOR, 0u) << "text never coloured keeps the automatic colour";
+    EXPECT_FALSE(m.FormatAt(8, cf)) << "the end is no character";
+    EXPECT_FALSE(m.FormatAt(-1, cf));
+    EXPECT_TRUE(m.TakePending().ops.empty()) << "taken once";
+}
+
+TEST(RichEditModelParagraphs, OnlyAnIndentOtherThanZeroIsLeftToDraw)
+{
+    RichEditModel m;
+    m.SetText(L"a\nb\n");
+    (void)m.TakePending();
+    m.SetSelection(0, 2);
+    m.IndentSelection(0);
+    EXPECT_TRUE(m.TakePending().ops.empty());
+    m.IndentSelection(300);
+    const toolkit::RenderBatch batch = m.TakePending();
+    ASSERT_EQ(batch.ops.size(), 1u);
+    EXPECT_EQ(batch.ops[0].kind, OpKind::kPara);
+    EXPECT_EQ(batch.ops[0].indent, 300);
+    EXPECT_EQ(batch.ops[0].start, 0);
+    EXPECT_EQ(batch.ops[0].end, 2);
+}
+
+TEST(RichEditModelUserEdits, TheUsersTextIsPlainWithNothingLeftToDraw)
+{
+    RichEditModel m;
+    m.SetSelection(-1, -1);
+    m.ReplaceSelection(L"log\n");
+    m.SetSelection(0, -1);
+    m.FormatSelection(Colour(kRed));
+    m.TakeUserText(L"typed\r\n");
+    EXPECT_EQ(m.Text(), L"typed\n");
+    EXPECT_EQ(m.TextLength(), 6);
+    CHARFORMAT2W cf;
+    ASSERT_TRUE(m.FormatAt(0, cf));
+    EXPECT_NE(cf.dwEffects & CFE_AUTOCOLOR, 0u);
+    const toolkit::RenderBatch batch = m.TakePending();
+    EXPECT_FALSE(batch.reset) << "the widget shows the user's text already";
+    EXPECT_TRUE(batch.ops.empty());
+}
+
+TEST(RichEditModelRender, IsScheduledOnceUntilTaken)
+{
+    RichEditModel m;
+    EXPECT_TRUE(m.ScheduleRender());
+    EXPECT_FALSE(m.ScheduleRender());
+    m.RequestScrollToEnd();
+    EXPECT_TRUE(m.TakePending().scrollToEnd);
+    EXPECT_FALSE(m.TakePending().scrollToEnd);
+    EXPECT_TRUE(m.ScheduleRender());
 }
 
 } // namespace

@@ -56,6 +56,8 @@ protected:
 #endif
 
 private:
+    // Backend; any thread: the widget renders what the model has pending, soon, on the UI thread.
+    void ScheduleRender();
 #ifdef _WIN32
     // Win32 backend: the user edited the native control's text.
     friend void RichEditUserEdit(CRichEditUI& edit);

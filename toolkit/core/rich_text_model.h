@@ -1,8 +1,9 @@
 #pragma once
 // The text of a rich-edit control with its formatted runs, kept apart from any widget so that
-// every backend's CRichEditUI shares it: the control's operations change the model under its
-// lock from any thread and record what the widget still has to show (pending operations, or a
-// full reset); the backend renders that on the UI thread.
+// every backend's CRichEditUI shares it: the control's operations (the "any thread" section of
+// RichEditModel) change the model under its lock and record what the widget still has to show
+// (pending operations, or a full reset); the backend takes that (TakePending) and renders it on
+// the UI thread.
 
 #include <algorithm>
 #include <cstddef>
@@ -48,11 +49,21 @@ std::wstring Normalise(const wchar_t* text);
 // f with the parts of cf that its mask names.
 RichFormat Apply(RichFormat f, const CHARFORMAT2W& cf);
 
+// What the widget has to draw, taken from the model in one piece.
+struct RenderBatch
+{
+    bool reset = false; // draw text with runs from scratch, then the paragraph operations
+    bool scrollToEnd = false;
+    std::wstring text; // when reset
+    std::vector<RichRun> runs; // when reset
+    std::vector<RenderOp> ops; // appends to draw at the end, paragraph formats (not appends when reset)
+};
+
 } // namespace toolkit
 
 struct RichEditModel
 {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::wstring text;
     std::vector<toolkit::RichRun> runs; // in order, contiguous, covering the whole text
     long selStart = 0;
@@ -66,6 +77,30 @@ struct RichEditModel
     bool vscroll = true;
     bool rendering = false; // UI thread: the widget is changed by a flush, not by the user
 
+    // Any thread: the rich edit's operations; each takes the lock. Positions are clamped to the
+    // text; a selection start of -1 puts the caret at the end, an end of -1 selects to the end.
+    std::wstring Text() const;
+    long TextLength() const;
+    void SetText(const wchar_t* newText); // the new text in the default format, caret at the end
+    void SetSelection(long start, long end);
+    void Selection(long& start, long& end) const;
+    // Replaces the selection with newText in the format before it; the caret follows the text.
+    void ReplaceSelection(const wchar_t* newText);
+    // false when the selection is empty (nothing changed).
+    bool FormatSelection(const CHARFORMAT2W& cf);
+    // The format of the character at pos; false when pos is outside the text.
+    bool FormatAt(long pos, CHARFORMAT2W& cf) const;
+    // Start indent (twips) of the paragraphs the selection touches.
+    void IndentSelection(long indent);
+    void RequestScrollToEnd();
+    // The widget's text after the user edited it: plain text without runs, caret at the end.
+    void TakeUserText(const std::wstring& userText);
+    // UI thread: what the widget still has to draw; the model then has nothing pending.
+    toolkit::RenderBatch TakePending();
+    // Any thread: marks a render as asked for; false when one is asked for already.
+    bool ScheduleRender();
+
+    // The lock held: the model's own steps.
     long Length() const { return static_cast<long>(text.size()); }
 
     // Index of the run holding position pos (pos < Length()).

@@ -30,36 +30,6 @@ QTextCharFormat ToQt(const RichFormat& f, const QColor& autoColor)
 
 } // namespace
 
-CRichEditUI::CRichEditUI()
-    : model_(std::make_unique<RichEditModel>())
-{
-}
-
-CRichEditUI::~CRichEditUI() = default;
-
-LPCTSTR CRichEditUI::GetClass() const
-{
-    return L"RichEdit";
-}
-
-void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
-    const std::wstring name = pstrName != nullptr ? pstrName : L"";
-    const std::wstring value = pstrValue != nullptr ? pstrValue : L"";
-    if (name == L"readonly")
-        model_->readOnly = ParseBool(value);
-    else if (name == L"wantreturn")
-        model_->wantReturn = ParseBool(value);
-    else if (name == L"vscrollbar")
-        model_->vscroll = ParseBool(value);
-    else if (name == L"text") {
-        std::lock_guard lock(model_->mutex);
-        model_->Replace(0, model_->Length(), Normalise(value.c_str()), RichFormat());
-        model_->resetWidget = true;
-    } else
-        CControlUI::SetAttribute(pstrName, pstrValue);
-}
-
 QWidget* CRichEditUI::CreateWidget(QWidget* parent)
 {
     auto* edit = new QPlainTextEdit(parent);
@@ -74,16 +44,7 @@ QWidget* CRichEditUI::CreateWidget(QWidget* parent)
         if (model_->rendering)
             return;
         // The user edited the text: it becomes plain text without runs.
-        {
-            std::lock_guard lock(model_->mutex);
-            const std::wstring text = edit->toPlainText().toStdWString();
-            model_->text.clear();
-            model_->runs.clear();
-            model_->Replace(0, 0, text, RichFormat());
-            model_->selStart = model_->selEnd = model_->Length();
-            model_->pending.clear();
-            model_->resetWidget = false;
-        }
+        model_->TakeUserText(edit->toPlainText().toStdWString());
         if (GetManager() != nullptr)
             GetManager()->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
     });
@@ -114,136 +75,6 @@ QWidget* CRichEditUI::CreateWidget(QWidget* parent)
     return edit;
 }
 
-CDuiString CRichEditUI::GetText() const
-{
-    std::lock_guard lock(model_->mutex);
-    return CDuiString(model_->text);
-}
-
-void CRichEditUI::SetText(LPCTSTR pstrText)
-{
-    {
-        std::lock_guard lock(model_->mutex);
-        model_->Replace(0, model_->Length(), Normalise(pstrText), RichFormat());
-        model_->selStart = model_->selEnd = model_->Length();
-        model_->pending.clear();
-        model_->resetWidget = true;
-    }
-    ApplyToWidget();
-}
-
-long CRichEditUI::GetTextLength(DWORD) const
-{
-    std::lock_guard lock(model_->mutex);
-    return model_->Length();
-}
-
-void CRichEditUI::SetSel(long nStartChar, long nEndChar)
-{
-    std::lock_guard lock(model_->mutex);
-    const long len = model_->Length();
-    if (nStartChar < 0) {
-        model_->selStart = model_->selEnd = len;
-        return;
-    }
-    if (nEndChar < 0 || nEndChar > len)
-        nEndChar = len;
-    nStartChar = std::min(nStartChar, len);
-    model_->selStart = nStartChar;
-    model_->selEnd = nEndChar;
-}
-
-void CRichEditUI::GetSel(long& nStartChar, long& nEndChar) const
-{
-    std::lock_guard lock(model_->mutex);
-    nStartChar = model_->selStart;
-    nEndChar = model_->selEnd;
-}
-
-void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool)
-{
-    const std::wstring text = Normalise(lpszNewText);
-    {
-        std::lock_guard lock(model_->mutex);
-        RichEditModel& m = *model_;
-        const long a = std::min(m.selStart, m.selEnd);
-        const long b = std::max(m.selStart, m.selEnd);
-        const bool append = a == m.Length() && a == b;
-        const RichFormat format = m.FormatBefore(a);
-        m.Replace(a, b, text, format);
-        if (append && !text.empty()) {
-            if (!m.pending.empty() && m.pending.back().kind == OpKind::kAppend && m.pending.back().end == a
-                && m.pending.back().format == format) {
-                m.pending.back().text += text;
-                m.pending.back().end += static_cast<long>(text.size());
-            } else {
-                m.pending.push_back({OpKind::kAppend, a, a + static_cast<long>(text.size()), text, format});
-            }
-        } else if (!append) {
-            m.resetWidget = true;
-        }
-        m.selStart = m.selEnd = a + static_cast<long>(text.size());
-    }
-    ApplyToWidget();
-}
-
-bool CRichEditUI::SetSelectionCharFormat(CHARFORMAT2W& cf)
-{
-    {
-        std::lock_guard lock(model_->mutex);
-        RichEditModel& m = *model_;
-        const long a = std::min(m.selStart, m.selEnd);
-        const long b = std::max(m.selStart, m.selEnd);
-        if (a >= b)
-            return true;
-        m.FormatRange(a, b, cf);
-        m.RecordFormat(a, b, cf);
-    }
-    ApplyToWidget();
-    return true;
-}
-
-bool CRichEditUI::GetCharFormatAt(long nPos, CHARFORMAT2W& cf) const
-{
-    std::lock_guard lock(model_->mutex);
-    if (nPos < 0 || nPos >= model_->Length())
-        return false;
-    const RichFormat& f = model_->runs[model_->RunAt(nPos)].format;
-    cf = CHARFORMAT2W();
-    cf.dwMask = CFM_COLOR | CFM_UNDERLINE | CFM_LINK | CFM_BOLD;
-    cf.crTextColor = f.color;
-    cf.dwEffects = (f.autoColor ? CFE_AUTOCOLOR : 0) | (f.underline ? CFE_UNDERLINE : 0) | (f.link ? CFE_LINK : 0)
-        | (f.bold ? CFE_BOLD : 0);
-    return true;
-}
-
-bool CRichEditUI::SetParaFormat(PARAFORMAT2& pf)
-{
-    if ((pf.dwMask & PFM_STARTINDENT) == 0)
-        return true;
-    {
-        std::lock_guard lock(model_->mutex);
-        RichEditModel& m = *model_;
-        RenderOp op {OpKind::kPara, std::min(m.selStart, m.selEnd), std::max(m.selStart, m.selEnd), std::wstring(),
-                     RichFormat()};
-        op.indent = pf.dxStartIndent;
-        // Indent 0 is what every paragraph has: nothing to draw.
-        if (op.indent != 0)
-            m.pending.push_back(op);
-    }
-    ApplyToWidget();
-    return true;
-}
-
-void CRichEditUI::EndDown()
-{
-    {
-        std::lock_guard lock(model_->mutex);
-        model_->scrollToEnd = true;
-    }
-    ApplyToWidget();
-}
-
 void CRichEditUI::SetReadOnly(bool bReadOnly)
 {
     model_->readOnly = bReadOnly;
@@ -253,25 +84,16 @@ void CRichEditUI::SetReadOnly(bool bReadOnly)
     });
 }
 
-bool CRichEditUI::IsReadOnly() const
+void CRichEditUI::ScheduleRender()
 {
-    return model_->readOnly;
-}
-
-void CRichEditUI::SetWantReturn(bool bWantReturn)
-{
-    model_->wantReturn = bWantReturn;
+    ApplyToWidget();
 }
 
 void CRichEditUI::ApplyToWidget()
 {
     // Any thread: schedule one flush for everything pending.
-    {
-        std::lock_guard lock(model_->mutex);
-        if (model_->flushScheduled)
-            return;
-        model_->flushScheduled = true;
-    }
+    if (!model_->ScheduleRender())
+        return;
     ControlAgent* agent = GetPrivate()->agent.get();
     if (agent == nullptr)
         return;
@@ -283,24 +105,7 @@ void CRichEditUI::ApplyToWidget()
 
 void CRichEditUI::FlushToWidget()
 {
-    std::vector<RenderOp> ops;
-    std::vector<RichRun> runs;
-    std::wstring text;
-    bool reset;
-    bool scroll;
-    {
-        std::lock_guard lock(model_->mutex);
-        model_->flushScheduled = false;
-        reset = model_->resetWidget;
-        scroll = model_->scrollToEnd;
-        model_->resetWidget = false;
-        model_->scrollToEnd = false;
-        ops.swap(model_->pending);
-        if (reset) {
-            runs = model_->runs;
-            text = model_->text;
-        }
-    }
+    const RenderBatch batch = model_->TakePending();
     auto* edit = qobject_cast<QPlainTextEdit*>(GetWidget());
     if (edit == nullptr)
         return;
@@ -308,20 +113,17 @@ void CRichEditUI::FlushToWidget()
     const QColor autoColor = edit->palette().color(QPalette::Text);
     QTextDocument* doc = edit->document();
     QTextCursor cursor(doc);
-    if (reset) {
+    if (batch.reset) {
         doc->clear();
         cursor = QTextCursor(doc);
         cursor.beginEditBlock();
-        for (const RichRun& r : runs)
+        for (const RichRun& r : batch.runs)
             cursor.insertText(
-                QString::fromStdWString(text.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length))),
+                QString::fromStdWString(batch.text.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length))),
                 ToQt(r.format, autoColor));
         cursor.endEditBlock();
-        // Appends recorded before the reset are part of the model text already.
-        ops.erase(std::remove_if(ops.begin(), ops.end(), [](const RenderOp& op) { return op.kind == OpKind::kAppend; }),
-                  ops.end());
     }
-    for (const RenderOp& op : ops) {
+    for (const RenderOp& op : batch.ops) {
         if (op.kind == OpKind::kAppend) {
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(QString::fromStdWString(op.text), ToQt(op.format, autoColor));
@@ -337,7 +139,7 @@ void CRichEditUI::FlushToWidget()
         }
     }
     model_->rendering = false;
-    if (scroll) {
+    if (batch.scrollToEnd) {
         QScrollBar* bar = edit->verticalScrollBar();
         bar->setValue(bar->maximum());
     }

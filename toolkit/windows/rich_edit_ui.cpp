@@ -19,14 +19,6 @@ using namespace toolkit;
 
 namespace {
 
-// Any thread: asks the UI thread to render what is pending (one update for many changes).
-void ScheduleRender(CRichEditUI& edit)
-{
-    const ControlPrivate& d = *edit.GetPrivate();
-    if (d.manager != nullptr && d.manager->GetPrivate() != nullptr)
-        d.manager->GetPrivate()->RequestUpdate(false);
-}
-
 CHARFORMAT2W NativeFormat(const RichFormat& f, const ControlPrivate& d)
 {
     CHARFORMAT2W cf {};
@@ -73,190 +65,21 @@ void RichEditUserEdit(CRichEditUI& edit)
     get.codepage = 1200;
     SendMessageW(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text.data()));
     text.resize(wcslen(text.c_str()));
-    RichEditModel& m = *edit.model_;
-    std::lock_guard lock(m.mutex);
-    m.text.clear();
-    m.runs.clear();
-    m.Replace(0, 0, Normalise(text.c_str()), RichFormat());
-    m.selStart = m.selEnd = m.Length();
-    m.pending.clear();
-    m.resetWidget = false;
+    edit.model_->TakeUserText(text);
 }
 
-CRichEditUI::CRichEditUI()
-    : model_(std::make_unique<RichEditModel>())
+// Any thread: asks the UI thread to render what is pending (one update for many changes).
+void CRichEditUI::ScheduleRender()
 {
-}
-
-CRichEditUI::~CRichEditUI() = default;
-
-LPCTSTR CRichEditUI::GetClass() const
-{
-    return L"RichEdit";
-}
-
-void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
-    const std::wstring name = pstrName != nullptr ? pstrName : L"";
-    const std::wstring value = pstrValue != nullptr ? pstrValue : L"";
-    if (name == L"readonly")
-        model_->readOnly = ParseBool(value);
-    else if (name == L"wantreturn")
-        model_->wantReturn = ParseBool(value);
-    else if (name == L"vscrollbar")
-        model_->vscroll = ParseBool(value);
-    else if (name == L"text") {
-        std::lock_guard lock(model_->mutex);
-        model_->Replace(0, model_->Length(), Normalise(value.c_str()), RichFormat());
-        model_->resetWidget = true;
-    } else
-        CControlUI::SetAttribute(pstrName, pstrValue);
-}
-
-CDuiString CRichEditUI::GetText() const
-{
-    std::lock_guard lock(model_->mutex);
-    return CDuiString(model_->text);
-}
-
-void CRichEditUI::SetText(LPCTSTR pstrText)
-{
-    {
-        std::lock_guard lock(model_->mutex);
-        model_->Replace(0, model_->Length(), Normalise(pstrText), RichFormat());
-        model_->selStart = model_->selEnd = model_->Length();
-        model_->pending.clear();
-        model_->resetWidget = true;
-    }
-    ScheduleRender(*this);
-}
-
-long CRichEditUI::GetTextLength(DWORD) const
-{
-    std::lock_guard lock(model_->mutex);
-    return model_->Length();
-}
-
-void CRichEditUI::SetSel(long nStartChar, long nEndChar)
-{
-    std::lock_guard lock(model_->mutex);
-    const long len = model_->Length();
-    if (nStartChar < 0) {
-        model_->selStart = model_->selEnd = len;
-        return;
-    }
-    if (nEndChar < 0 || nEndChar > len)
-        nEndChar = len;
-    nStartChar = std::min(nStartChar, len);
-    model_->selStart = nStartChar;
-    model_->selEnd = nEndChar;
-}
-
-void CRichEditUI::GetSel(long& nStartChar, long& nEndChar) const
-{
-    std::lock_guard lock(model_->mutex);
-    nStartChar = model_->selStart;
-    nEndChar = model_->selEnd;
-}
-
-void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool)
-{
-    const std::wstring text = Normalise(lpszNewText);
-    {
-        std::lock_guard lock(model_->mutex);
-        RichEditModel& m = *model_;
-        const long a = std::min(m.selStart, m.selEnd);
-        const long b = std::max(m.selStart, m.selEnd);
-        const bool append = a == m.Length() && a == b;
-        const RichFormat format = m.FormatBefore(a);
-        m.Replace(a, b, text, format);
-        if (append && !text.empty()) {
-            if (!m.pending.empty() && m.pending.back().kind == OpKind::kAppend && m.pending.back().end == a
-                && m.pending.back().format == format) {
-                m.pending.back().text += text;
-                m.pending.back().end += static_cast<long>(text.size());
-            } else {
-                m.pending.push_back({OpKind::kAppend, a, a + static_cast<long>(text.size()), text, format});
-            }
-        } else if (!append) {
-            m.resetWidget = true;
-        }
-        m.selStart = m.selEnd = a + static_cast<long>(text.size());
-    }
-    ScheduleRender(*this);
-}
-
-bool CRichEditUI::SetSelectionCharFormat(CHARFORMAT2W& cf)
-{
-    {
-        std::lock_guard lock(model_->mutex);
-        RichEditModel& m = *model_;
-        const long a = std::min(m.selStart, m.selEnd);
-        const long b = std::max(m.selStart, m.selEnd);
-        if (a >= b)
-            return true;
-        m.FormatRange(a, b, cf);
-        m.RecordFormat(a, b, cf);
-    }
-    ScheduleRender(*this);
-    return true;
-}
-
-bool CRichEditUI::GetCharFormatAt(long nPos, CHARFORMAT2W& cf) const
-{
-    std::lock_guard lock(model_->mutex);
-    if (nPos < 0 || nPos >= model_->Length())
-        return false;
-    const RichFormat& f = model_->runs[model_->RunAt(nPos)].format;
-    cf = CHARFORMAT2W();
-    cf.dwMask = CFM_COLOR | CFM_UNDERLINE | CFM_LINK | CFM_BOLD;
-    cf.crTextColor = f.color;
-    cf.dwEffects = (f.autoColor ? CFE_AUTOCOLOR : 0) | (f.underline ? CFE_UNDERLINE : 0) | (f.link ? CFE_LINK : 0)
-        | (f.bold ? CFE_BOLD : 0);
-    return true;
-}
-
-bool CRichEditUI::SetParaFormat(PARAFORMAT2& pf)
-{
-    if ((pf.dwMask & PFM_STARTINDENT) == 0)
-        return true;
-    {
-        std::lock_guard lock(model_->mutex);
-        RichEditModel& m = *model_;
-        RenderOp op {OpKind::kPara, std::min(m.selStart, m.selEnd), std::max(m.selStart, m.selEnd), std::wstring(),
-                     RichFormat()};
-        op.indent = pf.dxStartIndent;
-        // Indent 0 is what every paragraph has: nothing to draw.
-        if (op.indent != 0)
-            m.pending.push_back(op);
-    }
-    ScheduleRender(*this);
-    return true;
-}
-
-void CRichEditUI::EndDown()
-{
-    {
-        std::lock_guard lock(model_->mutex);
-        model_->scrollToEnd = true;
-    }
-    ScheduleRender(*this);
+    const ControlPrivate& d = *GetPrivate();
+    if (d.manager != nullptr && d.manager->GetPrivate() != nullptr)
+        d.manager->GetPrivate()->RequestUpdate(false);
 }
 
 void CRichEditUI::SetReadOnly(bool bReadOnly)
 {
     model_->readOnly = bReadOnly;
-    ScheduleRender(*this);
-}
-
-bool CRichEditUI::IsReadOnly() const
-{
-    return model_->readOnly;
-}
-
-void CRichEditUI::SetWantReturn(bool bWantReturn)
-{
-    model_->wantReturn = bWantReturn;
+    ScheduleRender();
 }
 
 void CRichEditUI::FlushToWidget()
@@ -288,41 +111,21 @@ void CRichEditUI::FlushToWidget()
         std::lock_guard lock(model_->mutex);
         model_->resetWidget = true;
     }
-    std::vector<RenderOp> ops;
-    std::vector<RichRun> runs;
-    std::wstring text;
-    bool reset;
-    bool scroll;
-    {
-        std::lock_guard lock(model_->mutex);
-        model_->flushScheduled = false;
-        reset = model_->resetWidget;
-        scroll = model_->scrollToEnd;
-        model_->resetWidget = false;
-        model_->scrollToEnd = false;
-        ops.swap(model_->pending);
-        if (reset) {
-            runs = model_->runs;
-            text = model_->text;
-        }
-    }
-    if (!reset && ops.empty() && !scroll)
+    const RenderBatch batch = model_->TakePending();
+    if (!batch.reset && batch.ops.empty() && !batch.scrollToEnd)
         return;
     HWND hwnd = d.native;
     model_->rendering = true;
     // The rich edit reports no change while the toolkit renders; only the user's edits count.
     SendMessageW(hwnd, EM_SETEVENTMASK, 0, 0);
     SendMessageW(hwnd, EM_SETREADONLY, model_->readOnly ? TRUE : FALSE, 0);
-    if (reset) {
+    if (batch.reset) {
         SetWindowTextW(hwnd, L"");
-        for (const RichRun& r : runs)
-            AppendNative(hwnd, text.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length)),
+        for (const RichRun& r : batch.runs)
+            AppendNative(hwnd, batch.text.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length)),
                          NativeFormat(r.format, d));
-        // Appends recorded before the reset are part of the model text already.
-        ops.erase(std::remove_if(ops.begin(), ops.end(), [](const RenderOp& op) { return op.kind == OpKind::kAppend; }),
-                  ops.end());
     }
-    for (const RenderOp& op : ops) {
+    for (const RenderOp& op : batch.ops) {
         if (op.kind == OpKind::kAppend) {
             AppendNative(hwnd, op.text, NativeFormat(op.format, d));
         } else if (op.kind == OpKind::kPara) {
@@ -335,7 +138,7 @@ void CRichEditUI::FlushToWidget()
         }
     }
     SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-    if (scroll)
+    if (batch.scrollToEnd)
         SendMessageW(hwnd, WM_VSCROLL, SB_BOTTOM, 0);
     SendMessageW(hwnd, EM_SETEVENTMASK, 0, model_->readOnly ? 0 : ENM_CHANGE);
     model_->rendering = false;
