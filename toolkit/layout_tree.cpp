@@ -25,19 +25,9 @@ LayoutNode LayoutTreeOf(const CControlUI& root)
 {
     const ControlState& s = root.State();
     LayoutNode node;
+    static_cast<LayoutAttributes&>(node) = s;
     node.kind = KindOf(root);
-    node.fixedWidth = s.fixedWidth;
-    node.fixedHeight = s.fixedHeight;
-    node.minWidth = s.minWidth;
-    node.minHeight = s.minHeight;
-    node.maxWidth = s.maxWidth;
-    node.maxHeight = s.maxHeight;
-    node.padding = s.padding;
-    node.inset = s.inset;
-    node.childPadding = s.childPadding;
     node.visible = root.IsVisible();
-    node.floating = s.floating;
-    node.floatPos = s.floatPos;
     if (const auto* container = dynamic_cast<const CContainerUI*>(&root))
         for (int i = 0; i < container->GetCount(); ++i)
             node.children.push_back(LayoutTreeOf(*container->GetItemAt(i)));

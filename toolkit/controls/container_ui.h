@@ -35,5 +35,7 @@ protected:
     virtual int LayoutDirection() const;
 
 private:
+    void ItemsChanged();
+
     std::vector<CControlUI*> items_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The state every control of a skin has, whatever draws it: name, text, enabled and visible
-// state, tooltip, the layout attributes, and the appearance attributes by name. Both backends'
+// state, tooltip, the layout attributes (the base), and the appearance attributes by name. Both backends'
 // controls keep it (their private part derives from it) and read the skin into it here, so that
 // an attribute means the same on Linux and on Windows.
 //
@@ -18,7 +18,7 @@ class CControlUI;
 
 namespace toolkit {
 
-struct ControlState
+struct ControlState : LayoutAttributes
 {
     mutable std::mutex mutex;
     std::wstring name;
@@ -33,17 +33,6 @@ struct ControlState
     std::map<std::wstring, std::wstring> attributes; // appearance attributes, by name
     std::wstring tooltip;
     int tooltipId = 0;
-    int fixedWidth = -1; // -1: none
-    int fixedHeight = -1;
-    int minWidth = -1;
-    int minHeight = -1;
-    int maxWidth = -1;
-    int maxHeight = -1;
-    LayoutMargins padding; // outer margin in the parent's layout
-    LayoutMargins inset; // containers: inner margin
-    int childPadding = 0;
-    bool floating = false;
-    LayoutRect floatPos; // right and bottom exclusive
 
     // Takes one skin attribute of every control (see docs/toolkit-skin-format.md); any other name
     // is kept as an appearance attribute for the backend to draw. Takes the lock itself.

@@ -44,10 +44,9 @@ enum class LayoutKind {
     kHorizontal,
 };
 
-// One control of the tree with the attributes that place it; PlaceLayout fills pos.
-struct LayoutNode
+// The skin attributes that place a control (a control's state holds them too).
+struct LayoutAttributes
 {
-    LayoutKind kind = LayoutKind::kLeaf;
     int fixedWidth = -1; // -1: none
     int fixedHeight = -1;
     int minWidth = -1;
@@ -57,9 +56,15 @@ struct LayoutNode
     LayoutMargins padding; // outer margin inside the parent's layout
     LayoutMargins inset; // layouts: inner margin
     int childPadding = 0; // layouts: space between neighbouring items
-    bool visible = true;
     bool floating = false;
-    LayoutRect floatPos; // parent's coordinates
+    LayoutRect floatPos; // parent's coordinates, right and bottom exclusive
+};
+
+// One control of the tree with the attributes that place it; PlaceLayout fills pos.
+struct LayoutNode : LayoutAttributes
+{
+    LayoutKind kind = LayoutKind::kLeaf;
+    bool visible = true;
     std::vector<LayoutNode> children;
 
     LayoutRect pos; // result: window client coordinates

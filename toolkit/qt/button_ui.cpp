@@ -1,16 +1,11 @@
+// CButtonUI in the Qt backend: a QPushButton whose click is Activate, styled from the skin.
 #include "toolkit/controls/button_ui.h"
 
 #include <QPushButton>
 
-#include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
-
-LPCTSTR CButtonUI::GetClass() const
-{
-    return L"Button";
-}
 
 QWidget* CButtonUI::CreateWidget(QWidget* parent)
 {
@@ -22,20 +17,6 @@ QWidget* CButtonUI::CreateWidget(QWidget* parent)
     QObject::connect(button, &QPushButton::clicked, GetPrivate()->agent.get(), [this] { Activate(); });
     ApplyToWidget();
     return button;
-}
-
-void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
-    CLabelUI::SetAttribute(pstrName, pstrValue);
-}
-
-bool CButtonUI::Activate()
-{
-    if (!IsEnabled() || !IsVisible())
-        return false;
-    if (GetManager() != nullptr)
-        GetManager()->SendNotify(this, DUI_MSGTYPE_CLICK);
-    return true;
 }
 
 void CButtonUI::ApplyToWidget()

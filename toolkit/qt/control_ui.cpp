@@ -1,3 +1,5 @@
+// CControlUI in the Qt backend: the widget of every control, styled from the skin's attributes,
+// following the control's state on the UI thread.
 #include "toolkit/controls/control_ui.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// CEditUI in the Qt backend: a QLineEdit or, multi-line, a QPlainTextEdit; the user's typing
+// becomes the control's text, Enter and Esc are handed to the receivers.
 #include "toolkit/controls/edit_ui.h"
 
 #include <QKeyEvent>
@@ -9,33 +11,6 @@
 #include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
-
-CEditUI::CEditUI() = default;
-
-CEditUI::~CEditUI() = default;
-
-LPCTSTR CEditUI::GetClass() const
-{
-    return L"Edit";
-}
-
-void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
-    const std::wstring name = pstrName != nullptr ? pstrName : L"";
-    const std::wstring value = pstrValue != nullptr ? pstrValue : L"";
-    if (name == L"readonly")
-        readOnly_ = ParseBool(value);
-    else if (name == L"multiline")
-        multiLine_ = ParseBool(value);
-    else if (name == L"wantreturn")
-        wantReturn_ = ParseBool(value);
-    else if (name == L"password")
-        password_ = ParseBool(value);
-    else if (name == L"maxchar")
-        maxChar_ = ParseInt(value);
-    else
-        CLabelUI::SetAttribute(pstrName, pstrValue);
-}
 
 namespace {
 
@@ -107,59 +82,6 @@ QWidget* CEditUI::CreateWidget(QWidget* parent)
     widget->installEventFilter(d.agent.get());
     ApplyToWidget();
     return widget;
-}
-
-CDuiString CEditUI::GetText() const
-{
-    return CLabelUI::GetText();
-}
-
-void CEditUI::SetReadOnly(bool bReadOnly)
-{
-    readOnly_ = bReadOnly;
-    ApplySoon();
-}
-
-bool CEditUI::IsReadOnly() const
-{
-    return readOnly_;
-}
-
-void CEditUI::SetMaxChar(int uMax)
-{
-    maxChar_ = uMax;
-    ApplySoon();
-}
-
-int CEditUI::GetMaxChar() const
-{
-    return maxChar_;
-}
-
-void CEditUI::SetPasswordMode(bool bPasswordMode)
-{
-    password_ = bPasswordMode;
-    ApplySoon();
-}
-
-void CEditUI::SetMultiLine(bool bMultiLine)
-{
-    multiLine_ = bMultiLine;
-}
-
-bool CEditUI::IsMultiLine() const
-{
-    return multiLine_;
-}
-
-void CEditUI::SetWantReturn(bool bWantReturn)
-{
-    wantReturn_ = bWantReturn;
-}
-
-bool CEditUI::IsWantReturn() const
-{
-    return wantReturn_;
 }
 
 void CEditUI::ApplyToWidget()

@@ -1,3 +1,4 @@
+// CLabelUI in the Qt backend: a plain-text QLabel, aligned and styled from the skin.
 #include "toolkit/controls/label_ui.h"
 
 #include <QLabel>
@@ -5,11 +6,6 @@
 #include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
-
-LPCTSTR CLabelUI::GetClass() const
-{
-    return L"Label";
-}
 
 QWidget* CLabelUI::CreateWidget(QWidget* parent)
 {
@@ -19,11 +15,6 @@ QWidget* CLabelUI::CreateWidget(QWidget* parent)
     InitWidget(this, label);
     ApplyToWidget();
     return label;
-}
-
-void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
-    CControlUI::SetAttribute(pstrName, pstrValue);
 }
 
 void CLabelUI::ApplyToWidget()

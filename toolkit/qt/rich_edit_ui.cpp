@@ -1,3 +1,5 @@
+// CRichEditUI in the Qt backend: a QPlainTextEdit that renders what the shared text model has
+// pending, on the UI thread; the user's edits go back into the model.
 #include "toolkit/controls/rich_edit_ui.h"
 
 #include <QPlainTextEdit>

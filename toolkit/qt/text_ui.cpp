@@ -1,3 +1,4 @@
+// CTextUI in the Qt backend: a label whose text wraps, selectable when the skin says so.
 #include "toolkit/controls/text_ui.h"
 
 #include <QLabel>
@@ -5,11 +6,6 @@
 #include "toolkit/qt/control_private.h"
 
 using namespace toolkit;
-
-LPCTSTR CTextUI::GetClass() const
-{
-    return L"Text";
-}
 
 QWidget* CTextUI::CreateWidget(QWidget* parent)
 {

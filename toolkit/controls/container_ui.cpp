@@ -1,4 +1,4 @@
-// CContainerUI in the Win32 backend: the items; the shared layout places them.
+// CContainerUI: what every backend shares - the items, their ownership and the search by name.
 #include "toolkit/controls/container_ui.h"
 
 CContainerUI::CContainerUI() = default;
@@ -39,7 +39,7 @@ bool CContainerUI::Add(CControlUI* pControl)
         return false;
     pControl->SetOwner(GetManager(), this);
     items_.push_back(pControl);
-    NeedUpdate();
+    ItemsChanged();
     return true;
 }
 
@@ -49,7 +49,7 @@ bool CContainerUI::Remove(CControlUI* pControl)
         if (*it == pControl) {
             items_.erase(it);
             delete pControl;
-            NeedUpdate();
+            ItemsChanged();
             return true;
         }
     }
@@ -91,4 +91,11 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
 int CContainerUI::LayoutDirection() const
 {
     return 0;
+}
+
+void CContainerUI::ItemsChanged()
+{
+    // While the tree is built there is no window yet to place the items again.
+    if (GetManager() != nullptr)
+        StateChanged(true);
 }

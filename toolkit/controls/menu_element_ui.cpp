@@ -1,4 +1,4 @@
-// CMenuElementUI in the Win32 backend.
+// CMenuElementUI: what every backend shares - the item's click and its index in the menu.
 #include "toolkit/controls/menu_element_ui.h"
 
 #include "toolkit/controls/container_ui.h"
@@ -31,5 +31,6 @@ int CMenuElementUI::GetIndex() const
         if (dynamic_cast<CMenuElementUI*>(item) != nullptr)
             ++index;
     }
+
     return -1;
 }

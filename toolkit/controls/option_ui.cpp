@@ -1,11 +1,12 @@
-// COptionUI in the Win32 backend.
+// COptionUI: what every backend shares - the selected state and the groups; the backends draw
+// the selected look.
 #include "toolkit/controls/option_ui.h"
 
 #include <vector>
 
 #include "toolkit/controls/container_ui.h"
+#include "toolkit/core/attribute_values.h"
 #include "toolkit/paint_manager_ui.h"
-#include "toolkit/windows/control_private.h"
 
 using namespace toolkit;
 
@@ -24,6 +25,7 @@ void CollectGroup(CControlUI* control, const CDuiString& group, std::vector<COpt
 } // namespace
 
 COptionUI::COptionUI() = default;
+
 COptionUI::~COptionUI() = default;
 
 LPCTSTR COptionUI::GetClass() const
@@ -70,7 +72,7 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent)
             if (other != this)
                 other->Selected(false, false);
     }
-    Invalidate();
+    StateChanged(false);
     // In a group only the newly selected option reports the change.
     if (bTriggerEvent && GetManager() != nullptr && (group_.IsEmpty() || bSelected))
         GetManager()->SendNotify(this, DUI_MSGTYPE_SELECTCHANGED, bSelected ? 1 : 0);

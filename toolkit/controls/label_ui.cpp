@@ -1,4 +1,4 @@
-// CLabelUI in the Win32 backend: state only; the paint manager draws its text.
+// CLabelUI: what every backend shares; the backends draw the text.
 #include "toolkit/controls/label_ui.h"
 
 LPCTSTR CLabelUI::GetClass() const

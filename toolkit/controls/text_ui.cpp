@@ -1,4 +1,4 @@
-// CTextUI in the Win32 backend: a label whose text wraps (drawn by the paint manager).
+// CTextUI: what every backend shares; the backends draw the wrapped text.
 #include "toolkit/controls/text_ui.h"
 
 LPCTSTR CTextUI::GetClass() const

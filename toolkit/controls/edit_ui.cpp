@@ -1,9 +1,10 @@
-// CEditUI in the Win32 backend: a native EDIT child window; the control keeps its text so that
-// any thread can read it.
+// CEditUI: what every backend shares - the edit's settings from the skin and the program. The
+// text is the control's (any thread); the widget or native edit follows it.
 #include "toolkit/controls/edit_ui.h"
 
-#include "toolkit/windows/control_private.h"
-#include "toolkit/windows/paint_manager_private.h"
+#include <string>
+
+#include "toolkit/core/attribute_values.h"
 
 using namespace toolkit;
 
@@ -42,7 +43,7 @@ CDuiString CEditUI::GetText() const
 void CEditUI::SetReadOnly(bool bReadOnly)
 {
     readOnly_ = bReadOnly;
-    Invalidate();
+    StateChanged(false);
 }
 
 bool CEditUI::IsReadOnly() const
@@ -53,7 +54,7 @@ bool CEditUI::IsReadOnly() const
 void CEditUI::SetMaxChar(int uMax)
 {
     maxChar_ = uMax;
-    Invalidate();
+    StateChanged(false);
 }
 
 int CEditUI::GetMaxChar() const
@@ -64,7 +65,7 @@ int CEditUI::GetMaxChar() const
 void CEditUI::SetPasswordMode(bool bPasswordMode)
 {
     password_ = bPasswordMode;
-    Invalidate();
+    StateChanged(false);
 }
 
 void CEditUI::SetMultiLine(bool bMultiLine)

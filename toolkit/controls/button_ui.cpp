@@ -1,5 +1,5 @@
-// CButtonUI in the Win32 backend: the paint manager turns a press and release over it into
-// Activate and draws its hot, pushed and disabled looks.
+// CButtonUI: what every backend shares - the click. The backends draw it and turn a user's click
+// into Activate.
 #include "toolkit/controls/button_ui.h"
 
 #include "toolkit/paint_manager_ui.h"
