@@ -3,10 +3,13 @@
 // answers (any status) come back whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
+#include "tests/vpn/raw_http_capture.h"
 #include "vpn/http_request_executor.h"
 
 namespace {
@@ -124,6 +127,23 @@ TEST(RequestExecutor, SendsMethodPathHeadersAndBody)
     EXPECT_EQ(requests[1].method, "DELETE");
     EXPECT_EQ(requests[2].method, "GET");
     EXPECT_EQ(requests[2].token, "wrong");
+}
+
+// Nothing is kept between calls: each call asks the service to close its connection after the
+// answer. (WinHTTP kept it open by default; a service then holds a worker for it until its own
+// keep-alive time ends, and the stand-in took 5 s to stop after every test under Wine.)
+TEST(RequestExecutor, EachCallAsksToCloseItsConnection)
+{
+    RawHttpCapture capture("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    ASSERT_NE(capture.Port(), 0);
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", capture.Port());
+    HttpRequest request;
+    request.path = "/status";
+    HttpResponse response = executor->Execute(request);
+    EXPECT_EQ(response.failure, HttpFailure::kNone) << response.reason;
+    std::string head = capture.Request();
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(head.find("\r\nconnection: close\r\n"), std::string::npos) << head;
 }
 
 TEST(RequestExecutor, NothingListeningIsRefusedAtOnce)

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/stat.h> // mkfifo
+#endif
 
+#include "platform/service_home.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
 #include "vpn/http_request_executor.h"
@@ -228,7 +233,8 @@ class TokenFile : public ::testing::TestWithParam<TokenCase>
 TEST_P(TokenFile, HeaderCarriesTheFirstWord)
 {
     const TokenCase& c = GetParam();
-    auto dir = std::filesystem::temp_directory_path() / ("vpn-token-" + std::to_string(getpid()) + "-" + c.name);
+    auto dir = std::filesystem::temp_directory_path()
+        / ("vpn-token-" + std::to_string(std::random_device {}()) + "-" + c.name);
     std::filesystem::create_directories(dir);
     std::string path = (dir / "authtoken.secret").string();
     if (c.content)
@@ -401,6 +407,42 @@ TEST(LeaveDiagnosisNetworksBudget, AllCallsTogetherEndWithinTheBudget)
     EXPECT_EQ(manager.getNodeStatus(node), 200) << "the budget ends with the leaving";
 }
 
+// The default token and planet are the service's own files in its folder. On Windows that folder
+// is ProgramData\ZeroTier\One of the (Wine) system, which a test may use: the stand-in keeps its
+// home there. On Linux it is root's /var/lib/zerotier-one, which a test must not write; the
+// session end-to-end tests use it inside a mount namespace.
+TEST(ServiceFolder, DefaultPathsAreTheServiceFilesInItsFolder)
+{
+    if (!rd_test::kOnWindows)
+        GTEST_SKIP() << "the service folder is root's /var/lib/zerotier-one here (used inside the e2e namespaces)";
+    const std::filesystem::path folder = ZeroTierServiceFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(std::filesystem::path(ZTNetworkManager::DefaultTokenPath()), folder / "authtoken.secret");
+    EXPECT_EQ(std::filesystem::path(ZTNetworkManager::DefaultPlanetPath()), folder / "planet");
+    ASSERT_FALSE(std::filesystem::exists(folder)) << "a service folder is there already; this test would change it";
+    struct RemoveFolder
+    {
+        std::filesystem::path path; // the outermost folder the test makes
+        ~RemoveFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeFolder {std::filesystem::exists(folder.parent_path()) ? folder : folder.parent_path()};
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start(R"({"networks": [{"number": "00000001", "requestingPolls": 0}]})",
+                              {"--controller", "0123456789"}, folder.string()));
+    ZTNetworkManager manager(ZTNetworkManager::DefaultTokenPath(), ZTNetworkManager::DefaultPlanetPath(),
+                             standin.Port());
+    NodeStatusDto node;
+    EXPECT_EQ(manager.getNodeStatus(node), 200) << "the token of the service folder";
+    EXPECT_EQ(manager.joinNetwork("00000001"), 200);
+    NetworkStatusDto network;
+    ASSERT_EQ(manager.networkStatus("00000001", network), 200);
+    EXPECT_EQ(network.id, "0123456789000001") << "expanded with the planet of the service folder";
+    standin.Stop();
+}
+
 // Without root the service's token file cannot be read; the user's own copy is read instead.
 TEST(TokenFallback, UserTokenFileWhenTheServiceFileCannotBeRead)
 {
@@ -433,6 +475,7 @@ struct PortFileCase
     const char* content; // nullptr: no file
     int port; // -1: the stand-in's
     bool fifo = false; // a FIFO in the file's place must not block
+    bool folder = false; // a folder in the file's place
 };
 
 const PortFileCase kPortFiles[] = {
@@ -442,6 +485,7 @@ const PortFileCase kPortFiles[] = {
     {.name = "Zero", .content = "0\n", .port = 9993},
     {.name = "TrailingText", .content = "9994x\n", .port = 9993},
     {.name = "Fifo", .content = nullptr, .port = 9993, .fifo = true},
+    {.name = "Folder", .content = nullptr, .port = 9993, .folder = true},
     {.name = "Written", .content = "", .port = -1},
 };
 
@@ -458,7 +502,14 @@ TEST_P(PortFile, PortComesFromTheServiceHome)
     if (c.content)
         std::ofstream(path) << (c.port == -1 ? std::to_string(standin.Port()) + "\n" : c.content);
     if (c.fifo) {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows has no FIFO that a file name could stand for; the Folder row is its odd file";
+#else
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+#endif
+    }
+    if (c.folder) {
+        ASSERT_TRUE(std::filesystem::create_directory(path));
     }
     const int expected = c.port == -1 ? standin.Port() : c.port;
     EXPECT_EQ(ZTNetworkManager::ServicePort(path), expected);

@@ -281,7 +281,7 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     if (connection.Get() == nullptr)
         return Failure(HttpFailure::kOther, "HTTP layer: WinHTTP error " + std::to_string(GetLastError()));
 
-    std::wstring headers;
+    std::wstring headers = L"Connection: close\r\n";
     for (const HttpHeader& header : request.headers)
         headers += Wide(header.name) + L": " + Wide(header.value) + L"\r\n";
     if (!request.body.empty())
@@ -313,9 +313,14 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     // The context set here comes back with every notification of this request.
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(state);
     WinHttpSetOption(state->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    // One connection per call, as the session per call intends: WinHTTP would otherwise ask for
+    // keep-alive and hold the connection in its pool, and the service a worker for it. Without
+    // keep-alive WinHTTP (Wine's at least) sends no Connection header, which in HTTP/1.1 still
+    // means keep-alive to the service: the header list says close.
+    DWORD noKeepAlive = WINHTTP_DISABLE_KEEP_ALIVE;
+    WinHttpSetOption(state->request, WINHTTP_OPTION_DISABLE_FEATURE, &noKeepAlive, sizeof noKeepAlive);
     const DWORD bodyLength = static_cast<DWORD>(request.body.size());
-    if (!WinHttpSendRequest(state->request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                            headers.empty() ? 0 : static_cast<DWORD>(-1),
+    if (!WinHttpSendRequest(state->request, headers.c_str(), static_cast<DWORD>(-1),
                             bodyLength == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
                             bodyLength, bodyLength, context))
         Finish(*state, GetLastError());
