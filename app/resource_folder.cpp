@@ -35,6 +35,8 @@ std::vector<std::wstring> ResourceFolderCandidates(const std::wstring& instanceP
     if (instancePath.empty())
         return candidates;
     candidates.push_back(instancePath + L"resource");
+    if (!kHasInstalledDataFolder)
+        return candidates;
     // <prefix>/bin/remote-diagnostic, or <prefix>/lib/remote-diagnostic/remote-diagnostic.
     std::wstring prefix = Parent(instancePath);
     const std::wstring libFolder = std::wstring(L"lib") + kPathSeparator + L"remote-diagnostic" + kPathSeparator;

@@ -1,8 +1,9 @@
 #pragma once
 // Where the program's skins and messages.xml are: the folder "resource" beside the executable (a
-// build tree, the Windows layout, an installed lib/remote-diagnostic/), else the installed data
-// folder <prefix>/share/remote-diagnostic, with <prefix> the folder above the executable's bin/ or
-// lib/remote-diagnostic/. A folder counts when it holds the main skin and the message file.
+// build tree, the Windows layout, an installed lib/remote-diagnostic/), else, on Linux, the
+// installed data folder <prefix>/share/remote-diagnostic, with <prefix> the folder above the
+// executable's bin/ or lib/remote-diagnostic/ (Windows looks beside the program only). A folder
+// counts when it holds the main skin and the message file.
 // Thread: UI thread, at start-up.
 
 #include <string>
