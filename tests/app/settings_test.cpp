@@ -52,7 +52,7 @@ std::vector<std::string> FilesBelow(const fs::path& folder)
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char* name, std::optional<std::string> value)
+    ScopedEnv(const char* name, const std::optional<std::string>& value)
         : name_(name)
     {
         if (const char* old = std::getenv(name))
