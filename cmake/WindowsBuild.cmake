@@ -76,8 +76,9 @@ ExternalProject_Add(rd_host_standins
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRD_STANDINS_ONLY=ON -DRD_BUILD_GUI=OFF
         -DRD_BUILD_BENCHMARKS=OFF -DCMAKE_TOOLCHAIN_FILE=
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zt-standin vci-standin rdiag x-window-tool
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zt-standin vci-standin rdiag x-window-tool udp-peer
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${RD_HOST_BIN_DIR}/zt-standin ${RD_HOST_BIN_DIR}/vci-standin ${RD_HOST_BIN_DIR}/rdiag
+        ${RD_HOST_BIN_DIR}/udp-peer
         ${CMAKE_BINARY_DIR}/host/tests/x-window-tool)

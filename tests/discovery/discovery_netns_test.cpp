@@ -1,9 +1,12 @@
 // The discovery exchange with vci-standin across a veth pair between two private network
 // namespaces (the PC at 10.147.17.5/24 on zt0, the interface at 10.147.17.20/24), as on the joined
 // network. Needs root to create the namespaces; skipped with the reason otherwise. Each test makes
-// its own namespaces, so these tests may run in parallel with anything.
+// its own namespaces, so these tests may run in parallel with anything. In the Windows build the
+// test program runs under Wine in the PC namespace itself (with a Wine server of its own there),
+// and vci-standin is the Linux program in the remote one: on Windows the socket bound to the own
+// address hears the reply group too, and so it does under Wine on a veth interface (Wine binds it
+// to the wildcard address on that interface's device).
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <thread>
@@ -13,6 +16,7 @@
 #include "tests/discovery/standin_process.h"
 
 using discovery_test::LinesWith;
+using discovery_test::RdiagCommand;
 using discovery_test::StartStandin;
 using rd_test::ChildProcess;
 using rd_test::NetNamespacePair;
@@ -90,17 +94,18 @@ TEST_F(VethExchange, TwoInterfacesOnTwoOwnAddressesComeInOwnAddressOrder)
     ChildProcess& b = Standin(second, {"--addr", "10.147.18.20/24", "--label", "B", "--delay-ms", "500"});
 
     // rdiag is held still while both replies queue up, so one wait sees both (see the loopback test).
-    ChildProcess& rdiag
-        = net_.Start(net_.Pc(), {rd_test::BinDir() + "/rdiag", "discover", "10.147.18.5/24", "10.147.17.5/24"});
+    std::vector<std::string> command = RdiagCommand();
+    command.insert(command.end(), {"discover", "10.147.18.5/24", "10.147.17.5/24"});
+    ChildProcess& rdiag = net_.Start(net_.Pc(), command);
     ASSERT_GT(rdiag.Pid(), 0);
-    ASSERT_TRUE(a.WaitForLine("request from", 1000));
+    ASSERT_TRUE(a.WaitForLine("request from", 5000)); // rdiag.exe starts under Wine in about a second
     ASSERT_TRUE(b.WaitForLine("request from", 1000));
-    ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(rdiag.Pause());
     ASSERT_TRUE(LinesWith(a, "reply to").empty() && LinesWith(b, "reply to").empty()) << "held too late";
     ASSERT_TRUE(a.WaitForLine("reply to 239.255.1.2:6154", 1500));
     ASSERT_TRUE(b.WaitForLine("reply to 239.255.1.2:6154", 1500));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(kill(rdiag.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(rdiag.Resume());
     rdiag.DrainLines(3000);
     EXPECT_EQ(rdiag.Lines(), (std::vector<std::string> {"B\t10.147.18.20", "A\t10.147.17.20"}));
 

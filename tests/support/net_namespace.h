@@ -1,6 +1,10 @@
 #pragma once
 // Test support for network tests: child processes, and private network namespaces joined by a veth
-// pair. Linux only; used by tests, never by the program.
+// pair; used by tests, never by the program. On Linux the test makes both namespaces. In the
+// Windows build under Wine the test program already runs inside a PC namespace of its own, with
+// its own Wine server (Wine's server holds the sockets), made by tests/windows/wine_netns_run.sh:
+// it makes only the remote side, joined to its own namespace, and its children are Linux
+// processes started through Wine.
 //
 // Typical use in a test:
 //     if (auto why = rd_test::NamespaceUnavailableReason(); !why.empty())
@@ -21,16 +25,26 @@
 
 namespace rd_test {
 
-// Empty when this process may create network namespaces (root and the `ip` tool present), else a
-// one-line reason such as "needs root to create network namespaces", meant for GTEST_SKIP().
+// Empty when this process may create network namespaces (root and the `ip` tool present; under
+// Wine also a PC namespace of its own), else a one-line reason such as "needs root to create
+// network namespaces", meant for GTEST_SKIP().
 std::string NamespaceUnavailableReason();
+
+// The network namespace this process was started in when it is one of its own, which a pair then
+// uses as its PC side (under Wine: the one made for the test program); empty on Linux.
+std::string OwnNetworkNamespace();
+
+// A name prefix for new namespaces that no other process on this machine uses ("rdt<pid>n<k>").
+std::string NewNamespaceBase();
 
 // Directory of the built executables (RD_BIN_DIR, which every registered test gets), or "bin".
 std::string BinDir();
 
 // A child process started without a shell, optionally inside a named network namespace, with its
 // standard output on a pipe (standard error is inherited). Stopped by PID when destroyed. A child
-// that writes much must be read (ReadLine/DrainLines): a full pipe (64 KiB) blocks it.
+// that writes much must be read (ReadLine/DrainLines): a full pipe (64 KiB) blocks it. Under Wine
+// the child is a Linux process, its output goes to a file (standard error to another), and line
+// ends CR LF read as LF.
 class ChildProcess
 {
 public:
@@ -61,18 +75,26 @@ public:
     // when nothing was running. Safe to call twice.
     int Stop(int timeoutMs = 2000);
 
+    // Holds the child still (SIGSTOP) and lets it go on (SIGCONT); true when the signal was sent.
+    bool Pause();
+    bool Resume();
+
 private:
     pid_t pid_ = -1;
     int endStatus_ = -1;
     int out_ = -1;
     std::string pending_;
     std::vector<std::string> lines_;
+    std::string files_; // under Wine: the base name of the child's PID, output and status files
+    size_t readOffset_ = 0; // under Wine: how much of the output file has been read
 };
 
 // Two fresh namespaces, unique to this process ("rdt<pid>n<k>pc" and "rdt<pid>n<k>vci"), joined by a
 // veth pair: zt0 in the PC namespace with 10.147.17.5/24, eth0 in the remote namespace with
 // 10.147.17.20/24; multicast on at both ends, a 224.0.0.0/4 route on each, lo up in both.
-// The destructor stops every process started through Start() and deletes both namespaces.
+// The destructor stops every process started through Start() and deletes both namespaces. Where
+// the process has a namespace of its own (OwnNetworkNamespace), that one is the PC side: it is
+// kept, and the links the pair added to it are deleted instead.
 class NetNamespacePair
 {
 public:
@@ -108,14 +130,16 @@ public:
 private:
     void Destroy();
     std::string pc_;
+    bool ownPc_ = false; // pc_ is this process's own namespace: not deleted
+    std::vector<std::string> pcLinks_; // links added to pc_, deleted when it is kept
     std::string remote_;
     std::vector<std::string> extraRemotes_;
     std::list<ChildProcess> processes_;
 };
 
 // Moves the calling thread into a named network namespace for its lifetime, then back (an empty
-// name leaves the thread where it is). Sockets
-// created meanwhile stay in the namespace they were created in.
+// name leaves the thread where it is). Sockets created meanwhile stay in the namespace they were
+// created in. Under Wine no thread can move: only the process's own namespace can be "entered".
 class NetNamespaceEntry
 {
 public:

@@ -1,19 +1,76 @@
-// The namespace and child-process helpers in the Windows build. Network namespaces and Linux
-// children belong to the Linux side: under Wine a test asks NamespaceUnavailableReason() and skips
-// with its answer; the stand-ins a Windows test needs come from ZtStandinProcess.
+// The namespace and child-process helpers in the Windows build, under Wine. The test program runs
+// inside a PC namespace of its own with its own Wine server (tests/windows/wine_netns_run.sh puts
+// it there and names it in RD_WINE_NETNS); Linux commands and children are started through Wine
+// as /bin/sh scripts (unix_side.h) and report through files. Without that namespace every
+// namespace test skips with the reason.
 #include "tests/support/net_namespace.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "tests/support/windows/unix_side.h"
 
 namespace rd_test {
-
 namespace {
-    const char* const kNotHere = "network namespaces and Linux child processes are not available to a Windows test";
+
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+
+    std::atomic<int> namespaceCounter {0};
+
+    std::string Script(const std::vector<std::string>& argv)
+    {
+        std::string script;
+        for (const auto& arg : argv)
+            script += (script.empty() ? "" : " ") + ShellWord(arg);
+        return script;
+    }
+
+    std::string UnixFile(const std::string& files, const char* suffix)
+    {
+        return ShellWord(UnixPath(files + suffix));
+    }
+
+    bool Exists(const std::string& path)
+    {
+        std::error_code ignored;
+        return std::filesystem::exists(path, ignored);
+    }
+
+    // The shell's $? of the child turned into a status as waitpid reports it: exit code in the
+    // second byte, or the signal that ended it in the low bits.
+    int WaitStatusFromShell(int shellStatus)
+    {
+        return shellStatus > 128 ? shellStatus - 128 : (shellStatus & 0xff) << 8;
+    }
+
+} // namespace
+
+std::string OwnNetworkNamespace()
+{
+    const char* own = std::getenv("RD_WINE_NETNS");
+    return own != nullptr ? own : "";
 }
 
 std::string NamespaceUnavailableReason()
 {
-    return kNotHere;
+    if (OwnNetworkNamespace().empty())
+        return "needs root to create network namespaces; under Wine the test program must also run inside one of "
+               "its own with its own Wine server (tests/windows/wine_netns_run.sh does that as root)";
+    if (!RunCommand({"ip", "-V"}, milliseconds(5000).count()))
+        return "needs the ip tool (iproute2) to create network namespaces";
+    return {};
+}
+
+std::string NewNamespaceBase()
+{
+    return "rdt" + std::to_string(UnixProcessId()) + "n" + std::to_string(namespaceCounter.fetch_add(1));
 }
 
 std::string BinDir()
@@ -22,91 +79,182 @@ std::string BinDir()
     return dir != nullptr ? dir : ".";
 }
 
-ChildProcess::~ChildProcess() = default;
-
-bool ChildProcess::Start(const std::vector<std::string>&, const std::string&, std::string* error)
+bool RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output)
 {
-    if (error != nullptr)
-        *error = kNotHere;
-    return false;
+    return RunUnixCommand(Script(argv), milliseconds(timeoutMs), output) == 0;
+}
+
+// ---- ChildProcess: a Linux process started by a /bin/sh script that stays beside it ----
+// The script starts the child in the background with its output in files_.out (standard error in
+// files_.err), writes its PID to files_.pid, waits for it and writes its $? to files_.status. A
+// watcher beside it kills the child once this test program has gone, however it ended.
+
+ChildProcess::~ChildProcess()
+{
+    Stop();
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& netns, std::string* error)
+{
+    Stop();
+    static std::mt19937_64 random {std::random_device {}()};
+    files_ = (std::filesystem::temp_directory_path() / ("rd-child-" + std::to_string(random()))).string();
+    readOffset_ = 0;
+    pending_.clear();
+    lines_.clear();
+    std::string command = Script(argv);
+    if (!netns.empty() && netns != OwnNetworkNamespace())
+        command = "ip netns exec " + ShellWord(netns) + " " + command;
+    const std::string self = std::to_string(UnixProcessId());
+    const std::string script = "exec </dev/null >/dev/null 2>&1; cd / && " + command + " > " + UnixFile(files_, ".out")
+        + " 2> " + UnixFile(files_, ".err") + " </dev/null & c=$!; echo $c > " + UnixFile(files_, ".pid-tmp") + "; mv "
+        + UnixFile(files_, ".pid-tmp") + " " + UnixFile(files_, ".pid") + "; ( while kill -0 " + self
+        + " 2>/dev/null && kill -0 $c 2>/dev/null; do sleep 0.2; done; kill -0 " + self
+        + " 2>/dev/null || kill -9 $c 2>/dev/null ) </dev/null >/dev/null 2>&1 & wait $c; echo $? > "
+        + UnixFile(files_, ".status-tmp") + "; mv " + UnixFile(files_, ".status-tmp") + " "
+        + UnixFile(files_, ".status");
+    if (!RunUnixScript(script, milliseconds(0), false)) {
+        if (error != nullptr)
+            *error = "Wine did not start /bin/sh";
+        return false;
+    }
+    const auto deadline = Clock::now() + milliseconds(5000);
+    while (Clock::now() < deadline && !Exists(files_ + ".pid"))
+        std::this_thread::sleep_for(milliseconds(5));
+    std::ifstream in(files_ + ".pid");
+    int pid = -1;
+    in >> pid;
+    if (pid <= 0) {
+        if (error != nullptr)
+            *error = "the child's PID did not appear";
+        return false;
+    }
+    pid_ = pid;
+    return true;
 }
 
 bool ChildProcess::Running()
 {
-    return false;
+    return pid_ > 0 && !Exists(files_ + ".status");
 }
 
-bool ChildProcess::ReadLine(std::string&, int)
+bool ChildProcess::ReadLine(std::string& line, int timeoutMs)
 {
-    return false;
+    const auto deadline = Clock::now() + milliseconds(timeoutMs);
+    for (;;) {
+        auto newline = pending_.find('\n');
+        if (newline != std::string::npos) {
+            line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines_.push_back(line);
+            return true;
+        }
+        if (files_.empty())
+            return false;
+        const bool ended = Exists(files_ + ".status"); // before reading: nothing comes after it
+        std::ifstream in(files_ + ".out", std::ios::binary);
+        if (in) {
+            in.seekg(static_cast<std::streamoff>(readOffset_));
+            std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            readOffset_ += chunk.size();
+            pending_ += chunk;
+            if (!chunk.empty())
+                continue;
+        }
+        if (ended || Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
 }
 
-bool ChildProcess::WaitForLine(const std::string&, int, std::string*)
+bool ChildProcess::WaitForLine(const std::string& text, int timeoutMs, std::string* line)
 {
-    return false;
+    const auto deadline = Clock::now() + milliseconds(timeoutMs);
+    std::string next;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (!ReadLine(next, left > 0 ? static_cast<int>(left) : 0))
+            return false;
+        if (next.find(text) != std::string::npos) {
+            if (line != nullptr)
+                *line = next;
+            return true;
+        }
+    }
 }
 
-const std::vector<std::string>& ChildProcess::DrainLines(int)
+const std::vector<std::string>& ChildProcess::DrainLines(int timeoutMs)
 {
-    return lines_;
+    const auto deadline = Clock::now() + milliseconds(timeoutMs);
+    std::string next;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (!ReadLine(next, left > 0 ? static_cast<int>(left) : 0))
+            return lines_;
+    }
 }
 
-int ChildProcess::Stop(int)
+int ChildProcess::Stop(int timeoutMs)
 {
-    return -1;
+    int status = -1;
+    if (pid_ > 0) {
+        const std::string pid = std::to_string(pid_);
+        auto waitForStatus = [&](int ms) {
+            const auto deadline = Clock::now() + milliseconds(ms);
+            while (Clock::now() < deadline && !Exists(files_ + ".status"))
+                std::this_thread::sleep_for(milliseconds(5));
+            return Exists(files_ + ".status");
+        };
+        if (!Exists(files_ + ".status")) {
+            RunUnixCommand("kill " + pid + " 2>/dev/null", milliseconds(5000));
+            if (!waitForStatus(timeoutMs)) {
+                RunUnixCommand("kill -9 " + pid + " 2>/dev/null", milliseconds(5000));
+                waitForStatus(3000);
+            }
+        }
+        std::ifstream in(files_ + ".status");
+        int shellStatus = -1;
+        if (in >> shellStatus)
+            status = WaitStatusFromShell(shellStatus);
+        pid_ = -1;
+    }
+    if (!files_.empty()) {
+        std::error_code ignored;
+        for (const char* suffix : {".out", ".err", ".pid", ".status"})
+            std::filesystem::remove(files_ + suffix, ignored);
+        files_.clear();
+    }
+    return status;
 }
 
-NetNamespacePair::~NetNamespacePair() = default;
-
-bool NetNamespacePair::Create(std::string* error)
+bool ChildProcess::Pause()
 {
-    if (error != nullptr)
-        *error = kNotHere;
-    return false;
+    return pid_ > 0 && RunUnixCommand("kill -STOP " + std::to_string(pid_), milliseconds(5000)) == 0;
 }
 
-std::string NetNamespacePair::AddRemote(const std::string&, const std::string&, const std::string&, std::string* error)
+bool ChildProcess::Resume()
 {
-    if (error != nullptr)
-        *error = kNotHere;
-    return {};
+    return pid_ > 0 && RunUnixCommand("kill -CONT " + std::to_string(pid_), milliseconds(5000)) == 0;
 }
 
-bool NetNamespacePair::Ip(const std::string&, const std::vector<std::string>&, std::string* error)
-{
-    if (error != nullptr)
-        *error = kNotHere;
-    return false;
-}
+// ---- A Windows program's threads cannot change namespace: only its own counts as entered ----
 
-ChildProcess& NetNamespacePair::Start(const std::string&, const std::vector<std::string>&)
+NetNamespaceEntry::NetNamespaceEntry(const std::string& netns)
 {
-    return NewProcess();
-}
-
-ChildProcess& NetNamespacePair::NewProcess()
-{
-    processes_.emplace_back();
-    return processes_.back();
-}
-
-void NetNamespacePair::Destroy() { }
-
-NetNamespaceEntry::NetNamespaceEntry(const std::string&)
-    : error_(kNotHere)
-{
+    if (netns.empty())
+        return;
+    if (netns == OwnNetworkNamespace())
+        entered_ = true;
+    else
+        error_ = "under Wine a thread cannot move to another network namespace (" + netns
+            + "); only the program's own (" + OwnNetworkNamespace() + ") can be used";
 }
 
 NetNamespaceEntry::~NetNamespaceEntry() = default;
 
 IsolatedLoopback::IsolatedLoopback() = default;
 IsolatedLoopback::~IsolatedLoopback() = default;
-
-bool RunCommand(const std::vector<std::string>&, int, std::string* output)
-{
-    if (output != nullptr)
-        *output = kNotHere;
-    return false;
-}
 
 } // namespace rd_test

@@ -25,83 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/windows/unix_side.h"
 #include "tests/support/zt_standin_request.h"
-
-namespace rd_test {
-
-// The Unix path of a Windows path, as Wine maps it; empty outside Wine.
-inline std::string UnixPath(const std::filesystem::path& path)
-{
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    static const auto kToUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (kToUnix == nullptr)
-        return {};
-    char* unix = kToUnix(std::filesystem::absolute(path).wstring().c_str());
-    if (unix == nullptr)
-        return {};
-    std::string text = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return text;
-}
-
-// This program's process ID on the Linux side (Wine's process IDs are its own).
-inline int UnixProcessId()
-{
-    std::ifstream stat("Z:\\proc\\self\\stat");
-    int pid = -1;
-    stat >> pid;
-    return pid;
-}
-
-// A word for /bin/sh, in single quotes.
-inline std::string ShellWord(const std::string& word)
-{
-    std::string quoted = "'";
-    for (char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs a /bin/sh script as a Linux process and waits (bounded) until it has run to its end, which
-// it marks by writing a file. The script must not contain double quotes or backslashes (it travels
-// inside one double-quoted Windows command-line argument). False when it did not end in time.
-inline bool RunUnixScript(const std::string& script, std::chrono::milliseconds timeout, bool wait = true)
-{
-    static std::mt19937_64 random {std::random_device {}()};
-    const std::filesystem::path done
-        = std::filesystem::temp_directory_path() / ("rd-sh-done-" + std::to_string(random()));
-    std::string full = script;
-    if (wait)
-        full += "; echo done > " + ShellWord(UnixPath(done));
-    std::wstring commandLine = L"Z:\\bin\\sh -c \"";
-    for (char c : full)
-        commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    commandLine += L"\"";
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    if (process.hProcess != nullptr)
-        CloseHandle(process.hProcess);
-    if (process.hThread != nullptr)
-        CloseHandle(process.hThread);
-    if (!wait)
-        return true;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(done)) {
-            std::error_code ignored;
-            std::filesystem::remove(done, ignored);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-} // namespace rd_test
 
 class ZtStandinProcess
 {
