@@ -1,7 +1,8 @@
 // The discovery stage: addressFromCidr, the choice of the chat's own address, and passes against
 // vci-standin across a veth pair in private network namespaces (needs root), also driven by the
 // worker as a whole session; plus the pacing and the stop of the passes, on addresses that
-// cannot be bound (no root needed).
+// cannot be bound (no root needed). In the Windows build the test program runs under Wine inside
+// the PC namespace itself, and the stand-ins are the Linux programs (tests/support/net_namespace.h).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "session/discovery_stage.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/test_platform.h"
 
 using namespace std::chrono_literals;
 
@@ -93,10 +95,12 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
     std::this_thread::sleep_for(1500ms);
     before = window_.WorkerCpuTime();
     long wakeups = window_.WorkerWakeups();
-    ASSERT_GE(wakeups, 0);
+    ASSERT_TRUE(rd_test::kOnWindows || wakeups >= 0);
     std::this_thread::sleep_for(2s);
     EXPECT_LT(window_.WorkerCpuTime() - before, 20ms) << "passes go on while there is no own address";
-    EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
+    // Windows keeps no count of a thread's wake-ups: there the CPU time above has to tell.
+    if (!rd_test::kOnWindows)
+        EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
     EXPECT_EQ(window_.Log().size(), 6u) << "failed passes write no log line; the disconnect writes one";
 }
 
@@ -122,11 +126,11 @@ protected:
         ASSERT_TRUE(net_.Create(&error)) << error;
     }
 
-    // Starts a vci-standin in the remote namespace and waits until it listens.
+    // Starts a vci-standin in the remote namespace (or netns) and waits until it listens.
     void StartInterface(const std::string& address, const std::string& label, int delayMs = 0,
-                        const std::string& reply = "group")
+                        const std::string& reply = "group", const std::string& netns = {})
     {
-        auto& vci = net_.Start(net_.Remote(),
+        auto& vci = net_.Start(netns.empty() ? net_.Remote() : netns,
                                {rd_test::BinDir() + "/vci-standin", "--addr", address, "--label", label, "--delay-ms",
                                 std::to_string(delayMs), "--reply", reply});
         ASSERT_GT(vci.Pid(), 0);
@@ -140,11 +144,21 @@ protected:
 TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoesToTheChat)
 {
     // One interface per own address, each answering only its own subnet by unicast, so that each
-    // reply arrives on its own socket.
-    ASSERT_TRUE(net_.Ip(net_.Pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
-    ASSERT_TRUE(net_.Ip(net_.Remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
+    // reply arrives on its own socket. The PC's two addresses are on one interface; under Wine on
+    // two (a second veth pair to a second remote side): Wine binds a datagram socket given an
+    // address to the wildcard address on that address's interface, so two addresses of one
+    // interface share what their sockets hear, and both send from the interface's first address.
+    std::string second = net_.Remote();
+    if (rd_test::UnderWine()) {
+        std::string error;
+        second = net_.AddRemote("zt1", "10.147.18.5/24", "10.147.18.20/24", &error);
+        ASSERT_FALSE(second.empty()) << error;
+    } else {
+        ASSERT_TRUE(net_.Ip(net_.Pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
+        ASSERT_TRUE(net_.Ip(net_.Remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
+    }
     StartInterface("10.147.17.20/24", "VCI-one", 100, "unicast");
-    StartInterface("10.147.18.20/24", "VCI-two", 100, "unicast");
+    StartInterface("10.147.18.20/24", "VCI-two", 100, "unicast", second);
 
     RecordingSessionWindow window;
     ChatChannel chat;
@@ -230,7 +244,8 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     long wakeups = window.WorkerWakeups();
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(window.WorkerCpuTime() - before, 20ms);
-    EXPECT_EQ(window.WorkerWakeups(), wakeups) << "passes go on after the disconnect";
+    if (!rd_test::kOnWindows) // no count of wake-ups there: the CPU time above has to tell
+        EXPECT_EQ(window.WorkerWakeups(), wakeups) << "passes go on after the disconnect";
     ASSERT_TRUE(window.StopWorker(5s));
     window.chatChannel = nullptr;
 }

@@ -52,20 +52,28 @@ inline std::string ShellWord(const std::string& word)
 }
 
 // Runs a /bin/sh script as a Linux process and waits (bounded) until it has run to its end, which
-// it marks by writing a file. The script must not contain double quotes or backslashes (it travels
-// inside one double-quoted Windows command-line argument). False when it did not end in time.
+// it marks by writing a file. The script travels in a file of its own (removed by the script as it
+// begins), so that its bytes reach the shell as they are whatever the locale: Wine would recode a
+// command line. False when it could not be started, or did not end in time.
 inline bool RunUnixScript(const std::string& script, std::chrono::milliseconds timeout, bool wait = true)
 {
     static std::mt19937_64 random {std::random_device {}()};
-    const std::filesystem::path done
-        = std::filesystem::temp_directory_path() / ("rd-sh-done-" + std::to_string(random()));
-    std::string full = script;
+    const std::string name = "rd-sh-" + std::to_string(random());
+    const std::filesystem::path done = std::filesystem::temp_directory_path() / (name + ".done");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (name + ".sh");
+    const std::string unixFile = UnixPath(file);
+    std::string full = "rm -f " + ShellWord(unixFile) + "\n" + script;
     if (wait)
-        full += "; echo done > " + ShellWord(UnixPath(done));
-    std::wstring commandLine = L"Z:\\bin\\sh -c \"";
-    for (char c : full)
+        full += "\necho done > " + ShellWord(UnixPath(done));
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << full << "\n";
+        if (!out)
+            return false;
+    }
+    std::wstring commandLine = L"Z:\\bin\\sh ";
+    for (char c : unixFile) // a path in the Windows temporary folder: ASCII
         commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    commandLine += L"\"";
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
@@ -91,7 +99,7 @@ inline bool RunUnixScript(const std::string& script, std::chrono::milliseconds t
 
 // Runs a /bin/sh script as a Linux process, waits (bounded) for its end and returns its exit
 // status (0..255), with what it wrote to standard output and standard error in *output when given;
-// -1 when it could not be started or did not end within timeout. Same quoting rule as RunUnixScript.
+// -1 when it could not be started or did not end within timeout.
 inline int RunUnixCommand(const std::string& script, std::chrono::milliseconds timeout, std::string* output = nullptr)
 {
     static std::mt19937_64 random {std::random_device {}()};
