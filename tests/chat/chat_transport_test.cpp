@@ -1,5 +1,9 @@
 // The chat transport thread with real sockets on loopback: PC at 127.A.B.1, peer at 127.A.B.2,
 // a stranger at 127.A.B.3 (see udp_test_peer.h). Every test binds port 12345 (RESOURCE_LOCK).
+// Under Wine the transport's sockets cannot share a namespace with the peer's (Wine binds a
+// socket given a unicast address to the wildcard address, and on loopback sends from 127.0.0.1):
+// there the test program is the PC in a namespace of its own (10.147.17.5) and the peer's sockets
+// are a Linux process's across a veth pair (10.147.17.20, the stranger 10.147.17.21); needs root.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,11 +19,13 @@
 #include "platform/thread.h"
 #include "tests/chat/recording_chat_window.h"
 #include "tests/chat/udp_test_peer.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
-using chat_test::LoopbackAddress;
 using chat_test::OpenDescriptors;
+using chat_test::PeerSide;
+using chat_test::PeerSocket;
 using chat_test::UdpPeer;
 using Bytes = std::vector<unsigned char>;
 
@@ -42,7 +48,11 @@ protected:
     // The program starts the networking environment (Winsock on Windows) before any socket.
     void SetUp() override
     {
+        if (auto why = PeerSide::SkipReason(); !why.empty())
+            GTEST_SKIP() << why;
         ASSERT_TRUE(NetworkEnvironmentStart());
+        std::string error;
+        ASSERT_TRUE(side_.Start(&error)) << error;
         ASSERT_TRUE(peer_.Bind(peerAddress_, kChatPort)) << "the peer's port is taken";
     }
     void TearDown() override
@@ -50,6 +60,7 @@ protected:
         if (thread_)
             thread_->Stop();
         peer_.Close();
+        side_.Stop();
         NetworkEnvironmentEnd();
     }
 
@@ -91,13 +102,26 @@ protected:
         return channel_.sendQueue.size();
     }
     bool ThreadRunning() { return WaitForSingleObject(thread_->Handle(), 0) == WAIT_TIMEOUT; }
+    // An own address at which the transport's binds fail, while blocker stays bound: one on no
+    // interface of this machine (192.0.2.1, for documentation). Wine binds any address it is given
+    // (one on no interface to the wildcard address), so under Wine the chat port of the PC's
+    // address is held by blocker without address reuse instead: the sending socket binds, and
+    // every try of the receiving one fails.
+    std::string UnbindableAddress(UdpPeer& blocker)
+    {
+        if (!rd_test::UnderWine())
+            return "192.0.2.1";
+        EXPECT_TRUE(blocker.Bind(pcAddress_, kChatPort));
+        return pcAddress_;
+    }
 
-    const std::string pcAddress_ = LoopbackAddress(1);
-    const std::string peerAddress_ = LoopbackAddress(2);
-    const std::string strangerAddress_ = LoopbackAddress(3);
+    PeerSide side_;
+    const std::string pcAddress_ = side_.PcAddress();
+    const std::string peerAddress_ = side_.PeerAddress();
+    const std::string strangerAddress_ = side_.StrangerAddress();
     ChatChannel channel_;
     RecordingChatWindow window_;
-    UdpPeer peer_;
+    PeerSocket peer_ {side_};
     std::unique_ptr<ChatTransportThread> thread_;
 };
 
@@ -153,7 +177,8 @@ TEST_F(ChatTransportTest, DatagramsFromAnyOtherAddressAreNotShown)
 {
     StartThread();
     Connect();
-    UdpPeer stranger, own;
+    PeerSocket stranger {side_};
+    UdpPeer own;
     ASSERT_TRUE(stranger.Bind(strangerAddress_, 0));
     ASSERT_TRUE(own.Bind(pcAddress_, 0)); // the PC's own address, another port
     ASSERT_TRUE(stranger.SendTo(Message(L"s", L"stranger"), pcAddress_, kChatPort));
@@ -282,7 +307,7 @@ TEST_F(ChatTransportTest, SentDatagramsAreNotReportedAsFailures)
 
 // The transport is held in the append of a first datagram while the window turns backed up and
 // more datagrams queue; released, it reads them all in one go: one query each, one at the end.
-void QueueWhileBackedUp(RecordingChatWindow& window, UdpPeer& peer, const std::string& pc,
+void QueueWhileBackedUp(RecordingChatWindow& window, PeerSocket& peer, const std::string& pc,
                         const std::vector<const wchar_t*>& texts)
 {
     window.HoldAppends();
@@ -364,8 +389,9 @@ TEST_F(ChatTransportTest, AFailedStartClosesWhatItOpenedAndTheNextStartTriesAgai
 
 TEST_F(ChatTransportTest, AnAddressThatCannotBeBoundIsRetriedAboutNineSecondsThenIdle)
 {
+    UdpPeer blocker;
     StartThread(); // 30 tries, 300 ms apart
-    channel_.localAddress = "192.0.2.1"; // on no interface of this machine: every bind fails
+    channel_.localAddress = UnbindableAddress(blocker);
     channel_.peerAddress = peerAddress_;
     const auto begin = std::chrono::steady_clock::now();
     SetEvent(channel_.startEvent);
@@ -373,13 +399,15 @@ TEST_F(ChatTransportTest, AnAddressThatCannotBeBoundIsRetriedAboutNineSecondsThe
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(elapsed, std::chrono::milliseconds(29 * 300)) << "fewer than 30 tries";
     EXPECT_EQ(window_.ButtonStates(), std::vector<bool> {false});
+    blocker.Close();
     Connect();
 }
 
 TEST_F(ChatTransportTest, QuitEndsTheThreadDuringTheBindRetries)
 {
+    UdpPeer blocker;
     StartThread();
-    channel_.localAddress = "192.0.2.1";
+    channel_.localAddress = UnbindableAddress(blocker);
     channel_.peerAddress = peerAddress_;
     SetEvent(channel_.startEvent);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -416,18 +444,23 @@ TEST_F(ChatTransportTest, AfterAFailedFetchTheOpenPairStillSendsAndTheNextStartR
 }
 
 // Two transports talk to each other: a text too long for one datagram is split by the sender and
-// shown in order, piece by piece, by the receiver.
+// shown in order, piece by piece, by the receiver. In the Windows build the peer's address is in
+// another namespace, where no transport of this program can be: the peer's socket receives the
+// datagrams there, and the receiving side's decoding (ShowChatDatagram) shows them here.
 TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFormat)
 {
-    peer_.Close();
     ChatChannel farChannel;
     RecordingChatWindow farWindow;
-    ChatTransportThread farTransport(farChannel, farWindow);
-    ASSERT_TRUE(farTransport.Start());
-    farChannel.localAddress = peerAddress_;
-    farChannel.peerAddress = pcAddress_;
-    SetEvent(farChannel.startEvent);
-    ASSERT_TRUE(farWindow.WaitForButtonStates(1, kWaitMs));
+    std::unique_ptr<ChatTransportThread> farTransport;
+    if (!rd_test::kOnWindows) {
+        peer_.Close();
+        farTransport = std::make_unique<ChatTransportThread>(farChannel, farWindow);
+        ASSERT_TRUE(farTransport->Start());
+        farChannel.localAddress = peerAddress_;
+        farChannel.peerAddress = pcAddress_;
+        SetEvent(farChannel.startEvent);
+        ASSERT_TRUE(farWindow.WaitForButtonStates(1, kWaitMs));
+    }
     StartThread();
     Connect();
 
@@ -436,6 +469,12 @@ TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFor
         text.push_back(static_cast<wchar_t>(L'a' + i % 26));
     const size_t datagrams = QueueChatMessage(channel_, L"node", text);
     ASSERT_EQ(datagrams, 6u); // 505 text units per datagram
+    for (size_t i = 0; rd_test::kOnWindows && i < datagrams; ++i) {
+        auto got = peer_.Receive(kWaitMs);
+        ASSERT_TRUE(got.has_value()) << "datagram " << i;
+        ASSERT_LE(got->bytes.size(), kChatReceiveBufferSize);
+        ShowChatDatagram(farWindow, got->bytes.data(), got->bytes.size());
+    }
     ASSERT_TRUE(farWindow.WaitForAppends(2 * datagrams, kWaitMs));
     std::wstring joined;
     auto shown = farWindow.PeerTexts();
@@ -444,7 +483,8 @@ TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFor
         joined += shown[i + 1].substr(0, shown[i + 1].size() - 1);
     }
     EXPECT_EQ(joined, text);
-    farTransport.Stop();
+    if (farTransport)
+        farTransport->Stop();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Test helpers for the chat on loopback: per-process loopback addresses, a plain UDP socket that
-// plays the peer, and a count of this process's open descriptors (handles on Windows, where a
-// socket is one). Written with the calls Winsock and BSD sockets share.
+// Test helpers for the chat: per-process loopback addresses, a plain UDP socket of this process,
+// the peer's side (PeerSide, PeerSocket: on Linux this process's sockets on loopback; under Wine
+// udp-peer's, see remote_udp_peer.h), and a count of this process's open descriptors (handles on
+// Windows, where a socket is one). Written with the calls Winsock and BSD sockets share.
 
 #ifdef _WIN32
 #include <windows.h>
@@ -135,4 +136,29 @@ private:
     SOCKET fd_ = INVALID_SOCKET;
 };
 
+#ifndef _WIN32
+// The peer's side on Linux: sockets of this process on loopback addresses of its own, the PC at
+// 127.A.B.1, the peer at 127.A.B.2, a stranger at 127.A.B.3.
+class PeerSide
+{
+public:
+    static std::string SkipReason() { return {}; }
+    bool Start(std::string*) { return true; }
+    void Stop() { }
+    std::string PcAddress() const { return LoopbackAddress(1); }
+    std::string PeerAddress() const { return LoopbackAddress(2); }
+    std::string StrangerAddress() const { return LoopbackAddress(3); }
+};
+
+class PeerSocket : public UdpPeer
+{
+public:
+    explicit PeerSocket(PeerSide&) { }
+};
+#endif
+
 } // namespace chat_test
+
+#ifdef _WIN32
+#include "tests/chat/remote_udp_peer.h"
+#endif

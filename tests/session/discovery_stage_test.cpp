@@ -95,12 +95,11 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
     std::this_thread::sleep_for(1500ms);
     before = window_.WorkerCpuTime();
     long wakeups = window_.WorkerWakeups();
+    // Windows keeps no count of a thread's wake-ups (-1 before and after): there the CPU time has to tell.
     ASSERT_TRUE(rd_test::kOnWindows || wakeups >= 0);
     std::this_thread::sleep_for(2s);
     EXPECT_LT(window_.WorkerCpuTime() - before, 20ms) << "passes go on while there is no own address";
-    // Windows keeps no count of a thread's wake-ups: there the CPU time above has to tell.
-    if (!rd_test::kOnWindows)
-        EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
+    EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
     EXPECT_EQ(window_.Log().size(), 6u) << "failed passes write no log line; the disconnect writes one";
 }
 
@@ -244,8 +243,7 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     long wakeups = window.WorkerWakeups();
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(window.WorkerCpuTime() - before, 20ms);
-    if (!rd_test::kOnWindows) // no count of wake-ups there: the CPU time above has to tell
-        EXPECT_EQ(window.WorkerWakeups(), wakeups) << "passes go on after the disconnect";
+    EXPECT_EQ(window.WorkerWakeups(), wakeups) << "passes go on after the disconnect"; // -1 twice on Windows
     ASSERT_TRUE(window.StopWorker(5s));
     window.chatChannel = nullptr;
 }

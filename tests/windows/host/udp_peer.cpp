@@ -42,11 +42,11 @@ bool Endpoint(const std::string& address, int port, sockaddr_in& out)
 
 std::string Hex(const unsigned char* bytes, size_t length)
 {
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
     }
     return out.empty() ? "-" : out;
 }
