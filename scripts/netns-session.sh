@@ -140,24 +140,8 @@ hold() {
         ip -n "$ns" route add 224.0.0.0/4 dev "$dev"
     done
 
-    # The mount namespace lives as long as its holder, a sleeping process inside both namespaces.
-    local setup
-    setup="set -e
-        mount --make-rprivate /
-        mount -t tmpfs -o mode=0755 rd-overlay '$RUN_DIR/ovl'
-        mkdir '$RUN_DIR/ovl/upper' '$RUN_DIR/ovl/work'
-        mount -t overlay overlay -o 'lowerdir=/var/lib,upperdir=$RUN_DIR/ovl/upper,workdir=$RUN_DIR/ovl/work' /var/lib
-        mkdir -p /var/lib/zerotier-one
-        mount --bind '$RUN_DIR/zt-home' /var/lib/zerotier-one
-        mount -t sysfs sysfs /sys
-        if [ -n '$x11_dir' ]; then mount --bind '$x11_dir' /tmp/.X11-unix; fi
-        touch '$RUN_DIR/mounts.ready'
-        exec sleep infinity"
-    rm -f "$RUN_DIR/mounts.ready"
-    nsenter --net="/run/netns/$NS_PC" unshare --mount --propagation private -- bash -c "$setup" \
-        >"$RUN_DIR/holder.log" 2>&1 &
-    HOLDER_PID=$!
-    wait_for 10 "the PC side's mount namespace" test -f "$RUN_DIR/mounts.ready"
+    # The PC side's mount namespace, held by a sleeping process: the service's home at /var/lib/zerotier-one.
+    start_pc_holder "$NS_PC" "$RUN_DIR/zt-home" "$x11_dir"
 
     in_pc ip link show zt0 >/dev/null || die "the PC side does not see zt0"
 

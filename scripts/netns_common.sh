@@ -111,5 +111,30 @@ hold_while_running() { # hold_while_running PARENT PID...
     done
 }
 
+# Starts the PC side's holder: a sleeping process in network namespace NS and in a mount namespace
+# of its own where /var/lib is an overlay (in RUN_DIR/ovl) and HOME is bound at
+# /var/lib/zerotier-one, with the namespace's own /sys; X11_DIR (if given) is bound at
+# /tmp/.X11-unix. The mount namespace lives as long as the holder (HOLDER_PID).
+start_pc_holder() { # start_pc_holder NS HOME [X11_DIR]
+    local ns="$1" home="$2" x11_dir="${3:-}" setup
+    mkdir -p "$RUN_DIR/ovl"
+    setup="set -e
+        mount --make-rprivate /
+        mount -t tmpfs -o mode=0755 rd-overlay '$RUN_DIR/ovl'
+        mkdir '$RUN_DIR/ovl/upper' '$RUN_DIR/ovl/work'
+        mount -t overlay overlay -o 'lowerdir=/var/lib,upperdir=$RUN_DIR/ovl/upper,workdir=$RUN_DIR/ovl/work' /var/lib
+        mkdir -p /var/lib/zerotier-one
+        mount --bind '$home' /var/lib/zerotier-one
+        mount -t sysfs sysfs /sys
+        if [ -n '$x11_dir' ]; then mount --bind '$x11_dir' /tmp/.X11-unix; fi
+        touch '$RUN_DIR/mounts.ready'
+        exec sleep infinity"
+    rm -f "$RUN_DIR/mounts.ready"
+    nsenter --net="/run/netns/$ns" unshare --mount --propagation private -- bash -c "$setup" \
+        >"$RUN_DIR/holder.log" 2>&1 &
+    HOLDER_PID=$!
+    wait_for 10 "the PC side's mount namespace" test -f "$RUN_DIR/mounts.ready"
+}
+
 # The usage is the comment at the top of the calling script.
 usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }

@@ -198,23 +198,8 @@ hold() {
         write_planet "$RUN_DIR/r-home/identity.public" "$UNDERLAY_PREFIX.1" "$RUN_DIR/$node-home/planet"
     done
 
-    # The PC side's mount namespace, held by a sleeping process: PC's home at /var/lib/zerotier-one.
-    local setup
-    setup="set -e
-        mount --make-rprivate /
-        mount -t tmpfs -o mode=0755 rz-overlay '$RUN_DIR/ovl'
-        mkdir '$RUN_DIR/ovl/upper' '$RUN_DIR/ovl/work'
-        mount -t overlay overlay -o 'lowerdir=/var/lib,upperdir=$RUN_DIR/ovl/upper,workdir=$RUN_DIR/ovl/work' /var/lib
-        mkdir -p /var/lib/zerotier-one
-        mount --bind '$RUN_DIR/pc-home' /var/lib/zerotier-one
-        mount -t sysfs sysfs /sys
-        touch '$RUN_DIR/mounts.ready'
-        exec sleep infinity"
-    rm -f "$RUN_DIR/mounts.ready"
-    nsenter --net="/run/netns/$NS_PC" unshare --mount --propagation private -- bash -c "$setup" \
-        >"$RUN_DIR/holder.log" 2>&1 &
-    HOLDER_PID=$!
-    wait_for 10 "the PC side's mount namespace" test -f "$RUN_DIR/mounts.ready"
+    # The PC side's mount namespace, held by a sleeping process: the service's home at /var/lib/zerotier-one.
+    start_pc_holder "$NS_PC" "$RUN_DIR/pc-home"
 
     R_PID="" PC_PID="" VCI_PID=""
     ip netns exec "$NS_R" "$zerotier" -U "$RUN_DIR/r-home" >"$RUN_DIR/r.log" 2>&1 &
