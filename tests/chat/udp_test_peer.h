@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/winsock.h"
+#include "tests/support/received_datagram.h"
 
 namespace chat_test {
 
@@ -63,12 +64,7 @@ inline int OpenDescriptors()
 #endif
 }
 
-struct Received
-{
-    std::vector<unsigned char> bytes;
-    std::string from;
-    unsigned short fromPort = 0;
-};
+using Received = rd_test::ReceivedDatagram;
 
 // A UDP socket bound to address:port (port 0: any), without address reuse unless asked, so that
 // a successful bind also shows that nobody else holds the port.
