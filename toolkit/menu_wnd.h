@@ -37,6 +37,10 @@ public:
     void Notify(TNotifyUI& msg) override;
 
 private:
+    // WM_CREATE: builds the menu's skin into the window and receives its notifications; null
+    // (the window is not made) when the skin cannot be read.
+    CControlUI* BuildMenu();
+
     CPaintManagerUI paintManager_;
     HWND parent_ = nullptr;
     CDuiString xml_;

@@ -3,6 +3,9 @@
 // attributes (caption area, round corners, initial size), and the process-wide toolkit services
 // (instance and resource paths, the message loop, the multi-language string store).
 //
+// Backends: paint_manager_ui.cpp holds what both share (tree search, receivers, window
+// attributes, string store); qt/ and windows/paint_manager_ui.cpp the window and its drawing.
+//
 // Threads: the tree is built and changed on the UI thread. FindControl by name may be called from
 // any thread while the window lives (the tree is not changed after AttachDialog). Notifications
 // are delivered on the UI thread. The static path and string-store functions are safe from any
@@ -43,6 +46,9 @@ public:
 };
 
 struct PaintManagerPrivate;
+namespace toolkit {
+struct PaintManagerState;
+} // namespace toolkit
 
 class CPaintManagerUI
 {
@@ -121,6 +127,8 @@ public:
     static bool GetMultiLanguageString(int id, CDuiString& text);
 
     PaintManagerPrivate* GetPrivate() const { return d_.get(); } // toolkit internal
+    // Toolkit internal: the part of the private state both backends share.
+    toolkit::PaintManagerState& State() const;
 
 private:
     std::unique_ptr<PaintManagerPrivate> d_;

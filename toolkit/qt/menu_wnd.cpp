@@ -1,3 +1,4 @@
+// CMenuWnd in the Qt backend: a top-most pop-up sized to its items and kept on the work area.
 #include "toolkit/menu_wnd.h"
 
 #include <QLayout>
@@ -8,34 +9,11 @@
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/controls/menu_element_ui.h"
-#include "toolkit/dialog_builder.h"
 #include "toolkit/qt/toolkit_app.h"
 #include "toolkit/qt/window_access.h"
 #include "toolkit/qt/window_record.h"
 
 using namespace toolkit;
-
-namespace {
-INotifyUI* g_menuReceiver = nullptr;
-} // namespace
-
-CMenuWnd::CMenuWnd(HWND hParent)
-    : parent_(hParent)
-{
-}
-
-CMenuWnd::~CMenuWnd() = default;
-
-void CMenuWnd::SetMenuReceiver(INotifyUI* receiver)
-{
-    g_menuReceiver = receiver;
-}
-
-void CMenuWnd::AddReceiver(INotifyUI* receiver)
-{
-    if (receiver != nullptr)
-        receivers_.push_back(receiver);
-}
 
 void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR pSkinType, POINT point)
 {
@@ -52,16 +30,6 @@ void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR pSkinType, POINT point
     ::ShowWindow(m_hWnd, SW_SHOW);
 }
 
-LPCTSTR CMenuWnd::GetWindowClassName() const
-{
-    return L"UIMenuWnd";
-}
-
-UINT CMenuWnd::GetClassStyle() const
-{
-    return CS_DBLCLKS;
-}
-
 LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
@@ -70,14 +38,9 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (record)
             record->popup = true;
         ApplyWindowFlags(record);
-        paintManager_.Init(m_hWnd);
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &paintManager_);
-        if (root == nullptr || !paintManager_.AttachDialog(root)) {
-            delete root;
+        CControlUI* root = BuildMenu();
+        if (root == nullptr)
             return -1;
-        }
-        paintManager_.AddNotifier(this);
         if (record && record->widget) {
             QWidget* w = record->widget;
             SIZE size = paintManager_.GetInitSize();
@@ -123,20 +86,4 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (paintManager_.MessageHandler(uMsg, wParam, lParam, lRes))
         return lRes;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-}
-
-void CMenuWnd::OnFinalMessage(HWND)
-{
-    delete this;
-}
-
-void CMenuWnd::Notify(TNotifyUI& msg)
-{
-    const std::vector<INotifyUI*> receivers = receivers_;
-    if (g_menuReceiver != nullptr)
-        g_menuReceiver->Notify(msg);
-    for (INotifyUI* receiver : receivers)
-        receiver->Notify(msg);
-    if (msg.sType == DUI_MSGTYPE_ITEMCLICK)
-        Close(0);
 }

@@ -1,3 +1,5 @@
+// CPaintManagerUI in the Qt backend: the control tree shown as widgets in the window, notifications
+// from the Qt event loop, the process-wide application object.
 #include "toolkit/paint_manager_ui.h"
 
 #include <QApplication>
@@ -12,11 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/control_ui.h"
-#include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
+#include "toolkit/paint_manager_state.h"
 #include "toolkit/qt/control_private.h"
 #include "toolkit/qt/native_window.h"
 #include "toolkit/qt/toolkit_app.h"
@@ -25,36 +26,14 @@
 
 using namespace toolkit;
 
-struct PaintManagerPrivate
+// The Qt backend's part of a paint manager: the receiver of its queued "windowinit".
+struct PaintManagerPrivate : toolkit::PaintManagerState
 {
-    HWND hwnd = nullptr;
-    CControlUI* root = nullptr;
-    std::vector<INotifyUI*> notifiers;
-    RECT caption;
-    SIZE roundCorner;
-    SIZE initSize;
-    SIZE minInfo;
-    std::wstring defaultButton;
-    std::wstring cancelButton;
     std::unique_ptr<QObject> agent = std::make_unique<QObject>();
-    bool windowInitSent = false;
 };
 
 namespace {
 HINSTANCE g_instance = nullptr;
-
-CControlUI* FindByName(CControlUI* control, const wchar_t* name)
-{
-    if (control == nullptr)
-        return nullptr;
-    if (control->GetName() == name)
-        return control;
-    if (auto* container = dynamic_cast<CContainerUI*>(control))
-        for (int i = 0; i < container->GetCount(); ++i)
-            if (CControlUI* found = FindByName(container->GetItemAt(i), name))
-                return found;
-    return nullptr;
-}
 
 // Lays out the whole tree now, outside in, instead of on the layout requests still queued.
 void ActivateLayouts(QWidget* top)
@@ -66,35 +45,26 @@ void ActivateLayouts(QWidget* top)
             child->layout()->activate();
 }
 
-void SetManagerOfTree(CControlUI* control, CPaintManagerUI* manager, CControlUI* parent)
-{
-    control->SetOwner(manager, parent);
-    if (auto* container = dynamic_cast<CContainerUI*>(control))
-        for (int i = 0; i < container->GetCount(); ++i)
-            SetManagerOfTree(container->GetItemAt(i), manager, control);
-}
 } // namespace
 
 namespace toolkit {
 bool HandleWindowKey(CPaintManagerUI* manager, int key)
 {
-    PaintManagerPrivate* d = manager->GetPrivate();
-    std::wstring name;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        name = d->defaultButton;
-    else if (key == Qt::Key_Escape)
-        name = d->cancelButton;
-    if (name.empty())
-        return false;
-    if (auto* button = dynamic_cast<CButtonUI*>(manager->FindControl(name.c_str())))
-        return button->Activate();
+        return ClickWindowButton(manager, true);
+    if (key == Qt::Key_Escape)
+        return ClickWindowButton(manager, false);
     return false;
 }
 } // namespace toolkit
-
 CPaintManagerUI::CPaintManagerUI()
     : d_(std::make_unique<PaintManagerPrivate>())
 {
+}
+
+toolkit::PaintManagerState& CPaintManagerUI::State() const
+{
+    return *d_;
 }
 
 CPaintManagerUI::~CPaintManagerUI()
@@ -111,11 +81,6 @@ void CPaintManagerUI::Init(HWND hWnd, LPCTSTR)
     d_->hwnd = hWnd;
     if (auto record = registry::Find(hWnd))
         record->manager = this;
-}
-
-HWND CPaintManagerUI::GetPaintWindow() const
-{
-    return d_->hwnd;
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
@@ -159,28 +124,6 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
     return true;
 }
 
-CControlUI* CPaintManagerUI::GetRoot() const
-{
-    return d_->root;
-}
-
-bool CPaintManagerUI::AddNotifier(INotifyUI* pControl)
-{
-    if (pControl == nullptr || std::find(d_->notifiers.begin(), d_->notifiers.end(), pControl) != d_->notifiers.end())
-        return false;
-    d_->notifiers.push_back(pControl);
-    return true;
-}
-
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl)
-{
-    auto it = std::find(d_->notifiers.begin(), d_->notifiers.end(), pControl);
-    if (it == d_->notifiers.end())
-        return false;
-    d_->notifiers.erase(it);
-    return true;
-}
-
 void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
 {
     if (bAsync) {
@@ -196,30 +139,7 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
         const QPoint p = record->widget->mapFromGlobal(QCursor::pos());
         msg.ptMouse = {p.x(), p.y()};
     }
-    // A receiver may remove receivers (or end the window) while it handles the notification.
-    const std::vector<INotifyUI*> receivers = d_->notifiers;
-    for (INotifyUI* receiver : receivers) {
-        if (std::find(d_->notifiers.begin(), d_->notifiers.end(), receiver) == d_->notifiers.end())
-            continue;
-        receiver->Notify(msg);
-    }
-}
-
-void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam, LPARAM lParam, bool bAsync)
-{
-    TNotifyUI msg;
-    msg.sType = CDuiString(pstrMessage);
-    msg.pSender = pControl;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    SendNotify(msg, bAsync);
-}
-
-CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const
-{
-    if (pstrName == nullptr)
-        return nullptr;
-    return FindByName(d_->root, pstrName);
+    DeliverNotify(*d_, msg);
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const
@@ -238,56 +158,6 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const
         return d_->root;
     CControlUI* control = ControlOfWidget(hit);
     return control != nullptr ? control : d_->root;
-}
-
-RECT& CPaintManagerUI::GetCaptionRect()
-{
-    return d_->caption;
-}
-
-void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption)
-{
-    d_->caption = rcCaption;
-}
-
-SIZE CPaintManagerUI::GetRoundCorner() const
-{
-    return d_->roundCorner;
-}
-
-void CPaintManagerUI::SetRoundCorner(int cx, int cy)
-{
-    d_->roundCorner = {cx, cy};
-}
-
-SIZE CPaintManagerUI::GetInitSize() const
-{
-    return d_->initSize;
-}
-
-void CPaintManagerUI::SetInitSize(int cx, int cy)
-{
-    d_->initSize = {cx, cy};
-}
-
-SIZE CPaintManagerUI::GetMinInfo() const
-{
-    return d_->minInfo;
-}
-
-void CPaintManagerUI::SetMinInfo(int cx, int cy)
-{
-    d_->minInfo = {cx, cy};
-}
-
-void CPaintManagerUI::SetDefaultButton(LPCTSTR pstrName)
-{
-    d_->defaultButton = pstrName != nullptr ? pstrName : L"";
-}
-
-void CPaintManagerUI::SetCancelButton(LPCTSTR pstrName)
-{
-    d_->cancelButton = pstrName != nullptr ? pstrName : L"";
 }
 
 void CPaintManagerUI::NeedUpdate()
@@ -320,11 +190,6 @@ HINSTANCE CPaintManagerUI::GetInstance()
     return g_instance;
 }
 
-CDuiString CPaintManagerUI::GetInstancePath()
-{
-    return CDuiString(resource_path::GetInstancePath());
-}
-
 void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath)
 {
     resource_path::SetResourcePath(pStrPath != nullptr ? pStrPath : L"");
@@ -333,11 +198,6 @@ void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath)
     const QString icon = QString::fromStdWString(resource_path::GetResourcePath() + L"remote-diagnostic.svg");
     if (!resource_path::GetResourcePath().empty() && QFile::exists(icon))
         QApplication::setWindowIcon(QIcon(icon));
-}
-
-CDuiString CPaintManagerUI::GetResourcePath()
-{
-    return CDuiString(resource_path::GetResourcePath());
 }
 
 int CPaintManagerUI::MessageLoop()
@@ -351,25 +211,4 @@ void CPaintManagerUI::ProcessPendingMessages()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void CPaintManagerUI::AddMultiLanguageString(int id, LPCTSTR pStrMultiLanguage)
-{
-    multi_language_string_store::Add(id, pStrMultiLanguage != nullptr ? pStrMultiLanguage : L"");
-}
-
-CDuiString CPaintManagerUI::GetMultiLanguageString(int id)
-{
-    std::wstring text;
-    multi_language_string_store::Get(id, text);
-    return CDuiString(text);
-}
-
-bool CPaintManagerUI::GetMultiLanguageString(int id, CDuiString& text)
-{
-    std::wstring value;
-    if (!multi_language_string_store::Get(id, value))
-        return false;
-    text = CDuiString(value);
-    return true;
 }

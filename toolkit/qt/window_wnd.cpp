@@ -1,3 +1,5 @@
+// CWindowWnd in the Qt backend: a window record over a QWidget (qt/window_record.h); creation,
+// the modal loop and the default handling of the messages the program relies on.
 #include "toolkit/window_wnd.h"
 
 #include <QApplication>
@@ -34,12 +36,6 @@ CWindowWnd::~CWindowWnd()
         m_hWnd = nullptr;
         ::DestroyWindow(hwnd);
     }
-}
-
-HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc, HMENU hMenu)
-{
-    return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                  hMenu);
 }
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy,
@@ -99,13 +95,6 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
     return hwnd;
 }
 
-void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus)
-{
-    if (m_hWnd == nullptr)
-        return;
-    ::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
-}
-
 UINT CWindowWnd::ShowModal()
 {
     HWND hwnd = m_hWnd;
@@ -126,12 +115,6 @@ UINT CWindowWnd::ShowModal()
     }
     // record outlives the object: the close code stays readable after the final message.
     return ended ? record->closeCode : 0;
-}
-
-void CWindowWnd::Close(UINT nRet)
-{
-    if (m_hWnd != nullptr)
-        ::PostMessage(m_hWnd, WM_CLOSE, nRet, 0);
 }
 
 void CWindowWnd::CenterWindow()
@@ -177,26 +160,6 @@ void CWindowWnd::ResizeClient(int cx, int cy)
         return;
     QWidget* w = record->widget;
     w->resize(cx < 0 ? w->width() : cx, cy < 0 ? w->height() : cy);
-}
-
-LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return ::SendMessage(m_hWnd, uMsg, wParam, lParam);
-}
-
-LRESULT CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return ::PostMessage(m_hWnd, uMsg, wParam, lParam);
-}
-
-LPCTSTR CWindowWnd::GetSuperClassName() const
-{
-    return nullptr;
-}
-
-UINT CWindowWnd::GetClassStyle() const
-{
-    return 0;
 }
 
 LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -245,5 +208,3 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
 }
-
-void CWindowWnd::OnFinalMessage(HWND) { }

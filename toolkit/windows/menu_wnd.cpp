@@ -1,34 +1,14 @@
-// CMenuWnd in the Win32 backend: a top-most pop-up window with its own skin. It closes after an
-// item click, on Esc, and when it loses the activation (a click outside it).
+// CMenuWnd in the Win32 backend: a top-most pop-up window sized to its items. It closes on Esc
+// and when it loses the activation (a click outside it).
 #include "toolkit/menu_wnd.h"
 
 #include <algorithm>
 
 #include "toolkit/controls/container_ui.h"
-#include "toolkit/dialog_builder.h"
 
 namespace {
-INotifyUI* g_menuReceiver = nullptr;
 constexpr int kItemHeight = 32;
 } // namespace
-
-CMenuWnd::CMenuWnd(HWND hParent)
-    : parent_(hParent)
-{
-}
-
-CMenuWnd::~CMenuWnd() = default;
-
-void CMenuWnd::SetMenuReceiver(INotifyUI* receiver)
-{
-    g_menuReceiver = receiver;
-}
-
-void CMenuWnd::AddReceiver(INotifyUI* receiver)
-{
-    if (receiver != nullptr)
-        receivers_.push_back(receiver);
-}
 
 void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR, POINT point)
 {
@@ -44,28 +24,13 @@ void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR, POINT point)
     SetForegroundWindow(m_hWnd);
 }
 
-LPCTSTR CMenuWnd::GetWindowClassName() const
-{
-    return L"UIMenuWnd";
-}
-
-UINT CMenuWnd::GetClassStyle() const
-{
-    return CS_DBLCLKS;
-}
-
 LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_CREATE: {
-        paintManager_.Init(m_hWnd);
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(xml_.GetData(), nullptr, nullptr, &paintManager_);
-        if (root == nullptr || !paintManager_.AttachDialog(root)) {
-            delete root;
+        CControlUI* root = BuildMenu();
+        if (root == nullptr)
             return -1;
-        }
-        paintManager_.AddNotifier(this);
         SIZE size = paintManager_.GetInitSize();
         if (size.cx <= 0 || size.cy <= 0) {
             int items = 0;
@@ -109,20 +74,4 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (paintManager_.MessageHandler(uMsg, wParam, lParam, lRes))
         return lRes;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-}
-
-void CMenuWnd::OnFinalMessage(HWND)
-{
-    delete this;
-}
-
-void CMenuWnd::Notify(TNotifyUI& msg)
-{
-    const std::vector<INotifyUI*> receivers = receivers_;
-    if (g_menuReceiver != nullptr)
-        g_menuReceiver->Notify(msg);
-    for (INotifyUI* receiver : receivers)
-        receiver->Notify(msg);
-    if (msg.sType == DUI_MSGTYPE_ITEMCLICK)
-        Close(0);
 }

@@ -2,10 +2,8 @@
 // The Win32 backend's state of one paint manager, and what its controls ask of it.
 
 #include <atomic>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include "toolkit/paint_manager_state.h"
 #include "toolkit/paint_manager_ui.h"
 
 class CControlUI;
@@ -17,19 +15,9 @@ inline constexpr UINT kToolkitUpdateMessage = WM_APP + 0x3F0;
 // Posted for an asynchronous notification (SendNotify with bAsync); lParam a heap TNotifyUI.
 inline constexpr UINT kToolkitNotifyMessage = WM_APP + 0x3F1;
 
-struct PaintManagerPrivate
+// The Win32 backend's part of a paint manager: its update requests and the pointer's state.
+struct PaintManagerPrivate : toolkit::PaintManagerState
 {
-    HWND hwnd = nullptr;
-    CControlUI* root = nullptr;
-    std::vector<INotifyUI*> notifiers;
-    RECT caption {};
-    SIZE roundCorner {};
-    SIZE initSize {};
-    SIZE minInfo {};
-    std::wstring defaultButton;
-    std::wstring cancelButton;
-    bool windowInitSent = false;
-
     std::atomic<bool> updatePosted {false};
     std::atomic<bool> relayoutWanted {false};
 

@@ -10,7 +10,6 @@
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
-#include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
@@ -22,19 +21,6 @@ using namespace toolkit;
 namespace {
 HINSTANCE g_instance = nullptr;
 DWORD g_uiThread = 0;
-
-CControlUI* FindByName(CControlUI* control, const wchar_t* name)
-{
-    if (control == nullptr)
-        return nullptr;
-    if (control->GetName() == name)
-        return control;
-    if (auto* container = dynamic_cast<CContainerUI*>(control))
-        for (int i = 0; i < container->GetCount(); ++i)
-            if (CControlUI* found = FindByName(container->GetItemAt(i), name))
-                return found;
-    return nullptr;
-}
 
 bool Contains(const RECT& r, POINT pt)
 {
@@ -101,14 +87,6 @@ HWND FirstInputEdit(CControlUI* control)
     return nullptr;
 }
 
-void SetManagerOfTree(CControlUI* control, CPaintManagerUI* manager, CControlUI* parent)
-{
-    control->SetOwner(manager, parent);
-    if (auto* container = dynamic_cast<CContainerUI*>(control))
-        for (int i = 0; i < container->GetCount(); ++i)
-            SetManagerOfTree(container->GetItemAt(i), manager, control);
-}
-
 // The button, option or menu item at or around a control, which a press there works.
 CButtonUI* ClickableAt(CControlUI* control)
 {
@@ -163,6 +141,11 @@ CPaintManagerUI::CPaintManagerUI()
 {
 }
 
+toolkit::PaintManagerState& CPaintManagerUI::State() const
+{
+    return *d_;
+}
+
 CPaintManagerUI::~CPaintManagerUI()
 {
     CControlUI* root = d_->root;
@@ -174,11 +157,6 @@ CPaintManagerUI::~CPaintManagerUI()
 void CPaintManagerUI::Init(HWND hWnd, LPCTSTR)
 {
     d_->hwnd = hWnd;
-}
-
-HWND CPaintManagerUI::GetPaintWindow() const
-{
-    return d_->hwnd;
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
@@ -203,28 +181,6 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
     return true;
 }
 
-CControlUI* CPaintManagerUI::GetRoot() const
-{
-    return d_->root;
-}
-
-bool CPaintManagerUI::AddNotifier(INotifyUI* pControl)
-{
-    if (pControl == nullptr || std::find(d_->notifiers.begin(), d_->notifiers.end(), pControl) != d_->notifiers.end())
-        return false;
-    d_->notifiers.push_back(pControl);
-    return true;
-}
-
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl)
-{
-    auto it = std::find(d_->notifiers.begin(), d_->notifiers.end(), pControl);
-    if (it == d_->notifiers.end())
-        return false;
-    d_->notifiers.erase(it);
-    return true;
-}
-
 void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
 {
     if (bAsync) {
@@ -237,85 +193,12 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
     POINT cursor {};
     if (d_->hwnd != nullptr && GetCursorPos(&cursor) && ScreenToClient(d_->hwnd, &cursor))
         msg.ptMouse = cursor;
-    // A receiver may remove receivers (or end the window) while it handles the notification.
-    const std::vector<INotifyUI*> receivers = d_->notifiers;
-    for (INotifyUI* receiver : receivers) {
-        if (std::find(d_->notifiers.begin(), d_->notifiers.end(), receiver) == d_->notifiers.end())
-            continue;
-        receiver->Notify(msg);
-    }
-}
-
-void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam, LPARAM lParam, bool bAsync)
-{
-    TNotifyUI msg;
-    msg.sType = CDuiString(pstrMessage);
-    msg.pSender = pControl;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    SendNotify(msg, bAsync);
-}
-
-CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const
-{
-    if (pstrName == nullptr)
-        return nullptr;
-    return FindByName(d_->root, pstrName);
+    DeliverNotify(*d_, msg);
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const
 {
     return FindAt(d_->root, pt);
-}
-
-RECT& CPaintManagerUI::GetCaptionRect()
-{
-    return d_->caption;
-}
-
-void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption)
-{
-    d_->caption = rcCaption;
-}
-
-SIZE CPaintManagerUI::GetRoundCorner() const
-{
-    return d_->roundCorner;
-}
-
-void CPaintManagerUI::SetRoundCorner(int cx, int cy)
-{
-    d_->roundCorner = {cx, cy};
-}
-
-SIZE CPaintManagerUI::GetInitSize() const
-{
-    return d_->initSize;
-}
-
-void CPaintManagerUI::SetInitSize(int cx, int cy)
-{
-    d_->initSize = {cx, cy};
-}
-
-SIZE CPaintManagerUI::GetMinInfo() const
-{
-    return d_->minInfo;
-}
-
-void CPaintManagerUI::SetMinInfo(int cx, int cy)
-{
-    d_->minInfo = {cx, cy};
-}
-
-void CPaintManagerUI::SetDefaultButton(LPCTSTR pstrName)
-{
-    d_->defaultButton = pstrName != nullptr ? pstrName : L"";
-}
-
-void CPaintManagerUI::SetCancelButton(LPCTSTR pstrName)
-{
-    d_->cancelButton = pstrName != nullptr ? pstrName : L"";
 }
 
 void CPaintManagerUI::NeedUpdate()
@@ -326,20 +209,13 @@ void CPaintManagerUI::NeedUpdate()
 namespace toolkit {
 bool HandleWindowKey(CPaintManagerUI* manager, WPARAM key)
 {
-    PaintManagerPrivate* d = manager->GetPrivate();
-    std::wstring name;
     if (key == VK_RETURN)
-        name = d->defaultButton;
-    else if (key == VK_ESCAPE)
-        name = d->cancelButton;
-    if (name.empty())
-        return false;
-    if (auto* button = dynamic_cast<CButtonUI*>(manager->FindControl(name.c_str())))
-        return button->Activate();
+        return ClickWindowButton(manager, true);
+    if (key == VK_ESCAPE)
+        return ClickWindowButton(manager, false);
     return false;
 }
 } // namespace toolkit
-
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes)
 {
     PaintManagerPrivate& d = *d_;
@@ -519,19 +395,9 @@ HINSTANCE CPaintManagerUI::GetInstance()
     return g_instance;
 }
 
-CDuiString CPaintManagerUI::GetInstancePath()
-{
-    return CDuiString(resource_path::GetInstancePath());
-}
-
 void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath)
 {
     resource_path::SetResourcePath(pStrPath != nullptr ? pStrPath : L"");
-}
-
-CDuiString CPaintManagerUI::GetResourcePath()
-{
-    return CDuiString(resource_path::GetResourcePath());
 }
 
 int CPaintManagerUI::MessageLoop()
@@ -558,27 +424,6 @@ void CPaintManagerUI::ProcessPendingMessages()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-void CPaintManagerUI::AddMultiLanguageString(int id, LPCTSTR pStrMultiLanguage)
-{
-    multi_language_string_store::Add(id, pStrMultiLanguage != nullptr ? pStrMultiLanguage : L"");
-}
-
-CDuiString CPaintManagerUI::GetMultiLanguageString(int id)
-{
-    std::wstring text;
-    multi_language_string_store::Get(id, text);
-    return CDuiString(text);
-}
-
-bool CPaintManagerUI::GetMultiLanguageString(int id, CDuiString& text)
-{
-    std::wstring value;
-    if (!multi_language_string_store::Get(id, value))
-        return false;
-    text = CDuiString(value);
-    return true;
 }
 
 BOOL IsUIThread()

@@ -77,18 +77,6 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
     return hwnd != nullptr ? m_hWnd : nullptr;
 }
 
-HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc, HMENU hMenu)
-{
-    return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                  hMenu);
-}
-
-void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus)
-{
-    if (m_hWnd != nullptr)
-        ::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
-}
-
 UINT CWindowWnd::ShowModal()
 {
     HWND hwnd = m_hWnd;
@@ -130,12 +118,6 @@ UINT CWindowWnd::ShowModal()
         return 0;
     }
     return result;
-}
-
-void CWindowWnd::Close(UINT nRet)
-{
-    if (m_hWnd != nullptr)
-        ::PostMessageW(m_hWnd, WM_CLOSE, nRet, 0);
 }
 
 void CWindowWnd::CenterWindow()
@@ -184,29 +166,7 @@ void CWindowWnd::ResizeClient(int cx, int cy)
     SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return ::SendMessageW(m_hWnd, uMsg, wParam, lParam);
-}
-
-LRESULT CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return ::PostMessageW(m_hWnd, uMsg, wParam, lParam);
-}
-
-LPCTSTR CWindowWnd::GetSuperClassName() const
-{
-    return nullptr;
-}
-
-UINT CWindowWnd::GetClassStyle() const
-{
-    return 0;
-}
-
 LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
 }
-
-void CWindowWnd::OnFinalMessage(HWND) { }
