@@ -2,6 +2,7 @@
 
 #include "chat/chat_datagram.h"
 #include "chat/chat_send_queue.h"
+#include "platform/receive_drops.h"
 #include "platform/synch.h"
 
 namespace {
@@ -38,6 +39,9 @@ private:
     SOCKET OpenBoundSocket(const sockaddr_in& local, bool& quit);
     ConnectedEnd Connected();
     void Receive();
+    // Adds what the system dropped for the receiving socket since the last look (a full receive
+    // buffer) to the dropped count; nothing where the system does not tell.
+    void CountSystemDrops();
     // Says how many datagrams were dropped since the last time, if any.
     void ReportDropped();
     void Flush();
@@ -52,6 +56,7 @@ private:
     HANDLE readEvent_ = nullptr;
     sockaddr_in peer_ {};
     size_t dropped_ = 0; // received datagrams dropped since the window last could show
+    uint64_t systemDrops_ = 0; // the receiving socket's system drop count at the last look
 };
 
 DWORD TransportRun::Run()
@@ -109,6 +114,8 @@ TransportRun::StartResult TransportRun::Start()
         CloseSockets();
         return quit ? StartResult::kQuit : StartResult::kFailed;
     }
+    systemDrops_ = 0;
+    ReceiveDropCount(receiving_, &systemDrops_);
     window_.SetSendButtonEnabled(true);
     return StartResult::kConnected;
 }
@@ -146,6 +153,7 @@ TransportRun::ConnectedEnd TransportRun::Connected()
         switch (WaitForMultipleObjects(4, events, FALSE, options_.connectedWaitMs)) {
         case WAIT_TIMEOUT:
             // A flood that ended while the window was behind is counted once it has caught up.
+            CountSystemDrops();
             if (dropped_ > 0 && !window_.IsBackedUp())
                 ReportDropped();
             break;
@@ -182,6 +190,7 @@ void TransportRun::Receive()
     // record can never run on into the next datagram. One spare byte tells a datagram that fills
     // the buffer from a larger one, which is never shown.
     unsigned char buffer[kChatReceiveBufferSize + 1];
+    bool emptied = false; // read until nothing was queued (not stopped by the bound)
     for (int reads = 0; reads < kMaxReadsPerWakeup; ++reads) {
         sockaddr_in from {};
         socklen_t fromLength = sizeof from;
@@ -193,6 +202,7 @@ void TransportRun::Receive()
             const int error = WSAGetLastError();
             if (error == WSAEMSGSIZE || error == WSAECONNRESET)
                 continue;
+            emptied = true;
             break;
         }
         const bool fromPeer = from.sin_family == AF_INET && from.sin_addr.s_addr == peer_.sin_addr.s_addr;
@@ -207,8 +217,22 @@ void TransportRun::Receive()
         ReportDropped();
         ShowChatDatagram(window_, buffer, static_cast<size_t>(got));
     }
+    // What the system dropped came behind everything that was queued: the gap is said once
+    // those lines are shown.
+    if (emptied)
+        CountSystemDrops();
     if (!window_.IsBackedUp())
         ReportDropped();
+}
+
+void TransportRun::CountSystemDrops()
+{
+    uint64_t now = 0;
+    if (receiving_ == INVALID_SOCKET || !ReceiveDropCount(receiving_, &now))
+        return;
+    // The system's counter is 32 bits wide and wraps.
+    dropped_ += static_cast<uint32_t>(now - systemDrops_);
+    systemDrops_ = now;
 }
 
 void TransportRun::ReportDropped()

@@ -15,11 +15,13 @@
 #include "chat/chat_send_queue.h"
 #include "chat/chat_transport_thread.h"
 #include "platform/network_environment.h"
+#include "platform/receive_drops.h"
 #include "platform/synch.h"
 #include "platform/thread.h"
 #include "tests/chat/recording_chat_window.h"
 #include "tests/chat/udp_test_peer.h"
 #include "tests/support/test_platform.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -342,6 +344,54 @@ TEST_F(ChatTransportTest, DroppedDatagramsAreCountedWhenTheWindowCatchesUpWithou
     window_.SetBackedUp(false);
     ASSERT_TRUE(window_.WaitForAppends(3, kWaitMs));
     EXPECT_EQ(window_.PeerTexts(), (std::vector<std::wstring> {L"p:\n", L"0\n", L"<dropped 2>"}));
+}
+
+// Messages shown (text lines) and dropped (the counts said) among the appends so far.
+std::pair<size_t, size_t> ShownAndDropped(const RecordingChatWindow& window)
+{
+    size_t shown = 0;
+    size_t dropped = 0;
+    const std::wstring mark = L"<dropped ";
+    for (const std::wstring& text : window.PeerTexts()) {
+        if (text.rfind(mark, 0) == 0)
+            dropped += std::stoul(text.substr(mark.size()));
+        else if (text != L"p:\n")
+            ++shown;
+    }
+    return {shown, dropped};
+}
+
+TEST_F(ChatTransportTest, DatagramsTheSystemDroppedForAFullBufferAreCountedWithTheRest)
+{
+    {
+        uint64_t count = 0;
+        const SOCKET probe = socket(AF_INET, SOCK_DGRAM, 0);
+        const bool counted = ReceiveDropCount(probe, &count);
+        closesocket(probe);
+        if (!counted)
+            GTEST_SKIP() << "this system does not count a socket's dropped datagrams";
+    }
+    StartThread();
+    Connect();
+    // The transport is held in the first append while far more arrive than its socket's receive
+    // buffer holds: the system drops the rest. Every one must end shown or counted.
+    window_.HoldAppends();
+    ASSERT_TRUE(peer_.SendTo(Message(L"p", L"0"), pcAddress_, kChatPort));
+    ASSERT_TRUE(window_.WaitUntilHolding(kWaitMs));
+    constexpr size_t kSent = 3000;
+    for (size_t i = 1; i <= kSent; ++i)
+        ASSERT_TRUE(peer_.SendTo(Message(L"p", std::to_wstring(i)), pcAddress_, kChatPort));
+    window_.ReleaseAppends();
+    rd_test::WaitUntil(
+        [&] {
+            auto [shown, dropped] = ShownAndDropped(window_);
+            return shown + dropped >= kSent + 1;
+        },
+        kWaitMs, 20);
+    auto [shown, dropped] = ShownAndDropped(window_);
+    EXPECT_EQ(shown + dropped, kSent + 1) << shown << " shown, " << dropped << " said dropped";
+    EXPECT_GT(dropped, 0u) << "the receive buffer held all " << kSent;
+    EXPECT_EQ(window_.PeerTexts().back().rfind(L"<dropped ", 0), 0u) << "the gap is said after the lines before it";
 }
 
 TEST_F(ChatTransportTest, QuitWhileConnectedClosesBothSocketsWithinOneWait)
