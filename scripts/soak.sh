@@ -9,7 +9,8 @@
 #   --seed S   first seed (default: from the clock); job j plays seeds S + j * 1000000 onwards
 #   --bin DIR  where remote-diagnostic, zt-standin, vci-standin and rd-soak are (default build/bin,
 #              built first); e.g. build-asan/bin for a soak of the sanitizer build
-#   --record   also write the result to docs/soak-result.txt, which docs/performance.md shows
+#   --record   also add the result to docs/soak-result.txt (the record of every recorded run,
+#              which docs/performance.md shows)
 #
 # Needs root (namespaces; the program reads the service's token). The last line is
 # "N passed, M failed"; the exit status is 0 only when every session passed.
@@ -85,7 +86,9 @@ done
 took=$((SECONDS - started))
 echo "soak: $sessions sessions, $jobs at a time, seeds from $seed, ${took} s; job logs in $out"
 if [ "$record" -eq 1 ]; then
-    cat >"$ROOT/docs/soak-result.txt" <<EOT
+    # Added, so that the runs before stay on record.
+    cat >>"$ROOT/docs/soak-result.txt" <<EOT
+
 \`./run soak $sessions --jobs $jobs --seed $seed\` ($(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD),
 $(nproc) CPUs, program from ${bin#"$ROOT"/}): $passed passed, $failed failed, in ${took} s.
 EOT
