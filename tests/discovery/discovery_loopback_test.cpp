@@ -3,18 +3,27 @@
 // the whole program runs in a namespace of its own with just a loopback interface, so that other
 // test runs on this machine are not heard; without root it uses the host's loopback, and the
 // ctest resource lock "port6154" keeps it apart from the other such tests of the same run.
+// In the Windows build the same exchange runs across a veth pair instead (needs root): a socket
+// that Wine binds to a loopback address is bound to the wildcard address without a device and
+// sends from 127.0.0.1, so loopback addresses do not tell the sockets apart there. The test
+// program is then the PC at 10.147.17.5 in a namespace of its own, the stand-ins are the Linux
+// program in the remote namespace (10.147.17.20, .21, .50), see tests/support/net_namespace.h.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "discovery/interface_discovery.h"
 #include "platform/network_environment.h"
 #include "platform/winsock.h"
 #include "tests/discovery/standin_process.h"
+#include "tests/support/test_platform.h"
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
 
 using discovery_test::LinesWith;
 using discovery_test::StartStandin;
@@ -22,31 +31,69 @@ using rd_test::ChildProcess;
 
 namespace {
 
-constexpr const char* kOwn = "127.0.0.5/8";
+// Where the exchange runs: the private loopback (Linux), or the veth pair (Windows build).
+struct Places
+{
+    std::unique_ptr<rd_test::IsolatedLoopback> loopback;
+    std::unique_ptr<rd_test::NetNamespacePair> veth;
+    std::string skip; // why the exchange cannot run here
+    std::string failure;
+};
+Places* places = nullptr;
 
-// The loopback the tests run on: a private one when allowed, else the host's ("").
-rd_test::IsolatedLoopback* loopback = nullptr;
+// The address text of host n of the test's network, alone and with its prefix.
+std::string Host(int n)
+{
+    return (rd_test::kOnWindows ? "10.147.17." : "127.0.0.") + std::to_string(n);
+}
+std::string HostCidr(int n)
+{
+    return Host(n) + (rd_test::kOnWindows ? "/24" : "/8");
+}
 
-class LoopbackEnvironment : public ::testing::Environment
+class PlacesEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { loopback = new rd_test::IsolatedLoopback(); }
+    void SetUp() override
+    {
+        places = new Places();
+        if (!rd_test::kOnWindows) {
+            places->loopback = std::make_unique<rd_test::IsolatedLoopback>();
+            return;
+        }
+        places->skip = rd_test::NamespaceUnavailableReason();
+        if (!places->skip.empty())
+            return;
+        places->veth = std::make_unique<rd_test::NetNamespacePair>();
+        std::string error;
+        bool made = places->veth->Create(&error);
+        for (int host : {21, 50})
+            made = made
+                && places->veth->Ip(places->veth->Remote(), {"addr", "add", HostCidr(host), "dev", "eth0"}, &error);
+        if (!made)
+            places->failure = error;
+    }
     void TearDown() override
     {
-        delete loopback;
-        loopback = nullptr;
+        delete places;
+        places = nullptr;
     }
 };
-[[maybe_unused]] const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
+[[maybe_unused]] const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new PlacesEnvironment);
 
-const std::string& Netns()
+// The namespace of the stand-ins, and that of the PC (this thread; "" for the host's loopback).
+std::string StandinNetns()
 {
-    return loopback->Name();
+    return places->veth ? places->veth->Remote() : (places->loopback ? places->loopback->Name() : "");
+}
+std::string PcNetns()
+{
+    return places->veth ? places->veth->Pc() : (places->loopback ? places->loopback->Name() : "");
 }
 
 bool StartStandinHere(ChildProcess& process, const std::vector<std::string>& args)
 {
-    return StartStandin(process, args, Netns());
+    return StartStandin(process, args, StandinNetns());
 }
 
 class LoopbackExchange : public ::testing::Test
@@ -54,11 +101,18 @@ class LoopbackExchange : public ::testing::Test
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(NetworkEnvironmentStart()); }
     static void TearDownTestSuite() { NetworkEnvironmentEnd(); }
-    void SetUp() override { ASSERT_EQ(inside_.Error(), ""); }
+    void SetUp() override
+    {
+        if (!places->skip.empty())
+            GTEST_SKIP() << places->skip;
+        ASSERT_EQ(places->failure, "");
+        ASSERT_EQ(inside_.Error(), "");
+    }
 
     bool Discover(const std::vector<std::string>& own) { return InterfaceDiscovery(own, found_, peers_); }
 
-    rd_test::NetNamespaceEntry inside_ {Netns()};
+    const std::string own_ = HostCidr(5);
+    rd_test::NetNamespaceEntry inside_ {PcNetns()};
     std::vector<std::string> found_;
     std::vector<std::string> peers_;
 };
@@ -66,10 +120,10 @@ protected:
 struct ReplyModeCase
 {
     const char* name;
-    std::vector<std::string> args;
+    int responder; // the stand-in's host number (see Host)
+    std::vector<std::string> args; // beyond its --addr
     bool accepted;
     std::string label;
-    std::string address;
 };
 
 class ReplyModes : public LoopbackExchange, public ::testing::WithParamInterface<ReplyModeCase>
@@ -80,17 +134,19 @@ TEST_P(ReplyModes, OneCallAgainstOneStandin)
 {
     const ReplyModeCase& c = GetParam();
     ChildProcess vci;
-    ASSERT_TRUE(StartStandinHere(vci, c.args));
-    EXPECT_EQ(Discover({kOwn}), c.accepted);
+    std::vector<std::string> args = {"--addr", HostCidr(c.responder)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(StartStandinHere(vci, args));
+    EXPECT_EQ(Discover({own_}), c.accepted);
     if (c.accepted) {
         EXPECT_EQ(found_, std::vector<std::string> {c.label});
-        EXPECT_EQ(peers_, std::vector<std::string> {c.address});
+        EXPECT_EQ(peers_, std::vector<std::string> {Host(c.responder)});
     } else {
         EXPECT_TRUE(found_.empty());
         EXPECT_TRUE(peers_.empty());
     }
-    ASSERT_TRUE(vci.WaitForLine("request from 127.0.0.5:", 1000));
-    EXPECT_NE(vci.Lines().back().find("addr=127.0.0.5/8 ts="), std::string::npos) << vci.Lines().back();
+    ASSERT_TRUE(vci.WaitForLine("request from " + Host(5) + ":", 1000));
+    EXPECT_NE(vci.Lines().back().find("addr=" + own_ + " ts="), std::string::npos) << vci.Lines().back();
     EXPECT_NE(vci.Lines().back().find(" valid"), std::string::npos) << vci.Lines().back();
 }
 
@@ -99,39 +155,52 @@ const std::string kLong(99, 'L');
 INSTANTIATE_TEST_SUITE_P(
     Standin, ReplyModes,
     ::testing::Values(
-        ReplyModeCase {"group", {"--addr", "127.0.0.20/8", "--label", "Bench A"}, true, "Bench A", "127.0.0.20"},
-        ReplyModeCase {"unicast",
-                       {"--addr", "127.0.0.20/8", "--label", "Bench A", "--reply", "unicast"},
-                       true,
-                       "Bench A",
-                       "127.0.0.20"},
-        // 127.0.0.50 begins with the text of 127.0.0.5: still not the PC's own traffic.
         ReplyModeCase {
-            "address_text_extends_own", {"--addr", "127.0.0.50/8", "--label", "Fifty"}, true, "Fifty", "127.0.0.50"},
+            .name = "group", .responder = 20, .args = {"--label", "Bench A"}, .accepted = true, .label = "Bench A"},
+        ReplyModeCase {.name = "unicast",
+                       .responder = 20,
+                       .args = {"--label", "Bench A", "--reply", "unicast"},
+                       .accepted = true,
+                       .label = "Bench A"},
+        // Host 50's address text begins with that of host 5: still not the PC's own traffic.
+        ReplyModeCase {.name = "address_text_extends_own",
+                       .responder = 50,
+                       .args = {"--label", "Fifty"},
+                       .accepted = true,
+                       .label = "Fifty"},
+        ReplyModeCase {.name = "no_slash",
+                       .responder = 20,
+                       .args = {"--fault", "no-slash"},
+                       .accepted = true,
+                       .label = "VCI stand-in"},
+        ReplyModeCase {.name = "unterminated_label",
+                       .responder = 20,
+                       .args = {"--label", "L", "--fault", "unterminated-label"},
+                       .accepted = true,
+                       .label = kLong},
+        ReplyModeCase {.name = "short", .responder = 20, .args = {"--fault", "short"}, .accepted = false, .label = ""},
+        ReplyModeCase {.name = "long", .responder = 20, .args = {"--fault", "long"}, .accepted = false, .label = ""},
+        ReplyModeCase {.name = "bad_length_field",
+                       .responder = 20,
+                       .args = {"--fault", "bad-length-field"},
+                       .accepted = false,
+                       .label = ""},
         ReplyModeCase {
-            "no_slash", {"--addr", "127.0.0.20/8", "--fault", "no-slash"}, true, "VCI stand-in", "127.0.0.20"},
-        ReplyModeCase {"unterminated_label",
-                       {"--addr", "127.0.0.20/8", "--label", "L", "--fault", "unterminated-label"},
-                       true,
-                       kLong,
-                       "127.0.0.20"},
-        ReplyModeCase {"short", {"--addr", "127.0.0.20/8", "--fault", "short"}, false, "", ""},
-        ReplyModeCase {"long", {"--addr", "127.0.0.20/8", "--fault", "long"}, false, "", ""},
-        ReplyModeCase {"bad_length_field", {"--addr", "127.0.0.20/8", "--fault", "bad-length-field"}, false, "", ""},
-        ReplyModeCase {"bad_tag", {"--addr", "127.0.0.20/8", "--fault", "bad-tag"}, false, "", ""},
-        ReplyModeCase {"bad_code", {"--addr", "127.0.0.20/8", "--fault", "bad-code"}, false, "", ""},
+            .name = "bad_tag", .responder = 20, .args = {"--fault", "bad-tag"}, .accepted = false, .label = ""},
+        ReplyModeCase {
+            .name = "bad_code", .responder = 20, .args = {"--fault", "bad-code"}, .accepted = false, .label = ""},
         // The reply goes to the send socket's free port, where nothing listens.
-        ReplyModeCase {"reply_to_source_port",
-                       {"--addr", "127.0.0.20/8", "--reply", "unicast", "--fault", "reply-to-source-port"},
-                       false,
-                       "",
-                       ""}),
+        ReplyModeCase {.name = "reply_to_source_port",
+                       .responder = 20,
+                       .args = {"--reply", "unicast", "--fault", "reply-to-source-port"},
+                       .accepted = false,
+                       .label = ""}),
     [](const ::testing::TestParamInfo<ReplyModeCase>& row) { return std::string(row.param.name); });
 
 TEST_F(LoopbackExchange, EmptyListSendsNothingAndFails)
 {
     ChildProcess vci;
-    ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8"}));
+    ASSERT_TRUE(StartStandinHere(vci, {"--addr", HostCidr(20)}));
     EXPECT_FALSE(Discover({}));
     EXPECT_TRUE(found_.empty());
     vci.DrainLines(300);
@@ -141,9 +210,10 @@ TEST_F(LoopbackExchange, EmptyListSendsNothingAndFails)
 TEST_F(LoopbackExchange, BindFailureOnAnyAddressFailsBeforeSending)
 {
     ChildProcess vci;
-    ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8"}));
+    ASSERT_TRUE(StartStandinHere(vci, {"--addr", HostCidr(20)}));
     // 192.0.2.1 (a documentation address) is not on this machine, so its sockets cannot be bound.
-    EXPECT_FALSE(Discover({kOwn, "192.0.2.1/24"}));
+    // (Wine binds them, to the wildcard address; the join of the reply group on it fails instead.)
+    EXPECT_FALSE(Discover({own_, "192.0.2.1/24"}));
     EXPECT_TRUE(found_.empty());
     vci.DrainLines(300);
     EXPECT_TRUE(LinesWith(vci, "request from").empty()) << "nothing may be sent when a socket fails";
@@ -152,19 +222,19 @@ TEST_F(LoopbackExchange, BindFailureOnAnyAddressFailsBeforeSending)
 TEST_F(LoopbackExchange, EntriesThatAreNotIpv4OrTooLongAreSkipped)
 {
     ChildProcess vci;
-    ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8", "--label", "Bench A"}));
-    EXPECT_TRUE(Discover({"fd00:1234::5/64", "127.000.000.005/8 (and a long tail)", kOwn}));
+    ASSERT_TRUE(StartStandinHere(vci, {"--addr", HostCidr(20), "--label", "Bench A"}));
+    EXPECT_TRUE(Discover({"fd00:1234::5/64", "127.000.000.005/8 (and a long tail)", own_}));
     EXPECT_EQ(found_, std::vector<std::string> {"Bench A"});
     vci.DrainLines(300);
     auto requests = LinesWith(vci, "request from");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("addr=127.0.0.5/8 "), std::string::npos);
+    EXPECT_NE(requests[0].find("addr=" + own_ + " "), std::string::npos);
 }
 
 TEST_F(LoopbackExchange, OnlySkippedEntriesFailWithoutSending)
 {
     ChildProcess vci;
-    ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8"}));
+    ASSERT_TRUE(StartStandinHere(vci, {"--addr", HostCidr(20)}));
     EXPECT_FALSE(Discover({"fd00:1234::5/64", "localhost/8"}));
     vci.DrainLines(300);
     EXPECT_TRUE(LinesWith(vci, "request from").empty());
@@ -173,10 +243,10 @@ TEST_F(LoopbackExchange, OnlySkippedEntriesFailWithoutSending)
 TEST_F(LoopbackExchange, EntryWithoutSlashIsUsedWhole)
 {
     ChildProcess vci;
-    ASSERT_TRUE(StartStandinHere(vci, {"--addr", "127.0.0.20/8", "--reply", "unicast"}));
-    EXPECT_TRUE(Discover({"127.0.0.5"}));
+    ASSERT_TRUE(StartStandinHere(vci, {"--addr", HostCidr(20), "--reply", "unicast"}));
+    EXPECT_TRUE(Discover({Host(5)}));
     ASSERT_TRUE(vci.WaitForLine("request from", 1000));
-    EXPECT_NE(vci.Lines().back().find("addr=127.0.0.5 ts="), std::string::npos) << vci.Lines().back();
+    EXPECT_NE(vci.Lines().back().find("addr=" + Host(5) + " ts="), std::string::npos) << vci.Lines().back();
 }
 
 TEST_F(LoopbackExchange, FirstReplyEndsTheSearch)
@@ -184,22 +254,22 @@ TEST_F(LoopbackExchange, FirstReplyEndsTheSearch)
     // Two interfaces answer the same own address, 400 ms apart: the first wake-up ends the call.
     ChildProcess first;
     ChildProcess late;
-    ASSERT_TRUE(StartStandinHere(first, {"--addr", "127.0.0.20/8", "--label", "First"}));
-    ASSERT_TRUE(StartStandinHere(late, {"--addr", "127.0.0.21/8", "--label", "Late", "--delay-ms", "400"}));
-    EXPECT_TRUE(Discover({kOwn}));
+    ASSERT_TRUE(StartStandinHere(first, {"--addr", HostCidr(20), "--label", "First"}));
+    ASSERT_TRUE(StartStandinHere(late, {"--addr", HostCidr(21), "--label", "Late", "--delay-ms", "400"}));
+    EXPECT_TRUE(Discover({own_}));
     EXPECT_EQ(found_, std::vector<std::string> {"First"});
-    EXPECT_EQ(peers_, std::vector<std::string> {"127.0.0.20"});
+    EXPECT_EQ(peers_, std::vector<std::string> {Host(20)});
 }
 
 TEST_F(LoopbackExchange, NoReplyWithinTwoSecondsFails)
 {
     ChildProcess slow;
-    ASSERT_TRUE(StartStandinHere(slow, {"--addr", "127.0.0.20/8", "--delay-ms", "2600"}));
-    EXPECT_FALSE(Discover({kOwn}));
+    ASSERT_TRUE(StartStandinHere(slow, {"--addr", HostCidr(20), "--delay-ms", "2600"}));
+    EXPECT_FALSE(Discover({own_}));
     EXPECT_TRUE(found_.empty());
 }
 
-// Sends a datagram from 127.0.0.5 to the reply group every 500 ms until stopped: the PC's own traffic.
+// Sends a datagram from the own address (host 5) to the reply group every 500 ms until stopped: the PC's own traffic.
 class OwnTrafficSender
 {
 public:
@@ -209,7 +279,7 @@ public:
             SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in local {};
             local.sin_family = AF_INET;
-            inet_pton(AF_INET, "127.0.0.5", &local.sin_addr);
+            inet_pton(AF_INET, Host(5).c_str(), &local.sin_addr);
             if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
                 closesocket(s);
                 return;
@@ -246,11 +316,11 @@ TEST_F(LoopbackExchange, OwnTrafficRestartsTheWait)
     // The reply comes after 3 s; without the PC's own datagrams every 500 ms (for 2.5 s) the
     // 2-second wait would have ended first (NoReplyWithinTwoSecondsFails).
     ChildProcess slow;
-    ASSERT_TRUE(StartStandinHere(slow, {"--addr", "127.0.0.20/8", "--label", "Slow", "--delay-ms", "3000"}));
+    ASSERT_TRUE(StartStandinHere(slow, {"--addr", HostCidr(20), "--label", "Slow", "--delay-ms", "3000"}));
     bool result;
     {
         OwnTrafficSender own(6);
-        result = Discover({kOwn});
+        result = Discover({own_});
         EXPECT_GE(own.Sent(), 5);
     }
     EXPECT_TRUE(result);
@@ -262,21 +332,24 @@ TEST_F(LoopbackExchange, OwnTrafficAloneIsNeverAccepted)
     bool result;
     {
         OwnTrafficSender own(2);
-        result = Discover({kOwn});
+        result = Discover({own_});
     }
     EXPECT_FALSE(result);
     EXPECT_TRUE(found_.empty());
 }
 
+#ifndef _WIN32
+// Linux only: rdiag (the Linux program) with many own addresses on loopback; rdiag.exe's
+// discover is checked across the veth pair (discovery_netns_test) and in tests/windows/.
 // rdiag discover as a child process, so that it can be held still (SIGSTOP) while replies queue
 // up: then one wait sees every reply at once, whatever the scheduling.
 TEST(LoopbackRdiag, TwoOwnAddressesGiveEntriesInOwnAddressOrder)
 {
     ChildProcess vci;
     ASSERT_TRUE(StartStandinHere(
-        vci, {"--addr", "127.0.0.20/8", "--label", "VCI for {requester}", "--reply", "unicast", "--delay-ms", "500"}));
+        vci, {"--addr", HostCidr(20), "--label", "VCI for {requester}", "--reply", "unicast", "--delay-ms", "500"}));
     ChildProcess rdiag;
-    ASSERT_TRUE(rdiag.Start({rd_test::BinDir() + "/rdiag", "discover", "127.0.0.6/8", "127.0.0.5/8"}, Netns()));
+    ASSERT_TRUE(rdiag.Start({rd_test::BinDir() + "/rdiag", "discover", "127.0.0.6/8", "127.0.0.5/8"}, StandinNetns()));
     ASSERT_TRUE(vci.WaitForLine("addr=127.0.0.6/8", 1000));
     ASSERT_TRUE(vci.WaitForLine("addr=127.0.0.5/8", 1000));
     ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
@@ -297,12 +370,12 @@ TEST(LoopbackRdiag, RepliesToOwnAddressesBeyondTheSixtyFourthAreRead)
     // the 65th is read with the others all the same.
     ChildProcess vci;
     ASSERT_TRUE(StartStandinHere(
-        vci, {"--addr", "127.0.0.20/8", "--label", "{requester}", "--reply", "unicast", "--delay-ms", "500"}));
+        vci, {"--addr", HostCidr(20), "--label", "{requester}", "--reply", "unicast", "--delay-ms", "500"}));
     std::vector<std::string> argv = {rd_test::BinDir() + "/rdiag", "discover"};
     for (int i = 1; i <= 65; ++i)
         argv.push_back("127.0.1." + std::to_string(i) + "/8");
     ChildProcess rdiag;
-    ASSERT_TRUE(rdiag.Start(argv, Netns()));
+    ASSERT_TRUE(rdiag.Start(argv, StandinNetns()));
     ASSERT_TRUE(vci.WaitForLine("addr=127.0.1.65/8", 2000));
     ASSERT_EQ(kill(rdiag.Pid(), SIGSTOP), 0);
     ASSERT_TRUE(LinesWith(vci, "reply to").empty()) << "held too late; the replies were already out";
@@ -319,7 +392,7 @@ TEST(LoopbackRdiag, RepliesToOwnAddressesBeyondTheSixtyFourthAreRead)
 TEST(LoopbackRdiag, ExitStatusOneWhenNothingAnswersAndTwoForBadUsage)
 {
     ChildProcess none;
-    ASSERT_TRUE(none.Start({rd_test::BinDir() + "/rdiag", "discover", "127.0.0.5/8"}, Netns()));
+    ASSERT_TRUE(none.Start({rd_test::BinDir() + "/rdiag", "discover", "127.0.0.5/8"}, StandinNetns()));
     none.DrainLines(4000);
     int status = none.Stop();
     ASSERT_TRUE(WIFEXITED(status));
@@ -332,5 +405,7 @@ TEST(LoopbackRdiag, ExitStatusOneWhenNothingAnswersAndTwoForBadUsage)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
+
+#endif
 
 } // namespace
