@@ -36,7 +36,7 @@ QRect ToQRect(const LayoutRect& rect)
     return {QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)};
 }
 
-bool ParseColor(const std::wstring& value, QString& css)
+bool ParseColour(const std::wstring& value, QString& css)
 {
     SkinColour c;
     if (!ParseColour(value, c))
@@ -73,7 +73,7 @@ Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback)
 QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool selected, bool button)
 {
     auto attr = [&d](const wchar_t* name) { return AttributeOf(d, name); };
-    auto color = [&](const wchar_t* name, QString& css) { return ParseColor(attr(name), css); };
+    auto color = [&](const wchar_t* name, QString& css) { return ParseColour(attr(name), css); };
     const QString id = QStringLiteral("%1#%2").arg(QString::fromLatin1(selector), d.objectName);
 
     QString base;

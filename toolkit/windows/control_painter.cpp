@@ -40,7 +40,7 @@ namespace {
     {
         Colour c;
         const std::wstring v = AttributeOf(d, name);
-        if (v.empty() || !ParseColor(v, c.rgb, c.alpha))
+        if (v.empty() || !ParseColour(v, c.rgb, c.alpha))
             c.alpha = 0;
         return c;
     }

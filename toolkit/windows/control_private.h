@@ -21,6 +21,6 @@ namespace toolkit {
 
 // A skin colour as GDI takes it, with its opacity (255: opaque); false (both untouched) when the
 // value is no colour.
-bool ParseColor(const std::wstring& value, COLORREF& color, BYTE& alpha);
+bool ParseColour(const std::wstring& value, COLORREF& color, BYTE& alpha);
 
 } // namespace toolkit

@@ -7,7 +7,7 @@
 
 namespace toolkit {
 
-bool ParseColor(const std::wstring& value, COLORREF& color, BYTE& alpha)
+bool ParseColour(const std::wstring& value, COLORREF& color, BYTE& alpha)
 {
     SkinColour c;
     if (!ParseColour(value, c))

@@ -28,7 +28,7 @@ CHARFORMAT2W NativeFormat(const RichFormat& f, const ControlPrivate& d)
     BYTE alpha = 0;
     const std::wstring colour = AttributeOf(d, L"textcolor");
     if (!colour.empty())
-        ParseColor(colour, text, alpha);
+        ParseColour(colour, text, alpha);
     cf.crTextColor = f.autoColor ? text : f.color;
     cf.dwEffects = (f.underline || f.link ? CFE_UNDERLINE : 0) | (f.link ? CFE_LINK : 0) | (f.bold ? CFE_BOLD : 0);
     const std::wstring size = AttributeOf(d, L"fontsize");
@@ -102,7 +102,7 @@ void CRichEditUI::FlushToWidget()
         BYTE alpha = 0;
         const std::wstring colour = AttributeOf(d, L"bkcolor");
         if (!colour.empty())
-            ParseColor(colour, bk, alpha);
+            ParseColour(colour, bk, alpha);
         SendMessageW(d.native, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(bk));
         SendMessageW(d.native, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
         SendMessageW(d.native, EM_SETUNDOLIMIT, 0, 0);
