@@ -1,5 +1,6 @@
-// The skin attributes as both backends read them: the value parsers, and what each attribute of
-// every control does to the control's state (and to nothing else).
+// The skin attributes as both backends read them: the value parsers, what each attribute of
+// every control does to the control's state (and to nothing else), and the appearance read from
+// the attributes kept by name.
 #include "toolkit/core/control_state.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "toolkit/core/appearance.h"
 #include "toolkit/core/attribute_values.h"
 #include "toolkit/core/multi_language_string_store.h"
 
@@ -318,6 +320,55 @@ TEST(ShownText, ComesFromTheStringStoreWhileTheNumberHasATextAndFallsBackOtherwi
     s.SetAttribute(L"tooltipid", L"9001");
     EXPECT_EQ(s.ShownTooltip(), L"after a language switch");
     EXPECT_EQ(toolkit::AttributeOf(s, L"bkcolor"), L"") << "an attribute the skin leaves out is empty";
+    multi_language_string_store::ClearForTesting();
+}
+
+TEST(Appearance, WhatTheSkinLeavesOutIsEmptyAndWhatItGivesIsRead)
+{
+    ControlState bare;
+    const toolkit::Appearance none = toolkit::AppearanceOf(bare);
+    EXPECT_FALSE(none.background || none.text || none.border || none.focusBorder || none.hotBackground || none.hotText
+                 || none.pushedBackground || none.selectedBackground || none.selectedText || none.disabledBackground
+                 || none.disabledText);
+    EXPECT_FALSE(none.borderSize || none.borderRound || none.fontSize || none.textPadding);
+    EXPECT_FALSE(none.bold);
+
+    ControlState s;
+    for (const auto& [name, value] : {std::pair {L"bkcolor", L"#FF344CA8"},
+                                      {L"selectedtextcolor", L"#80FFFFFF"},
+                                      {L"disabledtextcolor", L"grey"},
+                                      {L"bordersize", L"2"},
+                                      {L"borderround", L"wide"},
+                                      {L"fontsize", L"15"},
+                                      {L"bold", L"true"},
+                                      {L"textpadding", L"4"}})
+        s.SetAttribute(name, value);
+    const toolkit::Appearance a = toolkit::AppearanceOf(s);
+    ASSERT_TRUE(a.background);
+    EXPECT_EQ(*a.background, (SkinColour {.red = 0x34, .green = 0x4C, .blue = 0xA8, .alpha = 255}));
+    ASSERT_TRUE(a.selectedText);
+    EXPECT_EQ(a.selectedText->alpha, 0x80);
+    EXPECT_FALSE(a.disabledText) << "a colour that cannot be read is left out";
+    EXPECT_EQ(a.borderSize, 2);
+    EXPECT_EQ(a.borderRound, 0) << "a number that cannot be read is 0, and given";
+    EXPECT_EQ(a.fontSize, 15);
+    EXPECT_TRUE(a.bold);
+    ASSERT_TRUE(a.textPadding);
+    EXPECT_EQ(a.textPadding->left + a.textPadding->top + a.textPadding->right + a.textPadding->bottom, 16);
+    EXPECT_FALSE(a.text) << "only what the skin names";
+}
+
+TEST(PromptText, ComesFromTheStringStoreElseTheLiteral)
+{
+    multi_language_string_store::ClearForTesting();
+    ControlState s;
+    EXPECT_EQ(toolkit::PromptText(s), L"");
+    s.SetAttribute(L"prompttext", L"Network ID");
+    EXPECT_EQ(toolkit::PromptText(s), L"Network ID");
+    s.SetAttribute(L"promptid", L"9002");
+    EXPECT_EQ(toolkit::PromptText(s), L"Network ID");
+    multi_language_string_store::Add(9002, L"网络 ID");
+    EXPECT_EQ(toolkit::PromptText(s), L"网络 ID");
     multi_language_string_store::ClearForTesting();
 }
 

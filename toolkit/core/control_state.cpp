@@ -68,6 +68,12 @@ std::wstring AttributeOf(const ControlState& state, const wchar_t* attributeName
     return it == state.attributes.end() ? std::wstring() : it->second;
 }
 
+std::wstring PromptText(const ControlState& state)
+{
+    const std::wstring promptId = AttributeOf(state, L"promptid");
+    return TextFromStore(promptId.empty() ? 0 : ParseInt(promptId), AttributeOf(state, L"prompttext"));
+}
+
 std::wstring TextFromStore(int id, const std::wstring& fallback)
 {
     std::wstring text;

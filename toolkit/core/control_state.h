@@ -45,6 +45,9 @@ struct ControlState : LayoutAttributes
 
 // The value of an appearance attribute, empty when the skin has none.
 std::wstring AttributeOf(const ControlState& state, const wchar_t* attributeName);
+// The grey hint of an empty edit: the string store's text of promptid, else prompttext. Read
+// again on every call, so that a language switch shows in the next update.
+std::wstring PromptText(const ControlState& state);
 // Text of a message number from the string store, or fallback (also for number 0).
 std::wstring TextFromStore(int id, const std::wstring& fallback);
 

@@ -48,7 +48,6 @@ namespace toolkit {
 // Skin values as Qt takes them.
 QMargins ToQMargins(const LayoutMargins& margins);
 QRect ToQRect(const LayoutRect& rect);
-bool ParseColour(const std::wstring& value, QString& css); // a skin colour as a style sheet's rgba()
 Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback);
 
 // Common widget set-up: name, sizes, visibility, tooltip, appearance, the back link to the

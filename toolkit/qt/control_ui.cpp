@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "toolkit/controls/container_ui.h"
+#include "toolkit/core/appearance.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/control_private.h"
 #include "toolkit/qt/toolkit_app.h"
@@ -34,15 +35,6 @@ QMargins ToQMargins(const LayoutMargins& margins)
 QRect ToQRect(const LayoutRect& rect)
 {
     return {QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)};
-}
-
-bool ParseColour(const std::wstring& value, QString& css)
-{
-    SkinColour c;
-    if (!ParseColour(value, c))
-        return false;
-    css = QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red).arg(c.green).arg(c.blue).arg(c.alpha);
-    return true;
 }
 
 Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback)
@@ -72,39 +64,45 @@ Qt::Alignment ParseAlign(const std::wstring& value, Qt::Alignment fallback)
 
 QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool selected, bool button)
 {
-    auto attr = [&d](const wchar_t* name) { return AttributeOf(d, name); };
-    auto color = [&](const wchar_t* name, QString& css) { return ParseColour(attr(name), css); };
+    const Appearance look = AppearanceOf(d);
+    auto css = [](const SkinColour& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red).arg(c.green).arg(c.blue).arg(c.alpha);
+    };
+    // The first of the colours that the skin gives.
+    auto first = [](std::initializer_list<const std::optional<SkinColour>*> colours) -> std::optional<SkinColour> {
+        for (const std::optional<SkinColour>* c : colours)
+            if (c->has_value())
+                return *c;
+        return std::nullopt;
+    };
     const QString id = QStringLiteral("%1#%2").arg(QString::fromLatin1(selector), d.objectName);
 
     QString base;
-    QString c;
     // The selected colour when selected and set, the plain colour otherwise.
-    if ((selected && color(L"selectedbkcolor", c)) || color(L"bkcolor", c))
-        base += QStringLiteral("background-color:%1;").arg(c);
+    const std::optional<SkinColour> background
+        = selected ? first({&look.selectedBackground, &look.background}) : look.background;
+    if (background)
+        base += QStringLiteral("background-color:%1;").arg(css(*background));
     else if (button)
         base += QStringLiteral("background-color:transparent;");
-    if ((selected && color(L"selectedtextcolor", c)) || color(L"textcolor", c))
-        base += QStringLiteral("color:%1;").arg(c);
-    const std::wstring borderSize = attr(L"bordersize");
-    if (color(L"bordercolor", c) && !borderSize.empty())
-        base += QStringLiteral("border:%1px solid %2;").arg(ParseInt(borderSize)).arg(c);
+    if (const auto text = selected ? first({&look.selectedText, &look.text}) : look.text)
+        base += QStringLiteral("color:%1;").arg(css(*text));
+    if (look.border && look.borderSize)
+        base += QStringLiteral("border:%1px solid %2;").arg(*look.borderSize).arg(css(*look.border));
     else if (button)
         base += QStringLiteral("border:none;");
-    const std::wstring round = attr(L"borderround");
-    if (!round.empty())
-        base += QStringLiteral("border-radius:%1px;").arg(ParseInt(round));
-    const std::wstring fontSize = attr(L"fontsize");
-    if (!fontSize.empty())
-        base += QStringLiteral("font-size:%1px;").arg(ParseInt(fontSize));
-    if (ParseBool(attr(L"bold")))
+    if (look.borderRound)
+        base += QStringLiteral("border-radius:%1px;").arg(*look.borderRound);
+    if (look.fontSize)
+        base += QStringLiteral("font-size:%1px;").arg(*look.fontSize);
+    if (look.bold)
         base += QStringLiteral("font-weight:bold;");
-    const std::wstring textPadding = attr(L"textpadding");
-    if (!textPadding.empty()) {
-        const LayoutMargins m = ParseMargins(textPadding);
+    if (look.textPadding) {
+        const LayoutMargins& m = *look.textPadding;
         base += QStringLiteral("padding:%1px %2px %3px %4px;").arg(m.top).arg(m.right).arg(m.bottom).arg(m.left);
     }
     if (button) {
-        const Qt::Alignment align = ParseAlign(attr(L"align"), Qt::AlignHCenter);
+        const Qt::Alignment align = ParseAlign(AttributeOf(d, L"align"), Qt::AlignHCenter);
         if (align & Qt::AlignLeft)
             base += QStringLiteral("text-align:left;");
         else if (align & Qt::AlignRight)
@@ -113,23 +111,25 @@ QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool sele
     QString sheet = QStringLiteral("%1{%2}").arg(id, base);
     if (button) {
         QString hover;
-        if (!selected && color(L"hotbkcolor", c))
-            hover += QStringLiteral("background-color:%1;").arg(c);
-        if (!selected && color(L"hottextcolor", c))
-            hover += QStringLiteral("color:%1;").arg(c);
+        if (!selected && look.hotBackground)
+            hover += QStringLiteral("background-color:%1;").arg(css(*look.hotBackground));
+        if (!selected && look.hotText)
+            hover += QStringLiteral("color:%1;").arg(css(*look.hotText));
         if (!hover.isEmpty())
             sheet += QStringLiteral("%1:hover{%2}").arg(id, hover);
-        if (color(L"pushedbkcolor", c))
-            sheet += QStringLiteral("%1:pressed{background-color:%2;}").arg(id, c);
+        if (look.pushedBackground)
+            sheet += QStringLiteral("%1:pressed{background-color:%2;}").arg(id, css(*look.pushedBackground));
     }
-    if (color(L"focusbordercolor", c))
-        sheet
-            += QStringLiteral("%1:focus{border:%2px solid %3;}").arg(id).arg(std::max(1, ParseInt(borderSize))).arg(c);
+    if (look.focusBorder)
+        sheet += QStringLiteral("%1:focus{border:%2px solid %3;}")
+                     .arg(id)
+                     .arg(std::max(1, look.borderSize.value_or(0)))
+                     .arg(css(*look.focusBorder));
     QString disabled;
-    if (color(L"disabledbkcolor", c))
-        disabled += QStringLiteral("background-color:%1;").arg(c);
-    if (color(L"disabledtextcolor", c))
-        disabled += QStringLiteral("color:%1;").arg(c);
+    if (look.disabledBackground)
+        disabled += QStringLiteral("background-color:%1;").arg(css(*look.disabledBackground));
+    if (look.disabledText)
+        disabled += QStringLiteral("color:%1;").arg(css(*look.disabledText));
     if (!disabled.isEmpty())
         sheet += QStringLiteral("%1:disabled{%2}").arg(id, disabled);
     return sheet;

@@ -14,14 +14,10 @@ using namespace toolkit;
 
 namespace {
 
-// The grey hint shown while the edit is empty: a message number (promptid) from the string store,
-// else the literal prompttext. Read again on every update, so a language switch redraws it.
-QString PromptText(const ControlPrivate& d)
+// The grey hint shown while the edit is empty (read again on every update).
+QString Prompt(const ControlPrivate& d)
 {
-    auto it = d.attributes.find(L"promptid");
-    auto pt = d.attributes.find(L"prompttext");
-    return QString::fromStdWString(TextFromStore(it == d.attributes.end() ? 0 : ParseInt(it->second),
-                                                 pt == d.attributes.end() ? std::wstring() : pt->second));
+    return QString::fromStdWString(PromptText(d));
 }
 
 } // namespace
@@ -39,7 +35,7 @@ QWidget* CEditUI::CreateWidget(QWidget* parent)
         if (GetManager() != nullptr)
             GetManager()->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
     };
-    auto prompt = [&d]() { return PromptText(d); };
+    auto prompt = [&d]() { return Prompt(d); };
     if (multiLine_) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setPlaceholderText(prompt());
@@ -97,7 +93,7 @@ void CEditUI::ApplyToWidget()
         if (line->styleSheet() != sheet)
             line->setStyleSheet(sheet);
         line->setReadOnly(readOnly_);
-        if (const QString prompt = PromptText(*GetPrivate()); line->placeholderText() != prompt)
+        if (const QString prompt = Prompt(*GetPrivate()); line->placeholderText() != prompt)
             line->setPlaceholderText(prompt);
         line->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
         line->setMaxLength(maxChar_ > 0 ? maxChar_ : 32767);
@@ -108,7 +104,7 @@ void CEditUI::ApplyToWidget()
         if (edit->styleSheet() != sheet)
             edit->setStyleSheet(sheet);
         edit->setReadOnly(readOnly_);
-        if (const QString prompt = PromptText(*GetPrivate()); edit->placeholderText() != prompt)
+        if (const QString prompt = Prompt(*GetPrivate()); edit->placeholderText() != prompt)
             edit->setPlaceholderText(prompt);
         if (edit->toPlainText() != text) {
             const bool blocked = edit->blockSignals(true);

@@ -14,6 +14,7 @@ using std::min; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,7 @@ using std::min; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/option_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/core/appearance.h"
 #include "toolkit/windows/control_private.h"
 
 namespace toolkit {
@@ -36,13 +38,11 @@ namespace {
         BYTE alpha = 0; // 0: none given
     };
 
-    Colour ColourOf(const ControlPrivate& d, const wchar_t* name)
+    Colour ToColour(const std::optional<SkinColour>& c)
     {
-        Colour c;
-        const std::wstring v = AttributeOf(d, name);
-        if (v.empty() || !ParseColour(v, c.rgb, c.alpha))
-            c.alpha = 0;
-        return c;
+        if (!c)
+            return {};
+        return {RGB(c->red, c->green, c->blue), c->alpha};
     }
 
     bool IsButtonLike(CControlUI* control)
@@ -85,41 +85,37 @@ namespace {
         Colour text;
     };
 
-    Look LookOf(CControlUI* control, const ControlPrivate& d, bool enabled)
+    Look LookOf(CControlUI* control, const ControlPrivate& d, const Appearance& a, bool enabled)
     {
         Look look;
-        look.background = ColourOf(d, L"bkcolor");
-        look.border = ColourOf(d, L"bordercolor");
-        look.text = ColourOf(d, L"textcolor");
+        look.background = ToColour(a.background);
+        look.border = ToColour(a.border);
+        look.text = ToColour(a.text);
         if (look.text.alpha == 0)
             look.text = {RGB(0, 0, 0), 255};
+        auto take = [](Colour& into, const std::optional<SkinColour>& from) {
+            const Colour c = ToColour(from);
+            if (c.alpha != 0)
+                into = c;
+        };
         if (IsButtonLike(control)) {
             auto* option = dynamic_cast<COptionUI*>(control);
             const bool selected = option != nullptr && option->IsSelected();
-            auto take = [](Colour& into, const Colour& from) {
-                if (from.alpha != 0)
-                    into = from;
-            };
             if (selected) {
-                take(look.background, ColourOf(d, L"selectedbkcolor"));
-                take(look.text, ColourOf(d, L"selectedtextcolor"));
+                take(look.background, a.selectedBackground);
+                take(look.text, a.selectedText);
             } else if (d.hot && enabled) {
-                take(look.background, ColourOf(d, L"hotbkcolor"));
-                take(look.text, ColourOf(d, L"hottextcolor"));
+                take(look.background, a.hotBackground);
+                take(look.text, a.hotText);
             }
             if (d.pushed && d.hot && enabled)
-                take(look.background, ColourOf(d, L"pushedbkcolor"));
+                take(look.background, a.pushedBackground);
         }
-        if (control->IsFocused()) {
-            const Colour focus = ColourOf(d, L"focusbordercolor");
-            if (focus.alpha != 0)
-                look.border = focus;
-        }
+        if (control->IsFocused())
+            take(look.border, a.focusBorder);
         if (!enabled) {
-            const Colour bk = ColourOf(d, L"disabledbkcolor");
-            if (bk.alpha != 0)
-                look.background = bk;
-            const Colour tx = ColourOf(d, L"disabledtextcolor");
+            take(look.background, a.disabledBackground);
+            const Colour tx = ToColour(a.disabledText);
             look.text = tx.alpha != 0 ? tx : Colour {GetSysColor(COLOR_GRAYTEXT), 255};
         }
         return look;
@@ -145,16 +141,15 @@ namespace {
         return h | v;
     }
 
-    void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Look& look)
+    void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Appearance& a,
+                   const Look& look)
     {
         const std::wstring text = control->GetText().Str();
         if (text.empty())
             return;
-        const LayoutMargins pad = ParseMargins(AttributeOf(d, L"textpadding"));
+        const LayoutMargins pad = a.textPadding.value_or(LayoutMargins {});
         RECT r {pos.left + pad.left, pos.top + pad.top, pos.right - pad.right, pos.bottom - pad.bottom};
-        const std::wstring size = AttributeOf(d, L"fontsize");
-        const int pixels = size.empty() ? 13 : std::clamp(ParseInt(size), 6, 200);
-        HGDIOBJ old = SelectObject(dc, FontFor(pixels, ParseBool(AttributeOf(d, L"bold"))));
+        HGDIOBJ old = SelectObject(dc, FontFor(FontPixels(a), a.bold));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, look.text.rgb);
         UINT format = AlignmentOf(control, d) | DT_NOPREFIX;
@@ -188,9 +183,10 @@ namespace {
         if (!IntersectRect(&meet, &pos, &dirty))
             return;
         const bool enabled = control->IsEnabled();
-        const Look look = LookOf(control, d, enabled);
-        const int borderSize = ParseInt(AttributeOf(d, L"bordersize"));
-        const float round = static_cast<float>(ParseInt(AttributeOf(d, L"borderround")));
+        const Appearance a = AppearanceOf(d);
+        const Look look = LookOf(control, d, a, enabled);
+        const int borderSize = a.borderSize.value_or(0);
+        const float round = static_cast<float>(a.borderRound.value_or(0));
         if (look.background.alpha != 0 || (look.border.alpha != 0 && borderSize > 0)) {
             Gdiplus::Graphics g(dc);
             g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -213,7 +209,7 @@ namespace {
             }
         }
         if (HasText(control))
-            PaintText(dc, control, d, pos, look);
+            PaintText(dc, control, d, pos, a, look);
         if (auto* container = dynamic_cast<CContainerUI*>(control)) {
             // Items in the layout first, floating ones above them.
             for (int pass = 0; pass < 2; ++pass)
@@ -226,6 +222,11 @@ namespace {
     }
 
 } // namespace
+
+int FontPixels(const Appearance& appearance)
+{
+    return appearance.fontSize ? std::clamp(*appearance.fontSize, 6, 200) : 13;
+}
 
 void StartPainting()
 {
@@ -265,7 +266,7 @@ HBRUSH BackgroundBrushOf(CControlUI* control, COLORREF& text)
 {
     static std::map<COLORREF, HBRUSH> brushes;
     const ControlPrivate& d = *control->GetPrivate();
-    const Look look = LookOf(control, d, control->IsEnabled());
+    const Look look = LookOf(control, d, AppearanceOf(d), control->IsEnabled());
     text = look.text.rgb;
     const COLORREF bk = look.background.alpha != 0 ? look.background.rgb : GetSysColor(COLOR_WINDOW);
     HBRUSH& brush = brushes[bk];

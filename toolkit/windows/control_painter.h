@@ -9,6 +9,8 @@ class CControlUI;
 
 namespace toolkit {
 
+struct Appearance;
+
 // Starts GDI+ for the process (once; later calls do nothing).
 void StartPainting();
 
@@ -17,6 +19,8 @@ void StartPainting();
 HFONT FontFor(int pixelSize, bool bold);
 // The face FontFor uses.
 const wchar_t* UiFontFace();
+// The font size of a control's text: the skin's, held to 6..200 pixels, else 13.
+int FontPixels(const Appearance& appearance);
 
 // Paints the visible part of the tree that meets dirty into dc (window client coordinates).
 void PaintTree(HDC dc, CControlUI* root, const RECT& dirty);

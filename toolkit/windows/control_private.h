@@ -16,11 +16,3 @@ struct ControlPrivate : toolkit::ControlState
     bool pushed = false; // pressed and not yet released (buttons)
     HWND native = nullptr; // the native child window of edits and rich edits
 };
-
-namespace toolkit {
-
-// A skin colour as GDI takes it, with its opacity (255: opaque); false (both untouched) when the
-// value is no colour.
-bool ParseColour(const std::wstring& value, COLORREF& color, BYTE& alpha);
-
-} // namespace toolkit

@@ -5,20 +5,6 @@
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/paint_manager_private.h"
 
-namespace toolkit {
-
-bool ParseColour(const std::wstring& value, COLORREF& color, BYTE& alpha)
-{
-    SkinColour c;
-    if (!ParseColour(value, c))
-        return false;
-    alpha = c.alpha;
-    color = RGB(c.red, c.green, c.blue);
-    return true;
-}
-
-} // namespace toolkit
-
 using namespace toolkit;
 
 namespace {

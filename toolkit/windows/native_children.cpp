@@ -12,6 +12,7 @@
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/core/appearance.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/paint_manager_private.h"
@@ -25,12 +26,6 @@ namespace {
     bool g_settingText = false; // UI thread: the toolkit itself is changing an edit's text
     bool g_swallowChar = false; // UI thread: the character of a key the toolkit used up
 
-    int FontSizeOf(const ControlPrivate& d)
-    {
-        const std::wstring size = AttributeOf(d, L"fontsize");
-        return size.empty() ? 13 : std::max(6, std::min(200, ParseInt(size)));
-    }
-
     bool ShownInTree(CControlUI* control)
     {
         for (CControlUI* c = control; c != nullptr; c = c->GetParent())
@@ -41,8 +36,9 @@ namespace {
 
     RECT InnerRect(const ControlPrivate& d)
     {
-        const int border = std::max(0, ParseInt(AttributeOf(d, L"bordersize")));
-        const LayoutMargins pad = ParseMargins(AttributeOf(d, L"textpadding"));
+        const Appearance a = AppearanceOf(d);
+        const int border = std::max(0, a.borderSize.value_or(0));
+        const LayoutMargins pad = a.textPadding.value_or(LayoutMargins {});
         RECT r {d.pos.left + border + pad.left, d.pos.top + border + pad.top, d.pos.right - border - pad.right,
                 d.pos.bottom - border - pad.bottom};
         if (r.right < r.left)
@@ -132,8 +128,8 @@ namespace {
                                    GetModuleHandleW(nullptr), nullptr);
         if (d.native == nullptr)
             return;
-        SendMessageW(d.native, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(FontFor(FontSizeOf(d), ParseBool(AttributeOf(d, L"bold")))), FALSE);
+        const Appearance a = AppearanceOf(d);
+        SendMessageW(d.native, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(FontPixels(a), a.bold)), FALSE);
         if (edit.GetMaxChar() > 0)
             SendMessageW(d.native, EM_LIMITTEXT, static_cast<WPARAM>(edit.GetMaxChar()), 0);
         SetWindowSubclass(d.native, EditProc, 1, reinterpret_cast<DWORD_PTR>(&edit));
@@ -152,10 +148,8 @@ namespace {
     void SyncEdit(CEditUI& edit)
     {
         ControlPrivate& d = *edit.GetPrivate();
-        // The grey hint of an empty edit: a message number (promptid) or the literal prompttext.
-        const std::wstring promptId = AttributeOf(d, L"promptid");
-        const std::wstring prompt
-            = TextFromStore(promptId.empty() ? 0 : ParseInt(promptId), AttributeOf(d, L"prompttext"));
+        // The grey hint of an empty edit.
+        const std::wstring prompt = PromptText(d);
         SendMessageW(d.native, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(prompt.c_str()));
         SendMessageW(d.native, EM_SETREADONLY, edit.IsReadOnly() ? TRUE : FALSE, 0);
         const std::wstring text = edit.GetText().Str();

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "toolkit/core/appearance.h"
 #include "toolkit/core/rich_text_model.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/windows/control_painter.h"
@@ -24,16 +26,11 @@ CHARFORMAT2W NativeFormat(const RichFormat& f, const ControlPrivate& d)
     CHARFORMAT2W cf {};
     cf.cbSize = sizeof(cf);
     cf.dwMask = CFM_COLOR | CFM_UNDERLINE | CFM_LINK | CFM_BOLD | CFM_FACE | CFM_SIZE | CFM_CHARSET;
-    COLORREF text = RGB(0, 0, 0);
-    BYTE alpha = 0;
-    const std::wstring colour = AttributeOf(d, L"textcolor");
-    if (!colour.empty())
-        ParseColour(colour, text, alpha);
+    const Appearance a = AppearanceOf(d);
+    const COLORREF text = a.text ? RGB(a.text->red, a.text->green, a.text->blue) : RGB(0, 0, 0);
     cf.crTextColor = f.autoColor ? text : f.color;
     cf.dwEffects = (f.underline || f.link ? CFE_UNDERLINE : 0) | (f.link ? CFE_LINK : 0) | (f.bold ? CFE_BOLD : 0);
-    const std::wstring size = AttributeOf(d, L"fontsize");
-    const int pixels = size.empty() ? 13 : std::clamp(ParseInt(size), 6, 200);
-    cf.yHeight = pixels * 15; // pixels to twips at 96 dpi
+    cf.yHeight = FontPixels(a) * 15; // pixels to twips at 96 dpi
     cf.bCharSet = DEFAULT_CHARSET;
     wcsncpy(cf.szFaceName, UiFontFace(), LF_FACESIZE - 1);
     return cf;
@@ -98,11 +95,9 @@ void CRichEditUI::FlushToWidget()
                                    GetModuleHandleW(nullptr), nullptr);
         if (d.native == nullptr)
             return;
-        COLORREF bk = GetSysColor(COLOR_WINDOW);
-        BYTE alpha = 0;
-        const std::wstring colour = AttributeOf(d, L"bkcolor");
-        if (!colour.empty())
-            ParseColour(colour, bk, alpha);
+        const std::optional<SkinColour> background = AppearanceOf(d).background;
+        const COLORREF bk
+            = background ? RGB(background->red, background->green, background->blue) : GetSysColor(COLOR_WINDOW);
         SendMessageW(d.native, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(bk));
         SendMessageW(d.native, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
         SendMessageW(d.native, EM_SETUNDOLIMIT, 0, 0);
