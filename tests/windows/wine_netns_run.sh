@@ -22,13 +22,19 @@ export WINEPREFIX="$PREFIX"
 NS="rdw$$pc"
 cleanup() {
     # This prefix's server and every Wine process of it, then whatever is left in the namespace
-    # (only this test's processes can be there).
+    # (only this test's processes can be there), and the remote namespaces the program made and
+    # could not delete itself (named after this one: $NS<n>...), with what runs there.
     timeout 30 "$WINE_DIR/wineserver" -k >/dev/null 2>&1 || true
     timeout 30 "$WINE_DIR/wineserver" -w >/dev/null 2>&1 || true
-    for pid in $(ip netns pids "$NS" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
-    ip netns del "$NS" 2>/dev/null || true
+    local left=()
+    mapfile -t left < <(ip netns list 2>/dev/null | awk -v p="${NS}n" 'index($1, p) == 1 {print $1}')
+    for ns in "${left[@]}" "$NS"; do
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
+        ip netns del "$ns" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 # A server of this prefix left outside the namespace would hold the sockets there.
 timeout 30 "$WINE_DIR/wineserver" -k >/dev/null 2>&1 || true
 timeout 30 "$WINE_DIR/wineserver" -w >/dev/null 2>&1 || true

@@ -68,9 +68,13 @@ std::string NamespaceUnavailableReason()
     return {};
 }
 
+// Named after the program's own namespace, so that wine_netns_run.sh can delete what a program
+// that was ended from outside left behind.
 std::string NewNamespaceBase()
 {
-    return "rdt" + std::to_string(UnixProcessId()) + "n" + std::to_string(namespaceCounter.fetch_add(1));
+    const std::string own = OwnNetworkNamespace();
+    return (own.empty() ? "rdt" + std::to_string(UnixProcessId()) : own) + "n"
+        + std::to_string(namespaceCounter.fetch_add(1));
 }
 
 std::string BinDir()
