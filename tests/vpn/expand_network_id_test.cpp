@@ -1,14 +1,20 @@
 // Network number to network ID with the controller address from the planet file, without a server.
+// Then files that are no planet in its place: FIFOs, devices and a bounded child process are POSIX
+// things, so those rows are Linux's; the Windows build runs the table.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#ifndef _WIN32
 #include "tests/support/bounded_child.h"
+#endif
 #include "vpn/zt_network_manager.h"
 
 namespace {
@@ -91,6 +97,8 @@ TEST_P(ExpandNetworkId, Table)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExpandNetworkId, ::testing::ValuesIn(kCases));
 
+#ifndef _WIN32
+
 // Something else than a planet file in its place: refused at once, without waiting for a writer
 // or reading without end; the number is then not expanded.
 struct HostilePlanetCase
@@ -133,5 +141,6 @@ TEST_P(HostilePlanet, IsRefusedWithoutWaiting)
 
 INSTANTIATE_TEST_SUITE_P(Files, HostilePlanet, ::testing::ValuesIn(kHostilePlanets),
                          [](const auto& row) { return std::string(row.param.name); });
+#endif
 
 } // namespace
