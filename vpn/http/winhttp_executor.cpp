@@ -27,6 +27,16 @@ struct RequestState
     std::mutex mutex; // guards what follows against the waiting thread's late look
     bool connected = false;
     bool finished = false;
+    // What this request has asked WinHTTP for and not yet been told about. Wine has been seen to
+    // deliver a body notification of a request closed at its deadline to the next request (a
+    // fresh one, before its headers): a notification nothing asked for is not this request's.
+    bool dataAsked = false;
+    bool readAsked = false;
+    // Set by the waiting thread before it closes the request: from then on no callback asks WinHTTP
+    // for more (Wine's WinHTTP has crashed running a data query queued for a request whose
+    // connection its close had already dropped). Recursive: an ask may call back at once.
+    std::recursive_mutex askMutex;
+    bool givenUp = false;
     DWORD error = ERROR_SUCCESS; // WinHTTP's error when the request failed
     bool tooLarge = false;
     bool lengthDeclared = false;
@@ -76,10 +86,24 @@ void BodyEnded(RequestState& state)
     Finish(state, whole ? ERROR_SUCCESS : ERROR_WINHTTP_CONNECTION_ERROR);
 }
 
+// An error to finish with for a call that failed: never ERROR_SUCCESS, which would read as a
+// whole answer (Wine has been seen to fail a call without setting the last error).
+DWORD FailedCallError()
+{
+    const DWORD error = GetLastError();
+    return error == ERROR_SUCCESS ? ERROR_WINHTTP_INTERNAL_ERROR : error;
+}
+
 void ReadMore(RequestState& state)
 {
-    if (!WinHttpQueryDataAvailable(state.request, nullptr))
-        Finish(state, GetLastError());
+    std::lock_guard ask(state.askMutex);
+    if (state.givenUp)
+        return;
+    state.dataAsked = true;
+    if (!WinHttpQueryDataAvailable(state.request, nullptr)) {
+        state.dataAsked = false;
+        Finish(state, FailedCallError());
+    }
 }
 
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength)
@@ -93,10 +117,12 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         state->connected = true;
         break;
     }
-    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-        if (!WinHttpReceiveResponse(state->request, nullptr))
-            Finish(*state, GetLastError());
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE: {
+        std::lock_guard ask(state->askMutex);
+        if (!state->givenUp && !WinHttpReceiveResponse(state->request, nullptr))
+            Finish(*state, FailedCallError());
         break;
+    }
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: {
         DWORD code = 0;
         DWORD size = sizeof code;
@@ -116,6 +142,9 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         break;
     }
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
+        if (!state->dataAsked)
+            break;
+        state->dataAsked = false;
         DWORD available = *static_cast<DWORD*>(info);
         if (available == 0) {
             BodyEnded(*state);
@@ -125,11 +154,20 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         // cap is known as soon as it does.
         size_t room = state->bodyCap - state->body.size() + 1;
         DWORD want = static_cast<DWORD>(std::min<size_t>({available, sizeof state->buffer, room}));
-        if (!WinHttpReadData(state->request, state->buffer, want, nullptr))
-            Finish(*state, GetLastError());
+        std::lock_guard ask(state->askMutex);
+        if (state->givenUp)
+            break;
+        state->readAsked = true;
+        if (!WinHttpReadData(state->request, state->buffer, want, nullptr)) {
+            state->readAsked = false;
+            Finish(*state, FailedCallError());
+        }
         break;
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
+        if (!state->readAsked)
+            break;
+        state->readAsked = false;
         if (infoLength == 0) {
             BodyEnded(*state);
             break;
@@ -224,6 +262,8 @@ HttpResponse Outcome(RequestState& state, bool inTime, size_t bodyCap, const std
         return Failure(HttpFailure::kBodyTooLarge,
                        "the answer's body is larger than " + std::to_string(bodyCap) + " bytes");
     const std::string code = " (WinHTTP error " + std::to_string(state.error) + ")";
+    if (state.error == ERROR_SUCCESS && state.status == 0) // no status line was read: no answer
+        return Failure(HttpFailure::kConnectionLost, "the connection ended before an HTTP status line");
     if (state.error == ERROR_SUCCESS) {
         HttpResponse response;
         response.status = static_cast<int>(state.status);
@@ -323,7 +363,7 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     if (!WinHttpSendRequest(state->request, headers.c_str(), static_cast<DWORD>(-1),
                             bodyLength == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
                             bodyLength, bodyLength, context))
-        Finish(*state, GetLastError());
+        Finish(*state, FailedCallError());
 
     // With a cancel check the wait is cut into slices of 50 ms, asking the check between them.
     bool inTime = false;
@@ -345,6 +385,10 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     // Closing the request cancels what is still under way; WinHTTP then says it will call no more.
     // After the deadline the call does not wait for that: a receive that is under way may end only
     // when its own time-out passes, and the state is left to WinHTTP until then.
+    {
+        std::lock_guard ask(state->askMutex);
+        state->givenUp = true;
+    }
     WinHttpCloseHandle(state->request);
     const bool confirmed = WaitForSingleObject(state->closed, inTime ? 1000 : 20) == WAIT_OBJECT_0;
     HttpResponse response = cancelled ? Failure(HttpFailure::kCancelled, "given up while it ran")
