@@ -2,13 +2,17 @@
 // file read whole): refused without waiting when they are not regular files, and read within a
 // small multiple of their size when they are. Each case runs in a child process with a deadline
 // and a data-memory limit, so a read that blocks or balloons fails the case instead of the run.
+// On Windows (no fork, no FIFOs or Unix sockets) the rows that Windows has run the whole-file
+// reader on a thread with the deadline only; the profile functions there are the system's own, so
+// the settings rows are Linux's.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +23,7 @@
 #include "platform/profile.h"
 #include "platform/regular_file.h"
 #include "tests/support/bounded_child.h"
+#include "tests/support/test_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +61,12 @@ private:
 // Each maker puts something at path (or nothing) and says whether it could.
 using Maker = std::function<bool(const std::string& path)>;
 
+#ifndef _WIN32
 bool MakeFifo(const std::string& path)
 {
     return mkfifo(path.c_str(), 0600) == 0;
 }
+#endif
 
 bool MakeFile(const std::string& path, const std::string& bytes)
 {
@@ -75,16 +82,17 @@ bool MakeBlankLines(const std::string& path, size_t lineCount, const std::string
     return MakeFile(path, bytes + tail);
 }
 
+// Sparse where the file system allows: the length is set, nothing is written.
 bool MakeSparse(const std::string& path, size_t size)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
+    if (!MakeFile(path, ""))
         return false;
-    bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
-    close(fd);
-    return ok;
+    std::error_code error;
+    fs::resize_file(path, size, error);
+    return !error;
 }
 
+#ifndef _WIN32
 // The socket's descriptor is left open for the test's life; the path is what matters.
 bool MakeSocket(const std::string& path)
 {
@@ -96,6 +104,7 @@ bool MakeSocket(const std::string& path)
     path.copy(address.sun_path, path.size());
     return bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
+#endif
 
 struct HostileCase
 {
@@ -114,11 +123,12 @@ void PrintTo(const HostileCase& c, std::ostream* out)
 const std::string kSetting = "[PREFER]\nLanguageIndex=1\n";
 
 const HostileCase kCases[] = {
-    {.name = "FifoWithoutAWriter", .make = MakeFifo, .status = FileReadStatus::kNotRegular, .languageIndex = 7},
     {.name = "Directory",
      .make = [](const std::string& path) { return fs::create_directory(path); },
      .status = FileReadStatus::kNotRegular,
      .languageIndex = 7},
+#ifndef _WIN32
+    {.name = "FifoWithoutAWriter", .make = MakeFifo, .status = FileReadStatus::kNotRegular, .languageIndex = 7},
     {.name = "SymbolicLinkToAFifo",
      .make =
          [](const std::string& path) {
@@ -131,6 +141,7 @@ const HostileCase kCases[] = {
      .status = FileReadStatus::kNotRegular,
      .languageIndex = 7},
     {.name = "UnixSocket", .make = MakeSocket, .status = FileReadStatus::kNotRegular, .languageIndex = 7},
+#endif
     {.name = "Missing",
      .make = [](const std::string&) { return true; },
      .status = FileReadStatus::kMissing,
@@ -168,7 +179,8 @@ const HostileCase kCases[] = {
      .status = FileReadStatus::kTooLarge,
      .languageIndex = 7},
     {.name = "FarOverTheCap",
-     .make = [](const std::string& path) { return MakeSparse(path, 64 * 1024 * kMiB); },
+     // Wine would not extend a file to 64 GiB; 5 GiB still needs more than a 32-bit size there.
+     .make = [](const std::string& path) { return MakeSparse(path, (rd_test::kOnWindows ? 5 : 64) * 1024 * kMiB); },
      .status = FileReadStatus::kTooLarge,
      .languageIndex = 7},
 };
@@ -198,6 +210,7 @@ TEST_P(HostileFile, IsRefusedOrReadWithoutWaitingAndWithinBoundedMemory)
         {.timeoutMs = kDeadlineMs, .dataBytes = kDataLimit});
     EXPECT_TRUE(read.Succeeded()) << "ReadRegularFile: " << read.Describe();
 
+#ifndef _WIN32
     const std::wstring widePath(path.begin(), path.end());
     const rd_test::ChildOutcome setting = rd_test::RunInBoundedChild(
         [&] {
@@ -225,6 +238,7 @@ TEST_P(HostileFile, IsRefusedOrReadWithoutWaitingAndWithinBoundedMemory)
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_size, before.st_size);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kCases),

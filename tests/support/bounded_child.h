@@ -2,7 +2,8 @@
 // Runs a piece of a test in a forked child under bounds: a deadline (a call that blocks, say an
 // open of a FIFO, fails the check instead of hanging the test) and optionally a limit on the
 // child's data memory (a read that would take gigabytes fails the check instead of the machine).
-// Linux only; call it while the test process has no other threads.
+// Linux: call it while the test process has no other threads. Windows (no fork): the body runs on a
+// thread, the deadline ends the test program, no memory limit (tests/support/windows/).
 
 #include <cstddef>
 #include <functional>
