@@ -1,6 +1,8 @@
 // vci-standin's chat half against the program's transport on loopback: what it prints of what the
 // PC sends, what it sends (--say, --echo, the malformed modes, another source address) and how the
-// transport shows it. The PC is 127.A.B.1, the stand-in 127.A.B.2 (see udp_test_peer.h).
+// transport shows it. The PC is 127.A.B.1, the stand-in 127.A.B.2 (see udp_test_peer.h). Under Wine
+// the PC is the test program in a namespace of its own (10.147.17.5) and the stand-in the Linux
+// program across a veth pair (10.147.17.20; another source 10.147.17.21); needs root there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 
 #include "chat/chat_send_queue.h"
 #include "chat/chat_transport_thread.h"
+#include "platform/network_environment.h"
 #include "platform/synch.h"
 #include "tests/chat/recording_chat_window.h"
 #include "tests/chat/udp_test_peer.h"
@@ -15,7 +18,7 @@
 
 namespace {
 
-using chat_test::LoopbackAddress;
+using chat_test::PeerSide;
 
 constexpr int kWaitMs = 3000;
 
@@ -24,6 +27,11 @@ class ChatPeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (auto why = PeerSide::SkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(NetworkEnvironmentStart());
+        std::string error;
+        ASSERT_TRUE(side_.Start(&error)) << error;
         ASSERT_TRUE(thread_.Start());
         channel_.localAddress = pcAddress_;
         channel_.peerAddress = vciAddress_;
@@ -35,14 +43,16 @@ protected:
     {
         vci_.Stop();
         thread_.Stop();
+        side_.Stop();
+        NetworkEnvironmentEnd();
     }
 
     void StartVci(std::vector<std::string> extra)
     {
-        std::vector<std::string> argv = {rd_test::BinDir() + "/vci-standin", "--addr", vciAddress_ + "/8"};
+        std::vector<std::string> argv = {rd_test::BinDir() + "/vci-standin", "--addr", side_.PeerCidr()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         std::string error;
-        ASSERT_TRUE(vci_.Start(argv, {}, &error)) << error;
+        ASSERT_TRUE(vci_.Start(argv, side_.PeerNetns(), &error)) << error;
         ASSERT_TRUE(vci_.WaitForLine("chat listening on " + vciAddress_ + ":12345", kWaitMs));
     }
     // Waits for the stand-in to report a send, then a little for the transport to show it.
@@ -52,8 +62,9 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
-    const std::string pcAddress_ = LoopbackAddress(1);
-    const std::string vciAddress_ = LoopbackAddress(2);
+    PeerSide side_;
+    const std::string pcAddress_ = side_.PcAddress();
+    const std::string vciAddress_ = side_.PeerAddress();
     ChatChannel channel_;
     RecordingChatWindow window_;
     ChatTransportThread thread_ {channel_, window_};
@@ -93,7 +104,7 @@ TEST_F(ChatPeerTest, WithoutPeerItAnswersTheSourceOfTheLastDatagram)
 
 TEST_F(ChatPeerTest, DatagramsFromAnotherSourceAddressAreNotShown)
 {
-    StartVci({"--peer", pcAddress_, "--from", LoopbackAddress(3), "--say", "spoofed"});
+    StartVci({"--peer", pcAddress_, "--from", side_.StrangerAddress(), "--say", "spoofed"});
     WaitForVciSend();
     EXPECT_TRUE(window_.Appends().empty());
 }

@@ -35,6 +35,8 @@ public:
     std::string PcAddress() const { return rd_test::NetNamespacePair::kPcAddress; }
     std::string PeerAddress() const { return rd_test::NetNamespacePair::kRemoteAddress; }
     std::string StrangerAddress() const { return "10.147.17.21"; }
+    std::string PeerCidr() const { return PeerAddress() + "/24"; }
+    std::string PeerNetns() const { return net_.Remote(); } // where a peer process runs
     rd_test::UdpPeerClient& Client() { return client_; }
 
 private:

@@ -144,6 +144,8 @@ public:
     std::string PcAddress() const { return LoopbackAddress(1); }
     std::string PeerAddress() const { return LoopbackAddress(2); }
     std::string StrangerAddress() const { return LoopbackAddress(3); }
+    std::string PeerCidr() const { return PeerAddress() + "/8"; }
+    std::string PeerNetns() const { return {}; } // where a peer process runs: here
 };
 
 class PeerSocket : public UdpPeer
