@@ -58,11 +58,22 @@ bool FromHex(const std::string& text, std::vector<unsigned char>& out)
         return true;
     if (text.size() % 2 != 0)
         return false;
+    // Exactly two hex digits a byte: no sign, blank or prefix is taken.
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
     for (size_t i = 0; i < text.size(); i += 2) {
-        unsigned value = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1)
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
             return false;
-        out.push_back(static_cast<unsigned char>(value));
+        out.push_back(static_cast<unsigned char>(high * 16 + low));
     }
     return true;
 }
