@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -371,5 +372,141 @@ TEST(PromptText, ComesFromTheStringStoreElseTheLiteral)
     EXPECT_EQ(toolkit::PromptText(s), L"网络 ID");
     multi_language_string_store::ClearForTesting();
 }
+
+constexpr SkinColour Grey(std::uint8_t level)
+{
+    return {.red = level, .green = level, .blue = level, .alpha = 255};
+}
+
+// Every state colour of the skin, each its own grey, so that a row names which one shows.
+toolkit::Appearance EveryStateColour()
+{
+    toolkit::Appearance a;
+    a.background = Grey(1);
+    a.text = Grey(2);
+    a.border = Grey(3);
+    a.focusBorder = Grey(4);
+    a.hotBackground = Grey(5);
+    a.hotText = Grey(6);
+    a.pushedBackground = Grey(7);
+    a.selectedBackground = Grey(8);
+    a.selectedText = Grey(9);
+    a.disabledBackground = Grey(10);
+    a.disabledText = Grey(11);
+    return a;
+}
+
+toolkit::Appearance OnlyPlainColours()
+{
+    toolkit::Appearance a;
+    a.background = Grey(1);
+    a.text = Grey(2);
+    a.border = Grey(3);
+    return a;
+}
+
+struct LookCase
+{
+    const char* name;
+    toolkit::Appearance (*appearance)();
+    toolkit::LookState state;
+    std::optional<SkinColour> background;
+    std::optional<SkinColour> text;
+    std::optional<SkinColour> border;
+};
+
+void PrintTo(const LookCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Looks : public ::testing::TestWithParam<LookCase>
+{
+};
+
+TEST_P(Looks, TakeTheColoursOfTheirState)
+{
+    const LookCase& row = GetParam();
+    const toolkit::Look look = toolkit::LookIn(row.appearance(), row.state);
+    EXPECT_EQ(look.background, row.background);
+    EXPECT_EQ(look.text, row.text);
+    EXPECT_EQ(look.border, row.border);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Looks,
+    ::testing::Values(LookCase {.name = "plain",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true},
+                                .background = Grey(1),
+                                .text = Grey(2),
+                                .border = Grey(3)},
+                      LookCase {.name = "a hot button",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .hot = true},
+                                .background = Grey(5),
+                                .text = Grey(6),
+                                .border = Grey(3)},
+                      LookCase {.name = "a label has no hot look",
+                                .appearance = EveryStateColour,
+                                .state = {.hot = true, .pushed = true},
+                                .background = Grey(1),
+                                .text = Grey(2),
+                                .border = Grey(3)},
+                      LookCase {.name = "pressed while hot",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .hot = true, .pushed = true},
+                                .background = Grey(7),
+                                .text = Grey(6),
+                                .border = Grey(3)},
+                      LookCase {.name = "pressed and dragged off",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .pushed = true},
+                                .background = Grey(1),
+                                .text = Grey(2),
+                                .border = Grey(3)},
+                      LookCase {.name = "selected wins over hot",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .selected = true, .hot = true},
+                                .background = Grey(8),
+                                .text = Grey(9),
+                                .border = Grey(3)},
+                      LookCase {.name = "selected and pressed",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .selected = true, .hot = true, .pushed = true},
+                                .background = Grey(7),
+                                .text = Grey(9),
+                                .border = Grey(3)},
+                      LookCase {.name = "focused",
+                                .appearance = EveryStateColour,
+                                .state = {.focused = true},
+                                .background = Grey(1),
+                                .text = Grey(2),
+                                .border = Grey(4)},
+                      LookCase {.name = "disabled takes no hot look",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .hot = true, .pushed = true, .enabled = false},
+                                .background = Grey(10),
+                                .text = Grey(11),
+                                .border = Grey(3)},
+                      LookCase {.name = "disabled and selected",
+                                .appearance = EveryStateColour,
+                                .state = {.button = true, .selected = true, .enabled = false},
+                                .background = Grey(10),
+                                .text = Grey(11),
+                                .border = Grey(3)},
+                      LookCase {.name = "state colours left out keep the plain ones",
+                                .appearance = OnlyPlainColours,
+                                .state
+                                = {.button = true, .selected = true, .hot = true, .pushed = true, .focused = true},
+                                .background = Grey(1),
+                                .text = Grey(2),
+                                .border = Grey(3)},
+                      LookCase {.name = "disabled without a disabled text colour: the backend's grey",
+                                .appearance = OnlyPlainColours,
+                                .state = {.enabled = false},
+                                .background = Grey(1),
+                                .text = std::nullopt,
+                                .border = Grey(3)}));
 
 } // namespace

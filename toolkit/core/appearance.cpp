@@ -46,4 +46,32 @@ Appearance AppearanceOf(const ControlState& state)
     return a;
 }
 
+Look LookIn(const Appearance& a, const LookState& state)
+{
+    Look look {a.background, a.text, a.border};
+    auto take = [](std::optional<SkinColour>& into, const std::optional<SkinColour>& from) {
+        if (from)
+            into = from;
+    };
+    const bool active = state.hot && state.enabled;
+    if (state.button) {
+        if (state.selected) {
+            take(look.background, a.selectedBackground);
+            take(look.text, a.selectedText);
+        } else if (active) {
+            take(look.background, a.hotBackground);
+            take(look.text, a.hotText);
+        }
+        if (state.pushed && active)
+            take(look.background, a.pushedBackground);
+    }
+    if (state.focused)
+        take(look.border, a.focusBorder);
+    if (!state.enabled) {
+        take(look.background, a.disabledBackground);
+        look.text = a.disabledText;
+    }
+    return look;
+}
+
 } // namespace toolkit

@@ -34,4 +34,31 @@ struct Appearance
 // An attribute that is given but cannot be read: a colour is left out, a number is 0.
 Appearance AppearanceOf(const ControlState& state);
 
+// The state a control is drawn in.
+struct LookState
+{
+    bool button = false; // a button, option or menu item: it has hot, pushed and selected looks
+    bool selected = false; // an option that is selected
+    bool hot = false; // the pointer is over it
+    bool pushed = false; // pressed and not yet released
+    bool focused = false;
+    bool enabled = true;
+};
+
+// A control's colours in one state. An empty one is the backend's own: no background, the
+// default text colour (for a disabled control: the backend's grey), no border.
+struct Look
+{
+    std::optional<SkinColour> background;
+    std::optional<SkinColour> text;
+    std::optional<SkinColour> border;
+    bool operator==(const Look&) const = default;
+};
+
+// Which colours a state takes: a selected button the selected ones, else a hot and enabled one
+// the hot ones; pressed while hot and enabled the pushed background; focused the focus border;
+// disabled the disabled background and text. A state colour the skin leaves out keeps the one
+// before it, except the disabled text, which is the backend's grey then.
+Look LookIn(const Appearance& appearance, const LookState& state);
+
 } // namespace toolkit

@@ -78,46 +78,37 @@ namespace {
     }
 
     // The background, border and text colours of the control in its present state.
-    struct Look
+    struct GdiLook
     {
         Colour background;
         Colour border;
         Colour text;
     };
 
-    Look LookOf(CControlUI* control, const ControlPrivate& d, const Appearance& a, bool enabled)
+    GdiLook LookOf(CControlUI* control, const ControlPrivate& d, Appearance a, bool enabled)
     {
-        Look look;
-        look.background = ToColour(a.background);
-        look.border = ToColour(a.border);
-        look.text = ToColour(a.text);
-        if (look.text.alpha == 0)
-            look.text = {RGB(0, 0, 0), 255};
-        auto take = [](Colour& into, const std::optional<SkinColour>& from) {
-            const Colour c = ToColour(from);
-            if (c.alpha != 0)
-                into = c;
-        };
-        if (IsButtonLike(control)) {
-            auto* option = dynamic_cast<COptionUI*>(control);
-            const bool selected = option != nullptr && option->IsSelected();
-            if (selected) {
-                take(look.background, a.selectedBackground);
-                take(look.text, a.selectedText);
-            } else if (d.hot && enabled) {
-                take(look.background, a.hotBackground);
-                take(look.text, a.hotText);
-            }
-            if (d.pushed && d.hot && enabled)
-                take(look.background, a.pushedBackground);
-        }
-        if (control->IsFocused())
-            take(look.border, a.focusBorder);
-        if (!enabled) {
-            take(look.background, a.disabledBackground);
-            const Colour tx = ToColour(a.disabledText);
-            look.text = tx.alpha != 0 ? tx : Colour {GetSysColor(COLOR_GRAYTEXT), 255};
-        }
+        // GDI draws nothing of a colour without opacity: such a colour counts as none.
+        for (std::optional<SkinColour>* c :
+             {&a.background, &a.text, &a.border, &a.focusBorder, &a.hotBackground, &a.hotText, &a.pushedBackground,
+              &a.selectedBackground, &a.selectedText, &a.disabledBackground, &a.disabledText})
+            if (*c && (*c)->alpha == 0)
+                c->reset();
+        auto* option = dynamic_cast<COptionUI*>(control);
+        LookState state;
+        state.button = IsButtonLike(control);
+        state.selected = option != nullptr && option->IsSelected();
+        state.hot = d.hot;
+        state.pushed = d.pushed;
+        state.focused = control->IsFocused();
+        state.enabled = enabled;
+        const Look colours = LookIn(a, state);
+        GdiLook look;
+        look.background = ToColour(colours.background);
+        look.border = ToColour(colours.border);
+        if (colours.text)
+            look.text = ToColour(colours.text);
+        else
+            look.text = {enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT), 255};
         return look;
     }
 
@@ -142,7 +133,7 @@ namespace {
     }
 
     void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Appearance& a,
-                   const Look& look)
+                   const GdiLook& look)
     {
         const std::wstring text = control->GetText().Str();
         if (text.empty())
@@ -184,7 +175,7 @@ namespace {
             return;
         const bool enabled = control->IsEnabled();
         const Appearance a = AppearanceOf(d);
-        const Look look = LookOf(control, d, a, enabled);
+        const GdiLook look = LookOf(control, d, a, enabled);
         const int borderSize = a.borderSize.value_or(0);
         const float round = static_cast<float>(a.borderRound.value_or(0));
         if (look.background.alpha != 0 || (look.border.alpha != 0 && borderSize > 0)) {
@@ -266,7 +257,7 @@ HBRUSH BackgroundBrushOf(CControlUI* control, COLORREF& text)
 {
     static std::map<COLORREF, HBRUSH> brushes;
     const ControlPrivate& d = *control->GetPrivate();
-    const Look look = LookOf(control, d, AppearanceOf(d), control->IsEnabled());
+    const GdiLook look = LookOf(control, d, AppearanceOf(d), control->IsEnabled());
     text = look.text.rgb;
     const COLORREF bk = look.background.alpha != 0 ? look.background.rgb : GetSysColor(COLOR_WINDOW);
     HBRUSH& brush = brushes[bk];
