@@ -419,6 +419,10 @@ TEST(ServiceFolder, DefaultPathsAreTheServiceFilesInItsFolder)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(std::filesystem::path(ZTNetworkManager::DefaultTokenPath()), folder / "authtoken.secret");
     EXPECT_EQ(std::filesystem::path(ZTNetworkManager::DefaultPlanetPath()), folder / "planet");
+    // A folder left by a run of this test that was killed holds its mark; any other is not the test's.
+    const std::filesystem::path mark = folder / "made-by-vpn-operations-test";
+    if (std::filesystem::exists(mark))
+        std::filesystem::remove_all(folder);
     ASSERT_FALSE(std::filesystem::exists(folder)) << "a service folder is there already; this test would change it";
     struct RemoveFolder
     {
@@ -429,6 +433,8 @@ TEST(ServiceFolder, DefaultPathsAreTheServiceFilesInItsFolder)
             std::filesystem::remove_all(path, ignored);
         }
     } removeFolder {std::filesystem::exists(folder.parent_path()) ? folder : folder.parent_path()};
+    std::filesystem::create_directories(folder);
+    std::ofstream(mark) << "a test's stand-in home\n";
     ZtStandinProcess standin;
     ASSERT_TRUE(standin.Start(R"({"networks": [{"number": "00000001", "requestingPolls": 0}]})",
                               {"--controller", "0123456789"}, folder.string()));
