@@ -66,12 +66,14 @@ stop_namespace_strangers() { # stop_namespace_strangers KEEP_PID...
 
 # Runs an `ip link add ... type veth peer ... netns NS` command, retried for up to 5 s: while other
 # runs add or delete namespaces, the peer's namespace can fail to resolve for a moment ("Peer netns
-# reference is invalid"), seen to last longer than 1 s while several suites set up at once.
+# reference is invalid"), seen to last longer than 1 s while several suites set up at once. ip
+# prints the kernel's reason on standard output, so both outputs go to ERRFILE: a retried failure
+# must not reach the caller's output, where the first line is read as the verdict.
 add_veth_pair() { # add_veth_pair ERRFILE IP-ARGS...
     local err="$1" try
     shift
     for try in $(seq 1 20); do
-        ip "$@" 2>"$err" && return 0
+        ip "$@" >"$err" 2>&1 && return 0
         [ "$try" -eq 20 ] && die "cannot create the veth pair: $(cat "$err")"
         sleep 0.25
     done

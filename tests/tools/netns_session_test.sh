@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/netns-session.sh: "ready" only once both stand-ins have said they listen; a stand-in that
 # ends at start ends the session with its own error, and every namespace and process is gone
-# afterwards. Needs root (namespaces); skips without it (ctest: exit code 77).
+# afterwards; a veth pair that needed a retry leaves nothing in the output before "ready". Needs root (namespaces); skips without it (ctest: exit code 77).
 #   netns_session_test.sh SOURCE_DIR BIN_DIR
 set -uo pipefail
 SOURCE="$1"
@@ -42,8 +42,9 @@ end_hold() { # end_hold PID SECONDS
     HOLD_STATUS=$?
 }
 
+# The namespaces are named rdpc<PID>x<random> and rdvci<PID>x<random>.
 no_namespaces_of() { # no_namespaces_of PID
-    ! ip netns list | grep -qE "^rd(pc|vci)$1( |$)"
+    ! ip netns list | grep -qE "^rd(pc|vci)$1x"
 }
 
 # 1. A whole session: ready after both stand-ins' ready lines; clean end when the input closes.
@@ -73,6 +74,37 @@ end_hold "$pid2" 20
 grep -qF "vci-standin ended at start" "$WORK/out2" || fail "no reason given: $(cat "$WORK/out2")"
 grep -q '^ready ' "$WORK/out2" && fail "ready although vci-standin never listened"
 no_namespaces_of "$pid2" || fail "the namespaces of a session that failed at start are left behind"
+
+# 3. The veth pair fails once as it does while other runs change their namespaces; ip prints the
+# kernel's reason on standard output. Callers read the first line of hold's output as its verdict:
+# it must be "ready", with nothing of the retried failure before it.
+real_ip="$(command -v ip)"
+mkdir -p "$WORK/fake-bin"
+cat >"$WORK/fake-bin/ip" <<EOF
+#!/bin/bash
+if [[ " \$* " == *" type veth "* ]] && [ ! -e "$WORK/veth-failed" ]; then
+    touch "$WORK/veth-failed"
+    echo "Error: Peer netns reference is invalid."
+    exit 2
+fi
+exec "$real_ip" "\$@"
+EOF
+chmod +x "$WORK/fake-bin/ip"
+PATH="$WORK/fake-bin:$PATH" start_hold "$WORK/run3" "$WORK/out3"
+for _ in $(seq 1 200); do
+    grep -q '^ready ' "$WORK/out3" && break
+    kill -0 "$HOLD_PID" 2>/dev/null || break
+    sleep 0.1
+done
+[ -e "$WORK/veth-failed" ] || fail "the fake ip never failed the veth pair (the case shows nothing)"
+first="$(head -n 1 "$WORK/out3")"
+case "$first" in
+    "ready "*) ;;
+    *) fail "after a retried veth pair the first line is not ready: $(cat "$WORK/out3")" ;;
+esac
+pid3=$HOLD_PID
+end_hold "$pid3" 20
+no_namespaces_of "$pid3" || fail "the namespaces of a retried session are left behind"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "netns-session: all checks passed"
