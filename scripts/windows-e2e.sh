@@ -263,7 +263,9 @@ connect_and_wait_up() {
 }
 
 # --- Set-up ----------------------------------------------------------------------------------
-XD_SCREEN=1280x900 xd_start_xvfb "$OUT/xvfb.log" || exit 1
+# The server's socket in a folder of this run, which the PC side gets as its /tmp/.X11-unix (see
+# xd_start_xvfb): no X server of another network namespace can take it over.
+XD_SCREEN=1280x900 xd_start_xvfb "$OUT/xvfb.log" "$RUN/x11" || exit 1
 XVFB_PID="$XD_XVFB_PID"
 cat >"$RUN/scenario.json" <<EOF
 {
@@ -273,7 +275,7 @@ cat >"$RUN/scenario.json" <<EOF
 }
 EOF
 coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$HOST_BIN" --scenario "$RUN/scenario.json" \
-    --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
+    --x11-dir "$RUN/x11" --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
     --vci-arg --peer --vci-arg 10.147.17.5 2>&1; }
 HOLD_PID=$!
 ready=""

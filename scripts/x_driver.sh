@@ -19,11 +19,27 @@ xd_stop_pid() {
 }
 
 # Starts Xvfb on a display number it picks itself; sets DISPLAY and XD_XVFB_PID.
+#   xd_start_xvfb LOG [SOCKET_DIR]
+# With SOCKET_DIR (needs root) the server's socket file is SOCKET_DIR/X<n>, not in the shared
+# /tmp/.X11-unix: a server started in another network namespace can take a display number in use
+# here and replace (then remove) that number's socket there, and a program in yet another network
+# namespace would follow it. The server runs in a mount namespace of its own with SOCKET_DIR as
+# its /tmp/.X11-unix; give a program in other namespaces the same folder there (netns-session.sh
+# hold --x11-dir SOCKET_DIR). Clients in this network namespace use its abstract socket.
 xd_start_xvfb() {
-    local log="$1" fifo
+    local log="$1" socket_dir="${2:-}" fifo
     fifo="$(mktemp -u)"
     mkfifo "$fifo"
-    Xvfb -displayfd 5 -screen 0 "${XD_SCREEN:-1280x800}x24" -nolisten tcp -noreset 5>"$fifo" >"$log" 2>&1 &
+    local xvfb=(Xvfb -displayfd 5 -screen 0 "${XD_SCREEN:-1280x800}x24" -nolisten tcp -noreset)
+    if [ -n "$socket_dir" ]; then
+        mkdir -p "$socket_dir"
+        chmod 1777 "$socket_dir"
+        # unshare without --fork execs the shell, which execs Xvfb: $! is the server's PID.
+        unshare --mount --propagation private /bin/sh -c 'mount --bind "$0" /tmp/.X11-unix && exec "$@"' \
+            "$socket_dir" "${xvfb[@]}" 5>"$fifo" >"$log" 2>&1 &
+    else
+        "${xvfb[@]}" 5>"$fifo" >"$log" 2>&1 &
+    fi
     XD_XVFB_PID=$!
     local number=""
     # A loaded machine can take a while to start a server; the read ends as soon as it reports.

@@ -98,11 +98,11 @@ done
 desktop-file-validate "$ROOT_DIR/usr/share/applications/remote-diagnostic.desktop" || fail "desktop entry"
 
 echo "== remote-diagnostic from its installed path, under Xvfb, against the stand-ins"
-xd_start_xvfb "$WORK/xvfb.log" || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
+xd_start_xvfb "$WORK/xvfb.log" "$WORK/x11" || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
 XVFB_PID="$XD_XVFB_PID"
 RUN="$WORK/session"
 mkdir -p "$RUN"
-coproc HOLD { exec "$SOURCE/scripts/netns-session.sh" hold "$RUN" --bin "$BUILD/bin" --parent $$ 2>&1; }
+coproc HOLD { exec "$SOURCE/scripts/netns-session.sh" hold "$RUN" --bin "$BUILD/bin" --parent $$ --x11-dir "$WORK/x11" 2>&1; }
 HOLD_PID=$!
 ready=""
 read -r -t 90 ready <&"${HOLD[0]}" || true
