@@ -143,7 +143,10 @@ hold() {
     # The PC side's mount namespace, held by a sleeping process: the service's home at /var/lib/zerotier-one.
     start_pc_holder "$NS_PC" "$RUN_DIR/zt-home" "$x11_dir"
 
-    in_pc ip link show zt0 >/dev/null || die "the PC side does not see zt0"
+    # Through the PC side's own /sys, not `ip link show`: that names a veth peer's namespace by
+    # looking at every entry of /run/netns, and says "Peer netns reference is invalid" on standard
+    # error for any stale entry another run left there (callers read our first line as "ready").
+    in_pc test -d /sys/class/net/zt0 || die "the PC side does not see zt0"
 
     ZT_PID=""
     # Started directly (not through a shell function), so that $! is the stand-in itself.

@@ -65,6 +65,7 @@ public:
     const std::string& SocketDir() const { return socketDir_; }
     // Empty while the server runs; once it has ended, how it ended and its last messages.
     std::string ServerEnded();
+    pid_t ServerPid() const { return xvfb_.Pid(); }
 
     // The first visible window of process pid that is at least minWidth wide, waiting up to
     // timeoutMs; 0 when none.

@@ -9,7 +9,9 @@
 // with the reason without them.
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 
 #include "tests/soak/program_harness.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -37,6 +40,17 @@ std::string PrivateSocketFolder()
     return {};
 }
 
+HarnessOptions Options(const fs::path& run)
+{
+    HarnessOptions options;
+    options.binDir = rd_test::BinDir();
+    const char* source = std::getenv("RD_SOURCE_DIR");
+    options.sourceDir = source != nullptr ? source : ".";
+    options.runDir = run.string();
+    options.scenario = R"({"node": {"address": "4f2a91c3d7", "online": true}, "networks": []})";
+    return options;
+}
+
 TEST(SoakHarness, TheProgramStaysOnItsOwnServerWhenAnotherServerTakesItsDisplayNumber)
 {
     if (std::string why = ProgramHarness::UnavailableReason(); !why.empty())
@@ -45,14 +59,8 @@ TEST(SoakHarness, TheProgramStaysOnItsOwnServerWhenAnotherServerTakesItsDisplayN
 
     const fs::path run = fs::temp_directory_path() / ("rd-harness-display-" + std::to_string(getpid()));
     ProgramHarness harness;
-    HarnessOptions options;
-    options.binDir = rd_test::BinDir();
-    const char* source = std::getenv("RD_SOURCE_DIR");
-    options.sourceDir = source != nullptr ? source : ".";
-    options.runDir = run.string();
-    options.scenario = R"({"node": {"address": "4f2a91c3d7", "online": true}, "networks": []})";
     std::string error;
-    ASSERT_TRUE(harness.Setup(options, &error)) << error;
+    ASSERT_TRUE(harness.Setup(Options(run), &error)) << error;
 
     // The stranger: the same number in a network namespace of its own, where that number's
     // abstract socket is free; -nolock, as a server started with -displayfd writes no lock file.
@@ -71,6 +79,33 @@ TEST(SoakHarness, TheProgramStaysOnItsOwnServerWhenAnotherServerTakesItsDisplayN
     EXPECT_TRUE(harness.StartProgram(&error)) << error;
     EXPECT_EQ(harness.HarnessFault(), "");
     stranger.Stop(3000);
+    harness.Stop();
+    fs::remove_all(run);
+}
+
+// A session whose X server goes away is the harness's failure, said as such: never a pass.
+TEST(SoakHarness, AnXServerThatEndsUnderASessionIsAHarnessFault)
+{
+    if (std::string why = ProgramHarness::UnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path run = fs::temp_directory_path() / ("rd-harness-ended-" + std::to_string(getpid()));
+    ProgramHarness harness;
+    std::string error;
+    ASSERT_TRUE(harness.Setup(Options(run), &error)) << error;
+    ASSERT_TRUE(harness.StartProgram(&error)) << error;
+    EXPECT_EQ(harness.HarnessFault(), "");
+
+    const pid_t server = harness.Desktop().ServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    std::string fault;
+    EXPECT_TRUE(rd_test::WaitUntil(
+        [&] {
+            fault = harness.HarnessFault();
+            return !fault.empty();
+        },
+        5000, 50));
+    EXPECT_THAT(fault, ::testing::HasSubstr("ended by signal 9"));
     harness.Stop();
     fs::remove_all(run);
 }

@@ -343,6 +343,8 @@ std::string ProgramHarness::HarnessFault()
         return "no X server";
     if (std::string ended = desktop_->ServerEnded(); !ended.empty())
         return ended;
+    if (probe_.Lost())
+        return "the probe lost its connection to the X server " + desktop_->Display();
     if (!session_.Running())
         return "the private network's session ended early: " + ReadFile(fs::path(options_.runDir) / "zt-standin.err");
     return {};

@@ -23,6 +23,7 @@ struct XProbe::State
     Atom property = 0;
     long nextStamp = 1;
     std::vector<Window> mapped;
+    bool lost = false; // the X server went away
 };
 
 namespace {
@@ -41,13 +42,30 @@ bool NextEvent(Display* display, XEvent& event, Clock::time_point deadline)
         if (left <= 0)
             return false;
         pollfd p {ConnectionNumber(display), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::min<long>(left, 100)));
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long>(left, 100)));
+        // A connection the server closed stays readable for good: no event will come.
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return false;
     }
 }
 
 int IgnoreErrors(Display*, XErrorEvent*)
 {
     return 0;
+}
+
+// Xlib ends the process when it loses its server (its default I/O error handler exits, and so
+// does the default exit handler), unless both handlers return: then every later call on the
+// connection returns at once, so that the harness can say its X server is gone and go on with the
+// next session.
+int ReturnOnIoError(Display*)
+{
+    return 0;
+}
+
+void KeepGoingWhenLost(Display*, void* lost)
+{
+    *static_cast<bool*>(lost) = true;
 }
 
 } // namespace
@@ -65,6 +83,11 @@ void XProbe::Close()
     state_ = nullptr;
 }
 
+bool XProbe::Lost() const
+{
+    return state_ != nullptr && state_->lost;
+}
+
 bool XProbe::Open(const std::string& display)
 {
     Close();
@@ -74,6 +97,8 @@ bool XProbe::Open(const std::string& display)
         return false;
     // A window that is gone between an event and a query is not a failure of the probe.
     XSetErrorHandler(IgnoreErrors);
+    XSetIOErrorHandler(ReturnOnIoError);
+    XSetIOErrorExitHandler(state_->display, KeepGoingWhenLost, &state_->lost);
     Display* d = state_->display;
     state_->root = DefaultRootWindow(d);
     state_->own = XCreateSimpleWindow(d, state_->root, 0, 0, 1, 1, 0, 0, 0);

@@ -17,8 +17,10 @@ public:
     ~XProbe();
 
     bool Open(const std::string& display);
-    // Closes the connection; call before the X server stops (Xlib ends a process that loses it).
+    // Closes the connection. A server that goes away first leaves the probe Lost(), not the
+    // process ended (Xlib's default).
     void Close();
+    bool Lost() const;
     // Starts watching for windows being mapped; call before starting the program.
     void WatchMaps();
     // The first window of process pid (by _NET_WM_PID) mapped at least minWidth wide since

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# scripts/netns-session.sh: "ready" only once both stand-ins have said they listen; a stand-in that
-# ends at start ends the session with its own error, and every namespace and process is gone
-# afterwards; a veth pair that needed a retry leaves nothing in the output before "ready". Needs root (namespaces); skips without it (ctest: exit code 77).
+# scripts/netns-session.sh: "ready" only once both stand-ins have said they listen, and nothing
+# before it (neither a retried veth pair nor a stale /run/netns entry); a stand-in that ends at
+# start ends the session with its own error, and every namespace and process is gone afterwards.
+# Needs root (namespaces); skips without it (ctest: exit code 77).
 #   netns_session_test.sh SOURCE_DIR BIN_DIR
 set -uo pipefail
 SOURCE="$1"
@@ -105,6 +106,31 @@ esac
 pid3=$HOLD_PID
 end_hold "$pid3" 20
 no_namespaces_of "$pid3" || fail "the namespaces of a retried session are left behind"
+
+# 4. An entry of /run/netns that is no namespace (another run left it half made) puts nothing
+# before "ready": callers read the first line. In a mount namespace of the test's own, whose
+# /run/netns is a fresh folder, so that the stale entry is nobody else's trouble.
+unshare --mount --propagation private -- bash -c '
+    set -e
+    mount -t tmpfs rd-netns /run/netns
+    : >/run/netns/rd-stale-entry
+    exec bash "$1/scripts/netns-session.sh" hold "$2" --bin "$3"' _ "$SOURCE" "$WORK/run4" "$BIN" \
+    </dev/null >"$WORK/out4" 2>&1 &
+pid4=$!
+for _ in $(seq 1 200); do
+    [ -s "$WORK/out4" ] && break
+    kill -0 "$pid4" 2>/dev/null || break
+    sleep 0.1
+done
+first="$(head -n 1 "$WORK/out4")"
+[[ "$first" == "ready "* ]] || fail "with a stale /run/netns entry the first line was: $first"
+kill -TERM "$pid4" 2>/dev/null
+for _ in $(seq 1 200); do
+    kill -0 "$pid4" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid4" 2>/dev/null && { fail "hold with a stale entry did not end on TERM"; kill -KILL "$pid4"; }
+wait "$pid4"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "netns-session: all checks passed"
