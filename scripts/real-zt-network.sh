@@ -19,6 +19,8 @@
 # Options of hold:
 #   --zerotier PATH   the service binary (default: $RD_ZEROTIER_ONE, else zerotier-one on PATH)
 #   --parent PID      also end when process PID has ended (a test that started this script)
+#   --x11-dir DIR     mount DIR as /tmp/.X11-unix on the PC side: the folder of the X server's
+#                     socket of a caller that keeps its server's socket out of the shared folder
 #
 # RUN_DIR receives: network.env (names, PIDs, addresses; sourced by the other commands), r-home/,
 # pc-home/ (seen as /var/lib/zerotier-one on the PC side), vci-home/, each node's log, work/.
@@ -142,11 +144,12 @@ network_ok() { # network_ok NODE
 }
 
 hold() {
-    local zerotier="" parent=""
+    local zerotier="" parent="" x11_dir=""
     while [ $# -gt 0 ]; do
         case "$1" in
             --zerotier) zerotier="$2"; shift 2 ;;
             --parent) parent="$2"; shift 2 ;;
+            --x11-dir) x11_dir="$2"; shift 2 ;;
             *) die "unknown option $1" ;;
         esac
     done
@@ -156,6 +159,10 @@ hold() {
     [ -x "$zerotier" ] || die "$zerotier is not an executable"
     zerotier="$(cd "$(dirname "$zerotier")" && pwd)/$(basename "$zerotier")"
     [ -c /dev/net/tun ] || die "no /dev/net/tun"
+    if [ -n "$x11_dir" ]; then
+        [ -d "$x11_dir" ] || die "no X socket folder $x11_dir"
+        x11_dir="$(cd "$x11_dir" && pwd)"
+    fi
     command -v curl >/dev/null || die "needs curl"
 
     trap cleanup EXIT
@@ -199,7 +206,7 @@ hold() {
     done
 
     # The PC side's mount namespace, held by a sleeping process: the service's home at /var/lib/zerotier-one.
-    start_pc_holder "$NS_PC" "$RUN_DIR/pc-home"
+    start_pc_holder "$NS_PC" "$RUN_DIR/pc-home" "$x11_dir"
 
     R_PID="" PC_PID="" VCI_PID=""
     ip netns exec "$NS_R" "$zerotier" -U "$RUN_DIR/r-home" >"$RUN_DIR/r.log" 2>&1 &

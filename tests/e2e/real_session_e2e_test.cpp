@@ -82,24 +82,33 @@ protected:
             return;
         binDir_ = Env("RD_BIN_DIR", "bin");
         messages_ = EnglishMessages(Env("RD_SOURCE_DIR", "."));
+        // The X server first, its socket in a folder of this run that the PC side sees as
+        // /tmp/.X11-unix: no other X server on the machine can take it over.
+        desktopDir_ = fs::temp_directory_path() / ("rd-real-e2e-x11-" + std::to_string(getpid()));
+        fs::remove_all(desktopDir_);
+        fs::create_directories(desktopDir_);
+        desktop_ = new DesktopDriver();
+        std::string error;
+        if (!desktop_->Start(Env("RD_E2E_TOOL_DIR", "."), &error, desktopDir_.string())) {
+            setupError_ = "Xvfb: " + error;
+            return;
+        }
         network_ = new RealZtNetwork();
-        if (!network_->Start(&setupError_))
+        if (!network_->Start(&setupError_, {}, desktop_->SocketDir()))
             return;
         runtimeDir_ = fs::path(network_->RunDir()) / "runtime";
         fs::create_directories(runtimeDir_);
         fs::permissions(runtimeDir_, fs::perms::owner_all);
-        desktop_ = new DesktopDriver();
-        std::string error;
-        if (!desktop_->Start(Env("RD_E2E_TOOL_DIR", "."), &error))
-            setupError_ = "Xvfb: " + error;
     }
 
     static void TearDownTestSuite()
     {
-        delete desktop_;
-        desktop_ = nullptr;
         delete network_;
         network_ = nullptr;
+        delete desktop_;
+        desktop_ = nullptr;
+        if (!desktopDir_.empty())
+            fs::remove_all(desktopDir_);
     }
 
     void SetUp() override
@@ -210,6 +219,7 @@ protected:
     static inline std::string setupError_;
     static inline std::string binDir_;
     static inline fs::path runtimeDir_;
+    static inline fs::path desktopDir_;
     static inline std::map<int, std::string> messages_;
     static inline RealZtNetwork* network_ = nullptr;
     static inline DesktopDriver* desktop_ = nullptr;

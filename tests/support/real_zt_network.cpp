@@ -75,7 +75,7 @@ std::string RealZtNetwork::Script() const
     return SourceDir() + "/scripts/real-zt-network.sh";
 }
 
-bool RealZtNetwork::Start(std::string* error, const std::string& runDir)
+bool RealZtNetwork::Start(std::string* error, const std::string& runDir, const std::string& x11Dir)
 {
     runDir_ = runDir;
     if (runDir_.empty()) {
@@ -85,9 +85,13 @@ bool RealZtNetwork::Start(std::string* error, const std::string& runDir)
     }
     fs::create_directories(runDir_);
     std::string why;
-    if (!holder_.Start({"/bin/bash", Script(), "hold", runDir_, "--zerotier", ZeroTierBinary(), "--parent",
-                        std::to_string(getpid())},
-                       {}, &why)) {
+    std::vector<std::string> argv = {"/bin/bash",  Script(),         "hold",     runDir_,
+                                     "--zerotier", ZeroTierBinary(), "--parent", std::to_string(getpid())};
+    if (!x11Dir.empty()) {
+        argv.push_back("--x11-dir");
+        argv.push_back(x11Dir);
+    }
+    if (!holder_.Start(argv, {}, &why)) {
         *error = "cannot start the network script: " + why;
         return false;
     }

@@ -36,8 +36,9 @@ public:
     ~RealZtNetwork(); // Stop()
 
     // Makes the network under runDir (a fresh folder of its own when empty) and waits until it is
-    // ready, at most 90 s.
-    bool Start(std::string* error, const std::string& runDir = {});
+    // ready, at most 90 s. x11Dir (when given) is seen as /tmp/.X11-unix on the PC side: the socket
+    // folder of an X server that keeps its socket out of the shared one (DesktopDriver::SocketDir).
+    bool Start(std::string* error, const std::string& runDir = {}, const std::string& x11Dir = {});
     // Tears everything down (nodes and namespaces), bounded.
     void Stop();
 
