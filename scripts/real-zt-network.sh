@@ -80,9 +80,14 @@ home_of() {
 }
 
 # One call of a node's local API (bounded to 10 s); prints the body, fails on a status >= 400.
+# A node that has not written its token yet is a failure of this call, not the end of the script:
+# wait_for calls it until the node is up.
 api() { # api NODE METHOD PATH [BODY]
     local node="$1" method="$2" path="$3" body="${4:-}" token
-    token="$(cat "$(home_of "$node")/authtoken.secret" 2>/dev/null)" || die "no token for $node yet"
+    if ! token="$(cat "$(home_of "$node")/authtoken.secret" 2>/dev/null)"; then
+        echo "$NETNS_SCRIPT: no token for $node yet" >&2
+        return 1
+    fi
     local args=(curl -sS --fail --max-time 10 -X "$method" -H "X-ZT1-Auth: $token")
     [ -n "$body" ] && args+=(-H "Content-Type: application/json" --data "$body")
     in_node "$node" "${args[@]}" "http://127.0.0.1:9993$path"
