@@ -77,8 +77,9 @@ ExternalProject_Add(rd_host_standins
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRD_STANDINS_ONLY=ON -DRD_BUILD_GUI=OFF
         -DRD_BUILD_BENCHMARKS=OFF -DCMAKE_TOOLCHAIN_FILE=
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zt-standin vci-standin rdiag x-window-tool udp-peer
+        rd-soak
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${RD_HOST_BIN_DIR}/zt-standin ${RD_HOST_BIN_DIR}/vci-standin ${RD_HOST_BIN_DIR}/rdiag
-        ${RD_HOST_BIN_DIR}/udp-peer
+        ${RD_HOST_BIN_DIR}/udp-peer ${RD_HOST_BIN_DIR}/rd-soak
         ${CMAKE_BINARY_DIR}/host/tests/x-window-tool)

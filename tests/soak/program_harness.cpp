@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -48,6 +50,24 @@ std::string ServiceWrapper(const std::string& real, const std::string& runDir)
         + runDir
         + "/zt-standin.comeback' 2>/dev/null || echo 1)\"\n"
           "done\n";
+}
+
+// "path size mtime" of every file below dir (links not followed), sorted.
+std::vector<std::string> FileStamps(const fs::path& dir)
+{
+    std::vector<std::string> stamps;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        const auto size = it->file_size(ec);
+        const auto time = it->last_write_time(ec).time_since_epoch().count();
+        stamps.push_back(fs::relative(it->path(), dir).string() + " " + std::to_string(size) + " "
+                         + std::to_string(time));
+    }
+    std::sort(stamps.begin(), stamps.end());
+    return stamps;
 }
 
 } // namespace
@@ -109,21 +129,55 @@ bool ProgramHarness::Setup(const HarnessOptions& options, std::string* error)
         return false;
     }
     std::ifstream(run / "zt-home" / "authtoken.secret") >> token_;
+    if (Windows()) {
+        std::string output;
+        if (!rd_test::RunCommand({"/bin/bash", options_.sourceDir + "/scripts/wine_session.sh", "copy",
+                                  options_.winePrefixTemplate, WinePrefix(), (run / "zt-home").string()},
+                                 60000, &output)) {
+            *error = "the Wine prefix could not be copied: " + output;
+            return false;
+        }
+    }
     return true;
+}
+
+std::string ProgramHarness::WinePrefix() const
+{
+    return (fs::path(options_.runDir) / "wine-prefix").string();
 }
 
 bool ProgramHarness::StartProgram(std::string* error, int timeoutMs)
 {
     const fs::path run = options_.runDir;
+    // HOME and the runtime folder are the session's own, so that whatever the program writes shows.
+    std::vector<std::string> argv = {"/bin/bash",
+                                     options_.sourceDir + "/scripts/netns-session.sh",
+                                     "pc",
+                                     run.string(),
+                                     "/usr/bin/env",
+                                     "-u",
+                                     "XDG_CONFIG_HOME",
+                                     "-u",
+                                     "XDG_CACHE_HOME",
+                                     "-u",
+                                     "XDG_DATA_HOME",
+                                     "DISPLAY=" + desktop_->Display(),
+                                     "XAUTHORITY=",
+                                     "HOME=" + (run / "home").string(),
+                                     "XDG_RUNTIME_DIR=" + (run / "runtime").string()};
+    if (Windows()) {
+        // The Wine server of a fresh prefix and its helper processes start first.
+        timeoutMs = std::max(timeoutMs, 60000);
+        driveCBefore_ = FileStamps(fs::path(WinePrefix()) / "drive_c");
+        argv.insert(argv.end(),
+                    {"/bin/bash", options_.sourceDir + "/scripts/wine_session.sh", "run", WinePrefix(),
+                     options_.windowsBinDir + "/remote-diagnostic.exe"});
+    } else {
+        argv.insert(argv.end(), {"QT_QPA_PLATFORM=xcb", options_.binDir + "/" + options_.program});
+    }
     probe_.WatchMaps();
     auto start = Clock::now();
-    // HOME and the runtime folder are the session's own, so that whatever the program writes shows.
-    if (!program_.Start({"/bin/bash", options_.sourceDir + "/scripts/netns-session.sh", "pc", run.string(),
-                         "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME", "-u", "XDG_DATA_HOME",
-                         "DISPLAY=" + desktop_->Display(), "XAUTHORITY=", "HOME=" + (run / "home").string(),
-                         "XDG_RUNTIME_DIR=" + (run / "runtime").string(), "QT_QPA_PLATFORM=xcb",
-                         options_.binDir + "/" + options_.program},
-                        (run / "program.log").string())) {
+    if (!program_.Start(argv, (run / "program.log").string())) {
         *error = "cannot start the program";
         return false;
     }
@@ -212,6 +266,45 @@ bool ProgramHarness::CloseByWindowManager()
 bool ProgramHarness::Signal(int signalNumber)
 {
     return program_.Signal(signalNumber);
+}
+
+bool ProgramHarness::RunWine(const std::vector<std::string>& args, int timeoutMs, std::string* output)
+{
+    const fs::path run = options_.runDir;
+    std::vector<std::string> argv = {"/bin/bash",    options_.sourceDir + "/scripts/netns-session.sh",
+                                     "pc",           run.string(),
+                                     "/usr/bin/env", "DISPLAY=" + desktop_->Display(),
+                                     "XAUTHORITY=",  "HOME=" + (run / "home").string(),
+                                     "/bin/bash",    options_.sourceDir + "/scripts/wine_session.sh",
+                                     "run",          WinePrefix()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return rd_test::RunCommand(argv, timeoutMs, output);
+}
+
+bool ProgramHarness::TaskKill()
+{
+    std::string output;
+    return Windows() && RunWine({"taskkill", "/im", "remote-diagnostic.exe"}, 30000, &output);
+}
+
+bool ProgramHarness::EndSession()
+{
+    std::string output;
+    return Windows() && RunWine({"wineboot", "--end-session"}, 60000, &output);
+}
+
+std::vector<std::string> ProgramHarness::PrefixFilesWritten() const
+{
+    std::vector<std::string> after = FileStamps(fs::path(WinePrefix()) / "drive_c");
+    std::vector<std::string> changed;
+    std::set_difference(after.begin(), after.end(), driveCBefore_.begin(), driveCBefore_.end(),
+                        std::back_inserter(changed));
+    std::vector<std::string> written;
+    for (const auto& stamp : changed) {
+        std::string path = stamp.substr(0, stamp.rfind(' ', stamp.rfind(' ') - 1));
+        written.push_back(path);
+    }
+    return written;
 }
 
 std::string ProgramHarness::CopyText(int x, int y)
@@ -353,6 +446,19 @@ std::string ProgramHarness::HarnessFault()
 void ProgramHarness::Stop()
 {
     program_.Stop(5000);
+    // Every Wine process of the session's prefix (its server, services, explorer), while the
+    // session that holds the PC side is still there.
+    if (Windows() && session_.Running()) {
+        std::string output;
+        rd_test::RunCommand({"/bin/bash", options_.sourceDir + "/scripts/netns-session.sh", "pc", options_.runDir,
+                             "/bin/bash", options_.sourceDir + "/scripts/wine_session.sh", "stop", WinePrefix()},
+                            65000, &output);
+    }
+    // The session's prefix is made of hard links to the template's files: it goes with the session.
+    if (Windows() && !options_.runDir.empty()) {
+        std::error_code ec;
+        fs::remove_all(WinePrefix(), ec);
+    }
     // The session script cleans up on TERM: stand-ins stopped, namespaces deleted.
     session_.Stop(15000);
     probe_.Close();

@@ -7,6 +7,12 @@
 //
 // The service stand-in runs under a small wrapper that brings it back after it is killed
 // (KillService), so that a session can lose its service mid-poll and see it return.
+//
+// With windowsBinDir the program is the Windows build's remote-diagnostic.exe under Wine, on the
+// PC side as the Linux one, in a prefix of the session's own (a copy of winePrefixTemplate, see
+// scripts/wine_session.sh) whose Wine server runs there too; its window is Wine's X window, which
+// Wine's X driver answers pings for from the thread that owns the window, when that thread reads
+// its messages (see XProbe::PingMs).
 
 #include <sys/types.h>
 
@@ -27,6 +33,8 @@ struct HarnessOptions
     std::string scenario; // zt-standin's scenario (JSON text)
     std::vector<std::string> vciArgs;
     std::string program = "remote-diagnostic"; // file name in binDir (a bare floor program in measurements)
+    std::string windowsBinDir; // set: remote-diagnostic.exe from here, under Wine
+    std::string winePrefixTemplate; // with windowsBinDir: a booted prefix (wine_session.sh boot)
 };
 
 class ProgramHarness
@@ -64,6 +72,15 @@ public:
     bool ClickCloseButton();
     bool CloseByWindowManager();
     bool Signal(int signalNumber);
+    // Windows' ways out, under Wine (Windows() only): taskkill without /F (WM_CLOSE to the
+    // program's windows), and the end of the user's session (wineboot --end-session:
+    // WM_QUERYENDSESSION, then WM_ENDSESSION). True when the tool ran and reported success.
+    bool TaskKill();
+    bool EndSession();
+    bool Windows() const { return !options_.windowsBinDir.empty(); }
+    // Windows(): files of the prefix's drive C: that are new or changed since the program started,
+    // beside those Wine itself writes (relative paths).
+    std::vector<std::string> PrefixFilesWritten() const;
 
     // Texts as a user copies them: click into the box, select all, copy, read the clipboard.
     std::string SessionLogText();
@@ -103,6 +120,8 @@ public:
 
 private:
     bool Click(int x, int y);
+    bool RunWine(const std::vector<std::string>& args, int timeoutMs, std::string* output);
+    std::string WinePrefix() const;
     std::string CopyText(int x, int y);
 
     HarnessOptions options_;
@@ -113,4 +132,5 @@ private:
     unsigned long window_ = 0;
     double startMs_ = 0;
     std::string token_;
+    std::vector<std::string> driveCBefore_; // Windows(): "path size mtime" of every file at the start
 };

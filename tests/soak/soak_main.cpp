@@ -1,11 +1,15 @@
 // rd-soak: randomised whole sessions of the real program against the stand-ins, one after another.
 //
 //   rd-soak [--sessions N] [--seed S] [--bin DIR] [--source DIR] [--work DIR]
+//           [--windows-bin DIR [--wine-prefix PREFIX]]
 //
 // Session k draws everything from seed S + k (S defaults to the clock; it is printed, so that a
 // failed session can be played again with --seed and --sessions 1). Each session prints one line,
 // PASS or FAIL with what was drawn and what went wrong; a failed session's folder (program log,
 // the stand-ins' records, screenshots) is kept under --work. The last line is "N passed, M failed".
+// With --windows-bin the program is the Windows build's remote-diagnostic.exe from DIR under Wine
+// (the stand-ins still from --bin); each session copies the booted prefix PREFIX (made under
+// --work when not given, scripts/wine_session.sh boot).
 // Exit status 0 when every session passed, 1 otherwise, 2 when sessions cannot run here.
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 
 #include "tests/soak/program_harness.h"
 #include "tests/soak/soak_session.h"
+#include "tests/support/net_namespace.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +35,8 @@ int main(int argc, char** argv)
     std::string bin = binDir != nullptr ? binDir : "";
     std::string source = sourceDir != nullptr ? sourceDir : ".";
     std::string work = (fs::temp_directory_path() / ("rd-soak-" + std::to_string(getpid()))).string();
+    std::string windowsBin;
+    std::string winePrefix;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         if (name == "--sessions")
@@ -42,6 +49,10 @@ int main(int argc, char** argv)
             source = argv[i + 1];
         else if (name == "--work")
             work = argv[i + 1];
+        else if (name == "--windows-bin")
+            windowsBin = argv[i + 1];
+        else if (name == "--wine-prefix")
+            winePrefix = argv[i + 1];
         else {
             std::fprintf(stderr, "rd-soak: unknown option %s\n", argv[i]);
             return 2;
@@ -57,12 +68,27 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(seed), work.c_str());
     std::fflush(stdout);
     fs::create_directories(work);
+    const bool prefixMadeHere = !windowsBin.empty() && winePrefix.empty();
+    if (prefixMadeHere) {
+        winePrefix = (fs::path(work) / "wine-template").string();
+        std::string output;
+        if (!rd_test::RunCommand(
+                {"/bin/bash", (fs::path(source) / "scripts" / "wine_session.sh").string(), "boot", winePrefix}, 360000,
+                &output)) {
+            std::printf("rd-soak: the Wine prefix could not be made: %s\n0 passed, 0 failed\n", output.c_str());
+            return 2;
+        }
+    }
     long passed = 0;
     long failed = 0;
     for (long k = 0; k < sessions; ++k) {
         SoakSettings settings;
         settings.binDir = fs::absolute(bin).string();
         settings.sourceDir = fs::absolute(source).string();
+        if (!windowsBin.empty()) {
+            settings.windowsBinDir = fs::absolute(windowsBin).string();
+            settings.winePrefixTemplate = fs::absolute(winePrefix).string();
+        }
         settings.runDir = (fs::path(work) / ("session-" + std::to_string(seed + static_cast<uint64_t>(k)))).string();
         auto started = std::chrono::steady_clock::now();
         SoakResult result = SoakSession(seed + static_cast<uint64_t>(k), settings).Run();
@@ -79,6 +105,8 @@ int main(int argc, char** argv)
             std::printf("    records kept in %s\n", settings.runDir.c_str());
         }
     }
+    if (prefixMadeHere)
+        fs::remove_all(winePrefix);
     if (failed == 0)
         fs::remove_all(work);
     std::printf("%ld passed, %ld failed\n", passed, failed);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -24,7 +25,9 @@ constexpr const char* kUnknownNumber = "87654321";
 
 enum class Action { kConnect, kConnectUnknown, kDisconnect, kChat, kLanguage, kSessionPage, kChatPage, kWait };
 enum class ServiceFault { kNone, kKill, kPause };
-enum class WayOut { kCloseButton, kWindowManager, kTerm, kInt };
+// The last two are the Linux build's signals; the Windows build's taskkill and session end take
+// their places in its plans.
+enum class WayOut { kCloseButton, kWindowManager, kTerm, kInt, kTaskkill, kEndSession };
 
 const char* Name(Action a)
 {
@@ -60,6 +63,10 @@ const char* Name(WayOut w)
         return "SIGTERM";
     case WayOut::kInt:
         return "SIGINT";
+    case WayOut::kTaskkill:
+        return "taskkill";
+    case WayOut::kEndSession:
+        return "session-end";
     }
     return "?";
 }
@@ -78,7 +85,7 @@ struct Plan
     std::string summary;
 };
 
-Plan Draw(std::mt19937_64& random)
+Plan Draw(std::mt19937_64& random, bool windows)
 {
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -196,6 +203,10 @@ Plan Draw(std::mt19937_64& random)
     plan.serviceFaultAfter = pick(0, count - 1);
     plan.faultSeconds = pick(5, 30) / 10.0;
     plan.wayOut = static_cast<WayOut>(pick(0, 3));
+    if (windows && plan.wayOut == WayOut::kTerm)
+        plan.wayOut = WayOut::kTaskkill;
+    else if (windows && plan.wayOut == WayOut::kInt)
+        plan.wayOut = WayOut::kEndSession;
     s << " | actions:";
     for (size_t i = 0; i < plan.actions.size(); ++i)
         s << " " << Name(plan.actions[i]) << "+" << plan.waitsMs[i] << "ms";
@@ -231,7 +242,8 @@ SoakResult SoakSession::Run()
 {
     SoakResult result;
     std::mt19937_64 random(seed_);
-    Plan plan = Draw(random);
+    const bool windows = !settings_.windowsBinDir.empty();
+    Plan plan = Draw(random, windows);
     result.plan = "seed " + std::to_string(seed_) + ": " + plan.summary;
     auto fail = [&](const std::string& what) { result.failures.push_back(what); };
 
@@ -240,6 +252,8 @@ SoakResult SoakSession::Run()
     options.binDir = settings_.binDir;
     options.sourceDir = settings_.sourceDir;
     options.runDir = settings_.runDir;
+    options.windowsBinDir = settings_.windowsBinDir;
+    options.winePrefixTemplate = settings_.winePrefixTemplate;
     options.scenario = plan.scenario.dump(2);
     options.vciArgs = {"--label", "VAS6154 soak", "--chat-label", "vci", "--echo"};
     if (!plan.flood.empty())
@@ -312,6 +326,7 @@ SoakResult SoakSession::Run()
     while (!harness.ServiceAnswers() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
+    const auto wayOutStarted = Clock::now();
     switch (plan.wayOut) {
     case WayOut::kCloseButton:
         harness.ClickCloseButton();
@@ -325,9 +340,20 @@ SoakResult SoakSession::Run()
     case WayOut::kInt:
         harness.Signal(SIGINT);
         break;
+    case WayOut::kTaskkill:
+        if (!harness.TaskKill())
+            fail("taskkill did not report success");
+        break;
+    case WayOut::kEndSession:
+        if (!harness.EndSession())
+            fail("wineboot --end-session did not report success");
+        break;
     }
+    // The bound counts from the way out's start: a tool's own start (Wine's) is in it.
+    const int spentMs
+        = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wayOutStarted).count());
     int status = 0;
-    if (!harness.WaitForExit(settings_.exitBoundMs, &status)) {
+    if (!harness.WaitForExit(std::max(0, settings_.exitBoundMs - spentMs), &status)) {
         fail("no end within " + std::to_string(settings_.exitBoundMs) + " ms after " + Name(plan.wayOut));
         harness.Desktop().SaveScreen(settings_.runDir + "/hang.png");
     } else if (WIFSIGNALED(status)) {
@@ -340,9 +366,10 @@ SoakResult SoakSession::Run()
     if (std::string fault = harness.HarnessFault(); !fault.empty())
         fail("harness error: " + fault);
     const std::string log = harness.ProgramLog();
-    for (const char* report : {"AddressSanitizer", "runtime error:", "ThreadSanitizer", "LeakSanitizer"})
+    for (const char* report : {"AddressSanitizer", "runtime error:", "ThreadSanitizer", "LeakSanitizer",
+                               "Unhandled exception", "wine: Unhandled"})
         if (log.find(report) != std::string::npos)
-            fail(std::string("sanitizer report (") + report + ") in program.log");
+            fail(std::string("crash or sanitizer report (") + report + ") in program.log");
 
     // What the service holds as joined once the program has gone.
     std::string joined = harness.JoinedNetworks();
@@ -361,13 +388,17 @@ SoakResult SoakSession::Run()
             fail("networks left joined:" + (ids.empty() ? " " + joined : ids));
         }
     }
-    // Files: the settings (in HOME's XDG config folder) only after a language switch; the runtime
-    // folder only the instance lock.
+    // Files: the settings (Linux: in HOME's XDG config folder; Windows: in the working directory)
+    // only after a language switch; the runtime folder only the instance lock.
     const fs::path run = settings_.runDir;
     for (const auto& file : FilesBelow(run / "work"))
-        fail("file written in the working directory: " + file);
+        if (!(windows && file == "setting.ini" && languageSwitched))
+            fail("file written in the working directory: " + file);
+    if (windows)
+        for (const auto& file : harness.PrefixFilesWritten())
+            fail("file written in the Wine prefix's drive C: " + file);
     for (const auto& file : FilesBelow(run / "home"))
-        if (!(file == ".config/remote-diagnostic/setting.ini" && languageSwitched))
+        if (!(!windows && file == ".config/remote-diagnostic/setting.ini" && languageSwitched))
             fail("file written in HOME: " + file);
     for (const auto& file : FilesBelow(run / "runtime"))
         if (file.size() < 5 || file.substr(file.size() - 5) != ".lock")

@@ -7,6 +7,11 @@
 // ended by itself within a bound, without a crash or a sanitizer report, answered its window
 // system throughout, left no network joined at the service, and wrote no file but "setting.ini"
 // (and only after a language switch) and its single-instance lock.
+//
+// With the Windows build under Wine (SoakSettings::windowsBinDir) the same plans, with Windows'
+// ways out in place of the signals: taskkill (without /F) for SIGTERM, the end of the user's
+// session for SIGINT. Its settings file lies in the working directory; nothing may be written in
+// the prefix's drive C: either.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +24,8 @@ struct SoakSettings
     std::string runDir; // this session's folder; kept when the session fails
     int exitBoundMs = 30000; // from the way out to the program's end
     int responseBoundMs = 3000; // for the window to answer a ping after an action
+    std::string windowsBinDir; // set: the Windows build's remote-diagnostic.exe from here, under Wine
+    std::string winePrefixTemplate; // with windowsBinDir: a booted prefix copied for each session
 };
 
 struct SoakResult
