@@ -73,8 +73,11 @@ std::string Addresses(const NetworkStatusDto& network)
     if (!network.assignedAddresses)
         return "(null)";
     std::string joined;
-    for (const auto& address : *network.assignedAddresses)
-        joined += (joined.empty() ? "" : ",") + Text(address);
+    for (const auto& address : *network.assignedAddresses) {
+        if (!joined.empty())
+            joined += ',';
+        joined += Text(address);
+    }
     return joined.empty() ? "-" : joined;
 }
 

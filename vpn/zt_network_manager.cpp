@@ -118,7 +118,8 @@ bool ZTNetworkManager::NetworkIdFor(const std::string& networkIdOrNumber, std::s
         return true;
     }
     if (!IsNetworkNumber(networkIdOrNumber)) {
-        refusal = Refused(kZtStatusBadNetworkNumber, "\"" + networkIdOrNumber.substr(0, 40) + "\"");
+        // Appended, not "\"" + ...: GCC 12 at -O3 warns (-Wrestrict, wrongly) on a literal + a temporary.
+        refusal = Refused(kZtStatusBadNetworkNumber, std::string("\"").append(networkIdOrNumber, 0, 40).append("\""));
         return false;
     }
     networkId = expandNetworkId(networkIdOrNumber, planetPath_);

@@ -247,7 +247,8 @@ void ProfileDocument::SetValue(const std::wstring& section, const std::wstring& 
         // Sections are set apart by one blank line, as Windows writes them.
         if (bytes_.size() > bodyBegin_ && !IsBlankLine(LineBefore(bytes_.size())))
             InsertLine(bytes_.size(), "");
-        InsertLine(bytes_.size(), "[" + Utf8FromWide(section) + "]");
+        // Appended, not "[" + ...: GCC 12 at -O3 warns (-Wrestrict, wrongly) on a literal + a temporary.
+        InsertLine(bytes_.size(), std::string("[").append(Utf8FromWide(section)).append("]"));
         InsertLine(bytes_.size(), Utf8FromWide(key) + "=" + Utf8FromWide(value));
         return;
     }
