@@ -19,3 +19,7 @@ enum class FileReadStatus {
 // the narrow encoding of the system's own file functions (UTF-8 on Linux, the ANSI code page on
 // Windows). Memory used is the file's size, never more than maxBytes and one read chunk.
 FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes);
+
+// The same for a wide path (on Windows through the system's wide file functions, so that any
+// character of a folder's name is kept; on Linux converted to UTF-8).
+FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string& bytes);

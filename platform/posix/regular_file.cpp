@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/text_conversion.h"
+
 namespace {
 
 using StatBuffer = struct stat;
@@ -59,4 +61,9 @@ FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::st
     close(fd);
     bytes = std::move(content);
     return FileReadStatus::kRead;
+}
+
+FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string& bytes)
+{
+    return ReadRegularFile(Utf8FromWide(path), maxBytes, bytes);
 }

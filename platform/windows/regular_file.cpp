@@ -10,12 +10,11 @@ FileReadStatus CloseWith(HANDLE file, FileReadStatus status)
     return status;
 }
 
-} // namespace
-
-FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+// The checks and the read after the path's attributes were taken and the file was opened
+// (INVALID_HANDLE_VALUE when the open failed, with its error still the last one).
+FileReadStatus ReadOpenedFile(DWORD attributes, HANDLE file, size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FileReadStatus::kMissing
@@ -24,8 +23,6 @@ FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::st
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return FileReadStatus::kNotRegular;
     // A pipe that is busy fails at once (ERROR_PIPE_BUSY) rather than waiting.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_PIPE_BUSY ? FileReadStatus::kNotRegular : FileReadStatus::kFailed;
     // Devices (NUL, CON, COM1...) and pipes are not files on a disk.
@@ -54,4 +51,28 @@ FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::st
     CloseHandle(file);
     bytes = std::move(content);
     return FileReadStatus::kRead;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ReadOpenedFile(attributes, INVALID_HANDLE_VALUE, maxBytes, bytes);
+    HANDLE file
+        = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ReadOpenedFile(attributes, file, maxBytes, bytes);
+}
+
+FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string& bytes)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ReadOpenedFile(attributes, INVALID_HANDLE_VALUE, maxBytes, bytes);
+    HANDLE file
+        = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ReadOpenedFile(attributes, file, maxBytes, bytes);
 }

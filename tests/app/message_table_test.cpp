@@ -5,17 +5,22 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/language_index.h"
 #include "app/message_table.h"
+#include "platform/text_conversion.h"
+#include "tests/support/file_text.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
+#include "toolkit/core/xml_element.h"
 
 namespace fs = std::filesystem;
 
@@ -207,6 +212,77 @@ TEST_F(MessageTableLoad, AFailedLoadLeavesTheTableAsItWas)
     EXPECT_EQ(Lookup(1), L"one");
 }
 
+// A message file that is damaged or hostile is refused at once, and the table keeps what it had:
+// the program starts with the texts it loaded before (none at start-up) instead of hanging.
+struct HostileFile
+{
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+};
+
+void WriteBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string ShippedMessages()
+{
+    return rd_test::ReadFile(fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml");
+}
+
+const HostileFile kHostileFiles[] = {
+    {.name = "CutInAnElementsText",
+     .make =
+         [](const fs::path& file) {
+             const std::string shipped = ShippedMessages();
+             WriteBytes(file, shipped.substr(0, shipped.find("<IDS_15>") + 12));
+         }},
+    {.name = "CutInsideAChineseCharacter",
+     .make =
+         [](const fs::path& file) {
+             const std::string shipped = ShippedMessages();
+             WriteBytes(file, shipped.substr(0, shipped.find("<IDS_15>", shipped.find("<CHS>")) + 10));
+         }},
+    {.name = "CutInATag",
+     .make =
+         [](const fs::path& file) {
+             const std::string shipped = ShippedMessages();
+             WriteBytes(file, shipped.substr(0, shipped.find("<IDS_42>") + 4));
+         }},
+    {.name = "Empty", .make = [](const fs::path& file) { WriteBytes(file, ""); }},
+    {.name = "Malformed",
+     .make = [](const fs::path& file) { WriteBytes(file, MESSAGES("<ENG><IDS_1>other</ENG><IDS_2>x</IDS_2>")); }},
+    {.name = "HugeBeyondTheLimit",
+     .make =
+         [](const fs::path& file) {
+             std::ofstream out(file, std::ios::binary);
+             out << "<Messages><ENG>";
+             const std::string entry = "<IDS_1>a text of a huge message file</IDS_1>\n";
+             for (size_t written = 0; written <= toolkit::kMaxXmlFileBytes; written += entry.size())
+                 out << entry;
+             out << "</ENG></Messages>";
+         }},
+    {.name = "AFolderInItsPlace", .make = [](const fs::path& file) { fs::create_directory(file); }},
+};
+
+class HostileMessageFile : public MessageTableLoad, public ::testing::WithParamInterface<HostileFile>
+{
+};
+
+TEST_P(HostileMessageFile, IsRefusedAndTheTableKeepsItsTexts)
+{
+    WriteMessages(MESSAGES("<ENG><IDS_1>one</IDS_1></ENG>"));
+    ASSERT_TRUE(loadMessageTable());
+    fs::remove(dir_ / "messages.xml");
+    GetParam().make(dir_ / "messages.xml");
+    EXPECT_FALSE(loadMessageTable());
+    EXPECT_EQ(Lookup(1), L"one");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileMessageFile, ::testing::ValuesIn(kHostileFiles),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(MessageTableLoad, ReloadWhileAnotherThreadLooksUpIsSafe)
 {
     WriteMessages(MESSAGES("<ENG><IDS_1>one</IDS_1></ENG><CHS><IDS_1>\xE4\xB8\x80</IDS_1></CHS>"));
@@ -244,6 +320,45 @@ TEST(ShippedMessages, DefineEveryUsedNumberInBothLanguages)
             // Texts are formatted with "%s" by their callers: a "%" inside would be taken as a format.
             EXPECT_EQ(text->find(L'%'), std::wstring::npos) << "message " << number;
         }
+    }
+}
+
+// Every text of the shipped message file, in both languages, as the table holds it after a load
+// and as the file's bytes say (the entries found here by a scan of the section, each text decoded
+// from UTF-8 whole): a reader that splits a character where it reads the file in pieces shows.
+std::map<int, std::wstring> ScanSection(const std::string& file, const std::string& section)
+{
+    const size_t begin = file.find("<" + section + ">");
+    const size_t end = file.find("</" + section + ">", begin);
+    EXPECT_NE(begin, std::string::npos) << section;
+    EXPECT_NE(end, std::string::npos) << section;
+    const std::string body = file.substr(begin, end - begin);
+    std::map<int, std::wstring> entries;
+    static const std::regex kEntry(R"re(<IDS_(\d+)>([^<]*)</IDS_\1>)re");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), kEntry); it != std::sregex_iterator(); ++it)
+        entries[std::stoi((*it)[1].str())] = WideFromUtf8((*it)[2].str());
+    return entries;
+}
+
+TEST(ShippedMessages, EveryTextReadsAsTheFileSaysInBothLanguages)
+{
+    const std::string file = ShippedMessages();
+    // Entities and comments inside a section would need handling here; the file has neither.
+    ASSERT_EQ(file.find('&'), std::string::npos);
+    const struct
+    {
+        int languageIndex;
+        const char* section;
+    } languages[] = {{0, "ENG"}, {1, "CHS"}};
+    for (const auto& language : languages) {
+        const std::map<int, std::wstring> expected = ScanSection(file, language.section);
+        ASSERT_GT(expected.size(), 30U) << language.section;
+        multi_language_string_store::ClearForTesting();
+        ASSERT_TRUE(LoadMessageTableFromFile((fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml").wstring(),
+                                             language.languageIndex));
+        for (const auto& [number, text] : expected)
+            EXPECT_EQ(Utf8FromWide(Lookup(number).value_or(L"(none)")), Utf8FromWide(text))
+                << language.section << " message " << number;
     }
 }
 

@@ -23,10 +23,14 @@ struct XmlElement
 // (a skin's window element and 65 levels of controls; no document of the program is that deep).
 inline constexpr int kMaxXmlDepth = 65;
 
+// A file larger than this is refused unread (the program's documents are a few kilobytes), as is
+// one that is not a regular file (a folder, a FIFO, a device).
+inline constexpr size_t kMaxXmlFileBytes = size_t {16} << 20;
+
 // Reads a document: text is the whole document (as the skin builder is given it), bytes a UTF-8
 // document in memory, path a file. False with a reason (for logs and tests) when the XML cannot
-// be read; nothing throws. Text that is only white space is kept where it is an element's only
-// content.
+// be read; nothing throws. A document that ends inside an element (a truncated file) is not
+// XML. Text that is only white space is kept where it is an element's only content.
 bool ReadXmlText(const std::wstring& text, XmlElement& root, std::wstring& error);
 bool ReadXmlBytes(const void* data, size_t size, XmlElement& root, std::wstring& error);
 bool ReadXmlFile(const std::wstring& path, XmlElement& root, std::wstring& error);

@@ -75,13 +75,4 @@ bool ReadXmlBytes(const void* data, size_t size, XmlElement& root, std::wstring&
         error);
 }
 
-bool ReadXmlFile(const std::wstring& path, XmlElement& root, std::wstring& error)
-{
-    return Read(
-        [&](pugi::xml_document& doc) {
-            return doc.load_file(Utf8FromWide(path).c_str(), kParseOptions, pugi::encoding_utf8);
-        },
-        root, error);
-}
-
 } // namespace toolkit
