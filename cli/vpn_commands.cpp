@@ -107,6 +107,8 @@ int Wait(ZTNetworkManager& manager, const std::string& command, const std::strin
             if (int usable = UsableAddresses(record, addresses); usable != 200)
                 return Failed(command, usable);
             if (json) {
+                // Only what is an address: the record as the window would use it.
+                record.assignedAddresses.emplace(addresses.begin(), addresses.end());
                 PrintNetwork(record, true);
             } else {
                 for (const std::string& address : addresses)

@@ -38,6 +38,8 @@ int StatusMessageNumber(StatusText which)
         return 214;
     case StatusText::kCancelled:
         return 215;
+    case StatusText::kNoIPv4Address:
+        return 216;
     }
     return 213;
 }

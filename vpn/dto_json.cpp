@@ -6,90 +6,114 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Each reader: true when the key is absent or null (field empty) or holds the right type.
-bool ReadString(const ordered_json& object, const char* key, std::optional<std::string>& field)
+// Each reader fills its field from the key when the value has the field's type; otherwise (absent,
+// null, another type) the field is empty.
+void ReadString(const ordered_json& object, const char* key, std::optional<std::string>& field)
 {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        field.reset();
-        return true;
-    }
-    if (!it->is_string())
-        return false;
-    field = it->get<std::string>();
-    return true;
+    field.reset();
+    if (auto it = object.find(key); it != object.end() && it->is_string())
+        field = it->get<std::string>();
 }
 
-bool ReadBool(const ordered_json& object, const char* key, std::optional<bool>& field)
+void ReadBool(const ordered_json& object, const char* key, std::optional<bool>& field)
 {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        field.reset();
-        return true;
-    }
-    if (!it->is_boolean())
-        return false;
-    field = it->get<bool>();
-    return true;
+    field.reset();
+    if (auto it = object.find(key); it != object.end() && it->is_boolean())
+        field = it->get<bool>();
 }
 
-bool ReadUInt64(const ordered_json& object, const char* key, std::optional<uint64_t>& field)
+void ReadUInt64(const ordered_json& object, const char* key, std::optional<uint64_t>& field)
 {
+    field.reset();
     auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        field.reset();
-        return true;
-    }
-    if (it->is_number_unsigned()) {
+    if (it == object.end())
+        return;
+    if (it->is_number_unsigned())
         field = it->get<uint64_t>();
-        return true;
-    }
-    if (it->is_number_integer() && it->get<int64_t>() >= 0) {
+    else if (it->is_number_integer() && it->get<int64_t>() >= 0)
         field = static_cast<uint64_t>(it->get<int64_t>());
-        return true;
-    }
-    return false;
 }
 
-bool ReadStringVector(const ordered_json& object, const char* key,
+void ReadStringVector(const ordered_json& object, const char* key,
                       std::optional<std::vector<std::optional<std::string>>>& field)
 {
+    field.reset();
     auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        field.reset();
-        return true;
-    }
-    if (!it->is_array())
-        return false;
+    if (it == object.end() || !it->is_array())
+        return;
     std::vector<std::optional<std::string>> items;
     items.reserve(it->size());
-    for (const ordered_json& item : *it) {
-        if (item.is_null())
-            items.emplace_back();
-        else if (item.is_string())
-            items.emplace_back(item.get<std::string>());
-        else
-            return false;
-    }
+    for (const ordered_json& item : *it)
+        items.push_back(item.is_string() ? std::optional<std::string>(item.get<std::string>()) : std::nullopt);
     field = std::move(items);
-    return true;
 }
 
+void ReadRoutes(const ordered_json& object, const char* key, std::optional<std::vector<ManagedRouteDto>>& field)
+{
+    field.reset();
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_array())
+        return;
+    std::vector<ManagedRouteDto> routes;
+    routes.reserve(it->size());
+    for (const ordered_json& item : *it) {
+        ManagedRouteDto route;
+        if (item.is_object())
+            ReadString(item, "target", route.target);
+        routes.push_back(std::move(route));
+    }
+    field = std::move(routes);
+}
+
+// False when the value is not an object: then it is no network record at all.
 bool ReadNetwork(const ordered_json& object, NetworkStatusDto& record)
 {
     if (!object.is_object())
         return false;
     NetworkStatusDto decoded;
-    if (!ReadStringVector(object, "assignedAddresses", decoded.assignedAddresses)
-        || !ReadString(object, "id", decoded.id) || !ReadString(object, "name", decoded.name)
-        || !ReadString(object, "status", decoded.status))
-        return false;
+    ReadStringVector(object, "assignedAddresses", decoded.assignedAddresses);
+    ReadString(object, "id", decoded.id);
+    ReadString(object, "name", decoded.name);
+    ReadString(object, "status", decoded.status);
+    ReadRoutes(object, "routes", decoded.routes);
     record = std::move(decoded);
+    return true;
+}
+
+// False when arrays and objects in text, read as JSON, nest deeper than kMaxJsonDepth (brackets
+// inside strings do not count); a linear scan without allocation, stopped at the first level too
+// deep.
+bool NestsWithinLimit(const std::string& text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
     return true;
 }
 
 ordered_json Parse(const std::string& body)
 {
+    if (!NestsWithinLimit(body))
+        return ordered_json(ordered_json::value_t::discarded);
     // No exceptions: a parse error gives a discarded value.
     return ordered_json::parse(body, nullptr, false);
 }
@@ -107,11 +131,18 @@ ordered_json NetworkObject(const NetworkStatusDto& record)
         for (const auto& address : *record.assignedAddresses)
             addresses.push_back(Optional(address));
     }
+    ordered_json routes = nullptr;
+    if (record.routes) {
+        routes = ordered_json::array();
+        for (const ManagedRouteDto& route : *record.routes)
+            routes.push_back({{"target", Optional(route.target)}});
+    }
     ordered_json object = ordered_json::object();
     object["assignedAddresses"] = addresses;
     object["id"] = Optional(record.id);
     object["name"] = Optional(record.name);
     object["status"] = Optional(record.status);
+    object["routes"] = routes;
     return object;
 }
 
@@ -126,28 +157,25 @@ std::string Dump(const ordered_json& value)
 bool DecodeNodeStatus(const std::string& body, NodeStatusDto& record)
 {
     ordered_json root = Parse(body);
-    if (root.is_discarded() || !root.is_object())
+    if (!root.is_object())
         return false;
     NodeStatusDto decoded;
-    if (!ReadString(root, "address", decoded.address) || !ReadUInt64(root, "clock", decoded.clock)
-        || !ReadBool(root, "online", decoded.online))
-        return false;
+    ReadString(root, "address", decoded.address);
+    ReadUInt64(root, "clock", decoded.clock);
+    ReadBool(root, "online", decoded.online);
     record = std::move(decoded);
     return true;
 }
 
 bool DecodeNetworkStatus(const std::string& body, NetworkStatusDto& record)
 {
-    ordered_json root = Parse(body);
-    if (root.is_discarded())
-        return false;
-    return ReadNetwork(root, record);
+    return ReadNetwork(Parse(body), record);
 }
 
 bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& records, size_t* skipped)
 {
     ordered_json root = Parse(body);
-    if (root.is_discarded() || !root.is_array())
+    if (!root.is_array())
         return false;
     std::vector<NetworkStatusDto> decoded;
     decoded.reserve(root.size());
@@ -168,12 +196,24 @@ bool DecodeNetworkList(const std::string& body, std::vector<NetworkStatusDto>& r
 bool DecodeJoinNetworkRequest(const std::string& body, JoinNetworkRequestDto& record)
 {
     ordered_json root = Parse(body);
-    if (root.is_discarded() || !root.is_object())
+    if (!root.is_object())
         return false;
     JoinNetworkRequestDto decoded;
-    if (!ReadBool(root, "allowDNS", decoded.allowDNS) || !ReadBool(root, "allowDefault", decoded.allowDefault)
-        || !ReadBool(root, "allowManaged", decoded.allowManaged) || !ReadBool(root, "allowGlobal", decoded.allowGlobal))
+    ReadBool(root, "allowDNS", decoded.allowDNS);
+    ReadBool(root, "allowDefault", decoded.allowDefault);
+    ReadBool(root, "allowManaged", decoded.allowManaged);
+    ReadBool(root, "allowGlobal", decoded.allowGlobal);
+    record = decoded;
+    return true;
+}
+
+bool DecodeLeaveNetworkResult(const std::string& body, LeaveNetworkResultDto& record)
+{
+    ordered_json root = Parse(body);
+    if (!root.is_object())
         return false;
+    LeaveNetworkResultDto decoded;
+    ReadBool(root, "result", decoded.result);
     record = decoded;
     return true;
 }
@@ -208,4 +248,11 @@ std::string EncodeNetworkList(const std::vector<NetworkStatusDto>& records)
     for (const NetworkStatusDto& record : records)
         list.push_back(NetworkObject(record));
     return Dump(list);
+}
+
+std::string EncodeLeaveNetworkResult(const LeaveNetworkResultDto& record)
+{
+    ordered_json object = ordered_json::object();
+    object["result"] = Optional(record.result);
+    return Dump(object);
 }

@@ -1,13 +1,19 @@
 #pragma once
 // When a network is up: the one rule for the window and rdiag. The service may report "OK" before
-// it has given this computer an address (or with none at all); such a network cannot be used.
+// it has given this computer an address (or with none at all), or give it only IPv6 addresses;
+// vehicle interfaces are reached over IPv4, so such a network cannot be used.
 
 #include <string>
 #include <vector>
 
 #include "vpn/network_status_dto.h"
 
-// The usable assigned addresses of a network the service reported "OK": its non-empty entries,
-// in the service's order. Gives 200 when there is at least one, else kZtStatusNoAddress (and
-// addresses empty).
+// The usable assigned addresses of a network the service reported "OK": its entries that are an
+// address with a prefix ("a.b.c.d/0..32", or an IPv6 address with "/0..128"), in the service's
+// order; anything else ("abc", "10.147.17.5/99", an address without prefix) is no address. Gives
+// 200 when at least one of them is IPv4; kZtStatusNoIPv4Address when they are all IPv6;
+// kZtStatusNoAddress (and addresses empty) when there is none.
 int UsableAddresses(const NetworkStatusDto& record, std::vector<std::string>& addresses);
+
+// "a.b.c.d/prefix" with a dotted-decimal IPv4 address and a prefix length 0..32 in decimal.
+bool IsIPv4AddressWithPrefix(const std::string& text);

@@ -1,7 +1,8 @@
 #pragma once
 // JSON records exchanged with the local ZeroTier One service. Every field is nullable: a key the
-// answer lacks leaves the field empty; keys a record does not declare are skipped on decoding.
-// Fields stand in declaration order, which is the order in which keys are written.
+// answer lacks, or whose value has another type than the field's, leaves the field empty; keys a
+// record does not declare are skipped on decoding. Fields stand in declaration order, which is the
+// order in which keys are written.
 
 #include <cstdint>
 #include <optional>
@@ -17,12 +18,21 @@ struct NodeStatusDto
     bool operator==(const NodeStatusDto&) const = default;
 };
 
+// One route the network's controller manages: its target block, "a.b.c.d/prefix" (or IPv6).
+struct ManagedRouteDto
+{
+    std::optional<std::string> target;
+
+    bool operator==(const ManagedRouteDto&) const = default;
+};
+
 struct NetworkStatusDto
 {
     std::optional<std::vector<std::optional<std::string>>> assignedAddresses;
     std::optional<std::string> id;
     std::optional<std::string> name;
     std::optional<std::string> status;
+    std::optional<std::vector<ManagedRouteDto>> routes;
 
     bool operator==(const NetworkStatusDto&) const = default;
 };
@@ -35,4 +45,12 @@ struct JoinNetworkRequestDto
     std::optional<bool> allowGlobal;
 
     bool operator==(const JoinNetworkRequestDto&) const = default;
+};
+
+// The answer of leaving a network: `result` true when the service left it.
+struct LeaveNetworkResultDto
+{
+    std::optional<bool> result;
+
+    bool operator==(const LeaveNetworkResultDto&) const = default;
 };

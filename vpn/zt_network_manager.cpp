@@ -144,6 +144,9 @@ int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
     NodeStatusDto decoded;
     if (!DecodeNodeStatus(response.body, decoded))
         return Refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
+    // A node status without the node's address is no answer of the service's (an empty object).
+    if (!decoded.address || decoded.address->empty())
+        return Refused(kZtStatusBadAnswer, "the node status holds no node address");
     record = std::move(decoded); // every field the record declares, the clock too
     return 200;
 }
@@ -160,6 +163,21 @@ int ZTNetworkManager::listNetworks(std::vector<NetworkStatusDto>& networks)
     return 200;
 }
 
+int ZTNetworkManager::NetworkRecordOf(const ZTApiResponse& response, const std::string& networkId,
+                                      NetworkStatusDto& record)
+{
+    if (const int code = Took(response); code != 200)
+        return code;
+    NetworkStatusDto decoded;
+    if (!DecodeNetworkStatus(response.body, decoded))
+        return Refused(kZtStatusBadAnswer, "the network's record is not the expected JSON object");
+    // The answer must be the record of the network asked for, not of another (or of none).
+    if (!decoded.id || Lower(*decoded.id) != Lower(networkId))
+        return Refused(kZtStatusBadAnswer, "the answer is not the record of network " + Lower(networkId));
+    record = std::move(decoded);
+    return 200;
+}
+
 int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
 {
     JoinNetworkRequestDto request;
@@ -171,7 +189,8 @@ int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
     int refusal = 0;
     if (!NetworkIdFor(networkIdOrNumber, networkId, refusal))
         return refusal;
-    return Took(apiClient->joinNetwork(networkId, request));
+    NetworkStatusDto joined;
+    return NetworkRecordOf(apiClient->joinNetwork(networkId, request), networkId, joined);
 }
 
 int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record)
@@ -180,19 +199,21 @@ int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, Networ
     int refusal = 0;
     if (!NetworkIdFor(networkIdOrNumber, networkId, refusal))
         return refusal;
-    ZTApiResponse response = apiClient->networkStatus(networkId);
-    if (const int code = Took(response); code != 200)
-        return code;
-    NetworkStatusDto decoded;
-    if (!DecodeNetworkStatus(response.body, decoded))
-        return Refused(kZtStatusBadAnswer, "the network status is not the expected JSON object");
-    record = std::move(decoded);
-    return 200;
+    return NetworkRecordOf(apiClient->networkStatus(networkId), networkId, record);
 }
 
 int ZTNetworkManager::leaveNetwork(const std::string& networkId)
 {
-    return Took(apiClient->leaveNetwork(networkId));
+    ZTApiResponse response = apiClient->leaveNetwork(networkId);
+    if (const int code = Took(response); code != 200)
+        return code;
+    LeaveNetworkResultDto result;
+    if (!DecodeLeaveNetworkResult(response.body, result))
+        return Refused(kZtStatusBadAnswer, "the answer to leaving is not the expected JSON object");
+    // The service answers {"result":true}; for a network it had not joined, {}.
+    if (result.result == false)
+        return Refused(kZtStatusRefusedInAnswer, "the service did not leave " + Lower(networkId));
+    return 200;
 }
 
 int ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing,
@@ -206,7 +227,10 @@ int ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget, c
     int result = listNetworks(networks);
     std::string firstReason = lastFailureReason_;
     for (const NetworkStatusDto& network : networks) {
-        if (!network.id || network.id->size() != 16 || Lower(network.id->substr(0, controller.size())) != controller)
+        // An entry whose other fields are strange is still a network to leave; one without a
+        // usable ID cannot be named to the service.
+        if (!network.id || !ZTApiClient::IsNetworkId(*network.id)
+            || Lower(network.id->substr(0, controller.size())) != controller)
             continue;
         if (keepGoing && !keepGoing())
             break;

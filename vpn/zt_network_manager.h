@@ -43,24 +43,30 @@ public:
     ZTNetworkManager(const ZTNetworkManager&) = delete;
     ZTNetworkManager& operator=(const ZTNetworkManager&) = delete;
 
-    // On 200 the record's fields are assigned from the answer (a missing key empties its field);
-    // on any other code the record keeps its values.
+    // Only a 200 whose body decodes to the expected record is success; a 200 with any other body
+    // is kZtStatusBadAnswer. On success the record's fields are assigned from the answer (a missing
+    // key, or one of the wrong type, empties its field); on any other code the record keeps its
+    // values.
+    // The node status must hold the node's address.
     int getNodeStatus(NodeStatusDto& record);
     // On 200 appends one record per joined network behind those already in the sequence.
     int listNetworks(std::vector<NetworkStatusDto>& networks);
     // Takes a network ID (16 characters, sent as it is) or a network number, which must be exactly
     // eight decimal digits (else kZtStatusBadNetworkNumber) and is expanded first (404 when there
-    // is no usable planet file). Nothing is sent when the text is refused.
+    // is no usable planet file). Nothing is sent when the text is refused. The answer to both must
+    // be the record of the network asked for (its `id`, in either case).
     int joinNetwork(const std::string& networkIdOrNumber);
     int networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record);
     // The ID is used unexpanded; one that is not 16 hexadecimal digits is refused
-    // (kZtStatusBadNetworkId) and nothing is sent.
+    // (kZtStatusBadNetworkId) and nothing is sent. An answer whose `result` is false is
+    // kZtStatusRefusedInAnswer: the network stays joined.
     int leaveNetwork(const std::string& networkId);
 
     // Leaves the networks of the diagnosis controller that the service lists: those whose ID begins
     // with the controller address of the planet file. Networks of other controllers stay joined
-    // (they belong to the user or other programs); records that cannot be decoded are skipped. All
-    // calls together end within budget; keepGoing (when given) is asked before each leave. Gives
+    // (they belong to the user or other programs); an entry is left whatever its other fields hold,
+    // and skipped only without an ID of 16 hexadecimal digits. All calls together end within
+    // budget; keepGoing (when given) is asked before each leave. Gives
     // 200 when every such network listed was left, else the first failure's code; left receives the
     // IDs left. Without a usable planet file nothing is left (404).
     int LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing = {},
@@ -94,6 +100,9 @@ private:
     // Takes the status of a call and remembers its reason.
     int Took(const ZTApiResponse& response);
     int Refused(int code, std::string reason);
+    // The status of a join or status call, with its body decoded into record on 200: the record
+    // of networkId, else kZtStatusBadAnswer.
+    int NetworkRecordOf(const ZTApiResponse& response, const std::string& networkId, NetworkStatusDto& record);
     // The network ID for a caller's text, or a refusal code (with its reason) when there is none.
     bool NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal);
 

@@ -33,6 +33,8 @@ public:
             return "The network number must be exactly eight decimal digits";
         case StatusText::kNoAddress:
             return "The network is up but gave this computer no address; ask the network's administrator";
+        case StatusText::kNoIPv4Address:
+            return "This network gives the PC no IPv4 address; vehicle interfaces are reached over IPv4";
         case StatusText::kNotFound:
             return "The network was not found (not joined, or the planet file cannot be used)";
         case StatusText::kServiceFailed:
@@ -85,6 +87,10 @@ StatusText StatusTextOf(int code)
         return StatusText::kNoAddress;
     case kZtStatusCancelled:
         return StatusText::kCancelled;
+    case kZtStatusNoIPv4Address:
+        return StatusText::kNoIPv4Address;
+    case kZtStatusRefusedInAnswer:
+        return StatusText::kServiceFailed;
     default:
         return code > 0 ? StatusText::kServiceFailed : StatusText::kRequestFailed;
     }

@@ -16,7 +16,8 @@ constexpr int kZtStatusConnectTimeout = -2;
 constexpr int kZtStatusReadTimeout = -3;
 // The connection was closed or reset before a whole answer arrived, or the answer is not HTTP.
 constexpr int kZtStatusConnectionLost = -4;
-// Status 200, but the body is not JSON, is JSON null, or does not fit the record (wrong types).
+// Status 200, but the body is not JSON, nests too deep, is not the record's shape, or lacks what
+// the record must hold (the node's address, the ID of the network asked for).
 constexpr int kZtStatusBadAnswer = -5;
 // The network ID is not 16 hexadecimal digits; nothing was sent.
 constexpr int kZtStatusBadNetworkId = -6;
@@ -33,6 +34,10 @@ constexpr int kZtStatusBadNetworkNumber = -11;
 constexpr int kZtStatusNoAddress = -12;
 // The call was given up: its caller is closing (see ZTNetworkManager::SetCancelCheck).
 constexpr int kZtStatusCancelled = -13;
+// The service reported the network "OK" and gave this computer only IPv6 addresses in it.
+constexpr int kZtStatusNoIPv4Address = -14;
+// Status 200 with a readable answer that says the operation failed (leaving: "result" false).
+constexpr int kZtStatusRefusedInAnswer = -15;
 
 // The sentences that word the codes, one per cause a person can act on. A text source gives the
 // sentence of each in the language in use; the English source is built in.
@@ -49,6 +54,7 @@ enum class StatusText {
     kBadNetworkId, // not 16 hexadecimal digits
     kBadNetworkNumber, // not exactly eight decimal digits
     kNoAddress, // up, but no address for this computer
+    kNoIPv4Address, // up, but only IPv6 addresses: vehicle interfaces are reached over IPv4
     kNotFound, // 404: the network is not joined, or the planet file cannot be used
     kServiceFailed, // any other HTTP status
     kCancelled, // given up: the program is closing

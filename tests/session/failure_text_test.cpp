@@ -54,6 +54,11 @@ const FailureCase kFailureCases[] = {
      .detail = "\"1234\"",
      .chinese = L"八位十进制数字"},
     {.name = "no_address", .code = kZtStatusNoAddress, .detail = "", .chinese = L"没有为本机分配地址"},
+    {.name = "no_ipv4_address", .code = kZtStatusNoIPv4Address, .detail = "", .chinese = L"没有为本机分配 IPv4 地址"},
+    {.name = "refused_in_answer",
+     .code = kZtStatusRefusedInAnswer,
+     .detail = "\"result\" is false",
+     .chinese = L"返回了错误"},
     {.name = "not_found", .code = 404, .detail = "", .chinese = L"未找到该网络"},
     {.name = "http_500", .code = 500, .detail = "", .chinese = L"返回了错误"},
     {.name = "http_503", .code = 503, .detail = "", .chinese = L"返回了错误"},
@@ -96,7 +101,7 @@ TEST(FailureTextTableTest, EveryCauseIsWordedInBothLanguagesAndEnglishMatchesRdi
            StatusText::kBodyTooLarge,  StatusText::kTokenRefused,     StatusText::kTokenUnreadable,
            StatusText::kBadNetworkId,  StatusText::kBadNetworkNumber, StatusText::kNotFound,
            StatusText::kServiceFailed, StatusText::kRequestFailed,    StatusText::kNoAddress,
-           StatusText::kCancelled};
+           StatusText::kCancelled,     StatusText::kNoIPv4Address};
     for (int language : {kEnglish, kChinese}) {
         ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), language));
         std::set<std::string> seen;

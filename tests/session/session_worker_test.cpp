@@ -170,6 +170,10 @@ const StartupCase kStartupCases[] = {
     {.name = "body_not_json",
      .scenario = R"({"faults":[{"path":"/status","nonJson":true}]})",
      .cause = LR"(M8 M205( \[[^\]]*\])? \(-5\)\n)"},
+    // A node status without the node's address (an empty object) is no answer of the service's.
+    {.name = "answer_without_address",
+     .scenario = R"({"faults":[{"path":"/status","status":200,"body":"{\"online\":true}"}]})",
+     .cause = LR"(M8 M205 \[the node status holds no node address\] \(-5\)\n)"},
 };
 INSTANTIATE_TEST_SUITE_P(Startup, SessionWorkerStartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -228,9 +232,6 @@ const NodeAddressCase kNodeAddressCases[] = {
     {.name = "longer_than_fifty",
      .scenario = R"({"node":{"address":"0123456789012345678901234567890123456789012345678901234567890"}})",
      .line = L"M6 01234567890123456789012345678901234567890123456789\n"},
-    {.name = "answer_without_address",
-     .scenario = R"({"faults":[{"path":"/status","status":200,"body":"{\"online\":true}"}]})",
-     .line = L"M6 \n"},
 };
 INSTANTIATE_TEST_SUITE_P(NodeAddress, SessionWorkerNodeAddressTest, ::testing::ValuesIn(kNodeAddressCases),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -340,6 +341,27 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true},
+    // Only IPv6 addresses: the log says so in the error colour and Connect is given back.
+    {.name = "ipv6_only_network",
+     .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["fd00::5/88"]}]})",
+     .lines = {{L"M18 M216 \\(-14\\)\n", 2}},
+     .joinSent = true,
+     .joinAccepted = true,
+     .stillJoined = true},
+    // Addresses that are no addresses are none.
+    {.name = "ok_with_texts_that_are_no_address",
+     .scenario
+     = R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["abc","10.147.17.5/99"]}]})",
+     .lines = {{L"M18 M214 \\(-12\\)\n", 2}},
+     .joinSent = true,
+     .joinAccepted = true,
+     .stillJoined = true},
+    // The service answers the join with the record of another network: not joined as asked.
+    {.name = "join_answered_with_another_network",
+     .scenario
+     = R"({"faults":[{"method":"POST","path":"/network/*","status":200,"body":"{\"id\":\"1122334455667788\"}"}]})",
+     .lines = {{L"M18 M205 \\[the answer is not the record of network 5e6f7a8b9c000001\\] \\(-5\\)\n", 2}},
+     .joinSent = true},
     {.name = "no_planet_file",
      .scenario = R"({"networks":[{"number":"00000001"}]})",
      .removePlanet = true,
@@ -382,21 +404,21 @@ const ConnectCase kConnectCases[] = {
      .stillJoined = true},
     {.name = "ok_with_null_address",
      .scenario = R"({"networks":[{"number":"00000001"}],
-         "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
+         "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
      .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true},
     {.name = "ok_without_address_list",
      .scenario = R"({"networks":[{"number":"00000001"}],
-         "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"status\":\"OK\"}"}]})",
+         "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"OK\"}"}]})",
      .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true},
     {.name = "status_missing_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
-         "faults":[{"method":"GET","path":"/network/*","count":2,"status":200,"body":"{\"id\":\"x\"}"}]})",
+         "faults":[{"method":"GET","path":"/network/*","count":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\"}"}]})",
      .lines = {{L"M17 10\\.147\\.17\\.5/24\n", 0}, {L"M52\n", 0}},
      .networkUp = true,
      .joinSent = true,
@@ -475,6 +497,32 @@ TEST_F(SessionWorkerTest, ConnectLeavesTheDiagnosisNetworksFirstAndKeepsForeignO
     EXPECT_LT(left, joined);
     EXPECT_EQ(at("DELETE", "/network/0123456789abcdef"), requests.end()) << "a foreign network is kept";
     EXPECT_EQ(JoinedNetworks(), (std::vector<std::string> {"0123456789abcdef", NetworkIdOf("00000001")}));
+}
+
+// A listed entry with a field of the wrong type is still a network: it is left before the join,
+// and what was joined is left at the close, although every list holds such fields.
+TEST_F(SessionWorkerTest, NetworksWithFieldsOfTheWrongTypeAreLeftAtConnectAndAtClose)
+{
+    StartReady(R"({"networks":[{"id":"5e6f7a8b9cabcdef","joined":true},{"number":"00000001","requestingPolls":0}],
+        "faults":[{"method":"GET","path":"/network","status":200,"body":"[{\"id\":\"5e6f7a8b9cabcdef\",\"name\":5,\"assignedAddresses\":\"10.147.17.5/24\"},{\"id\":\"5e6f7a8b9c000001\",\"status\":7,\"assignedAddresses\":[1]},{\"id\":1234}]"}]})");
+    const std::string ours = "/network/" + NetworkIdOf("00000001");
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
+    auto requests = standin_.Requests();
+    auto at = [&](const std::string& method, const std::string& target) {
+        return std::find_if(requests.begin(), requests.end(),
+                            [&](const auto& r) { return r.method == method && r.target == target; });
+    };
+    auto left = at("DELETE", "/network/5e6f7a8b9cabcdef");
+    ASSERT_NE(left, requests.end()) << "the entry with a number as its name was not left";
+    EXPECT_LT(left, at("POST", ours));
+
+    ASSERT_TRUE(window_.StopWorker(5s));
+    requests = standin_.Requests();
+    auto joined = at("POST", ours);
+    ASSERT_NE(joined, requests.end());
+    EXPECT_TRUE(std::any_of(joined, requests.end(), [&](const auto& r) {
+        return r.method == "DELETE" && r.target == ours;
+    })) << "the joined network was not left at the close";
 }
 
 TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmptiesTheLists)
@@ -693,10 +741,11 @@ TEST_P(SessionWorkerConnectionEndTest, StatusNoLongerOkEndsTheConnectionAndStops
 const ConnectionEndCase kConnectionEndCases[] = {
     {.name = "deauthorised",
      .faults
-     = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"status\":\"ACCESS_DENIED\"}"}])",
+     = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"ACCESS_DENIED\"}"}])",
      .line = LR"(M53 M55 \(ACCESS_DENIED\)\n)"},
     {.name = "port_error",
-     .faults = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"status\":\"PORT_ERROR\"}"}])",
+     .faults
+     = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"PORT_ERROR\"}"}])",
      .line = L"M53 M56 PORT_ERROR\n"},
     // One failed read is forgiven; the second in a row ends the connection.
     {.name = "status_reads_fail",

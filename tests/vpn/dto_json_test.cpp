@@ -50,12 +50,18 @@ TEST(DtoJson, NetworkStatusKeepsNullAddressElements)
     EXPECT_FALSE(network.name.has_value());
 }
 
-// Bodies that must fail the decoding and leave the record as it was.
+// Bodies that are no node status at all: the decoding fails and leaves the record as it was.
 struct BadBody
 {
     const char* name;
-    const char* body;
+    std::string body;
 };
+
+// Arrays nested depth deep around a value: "[[[1]]]".
+std::string Nest(size_t depth, const std::string& inner = "1")
+{
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
 
 const BadBody kBadNodeBodies[] = {
     {"JsonNull", "null"},
@@ -63,12 +69,9 @@ const BadBody kBadNodeBodies[] = {
     {"Empty", ""},
     {"Array", "[]"},
     {"Truncated", R"({"address":"ab)"},
-    {"AddressNumber", R"({"address":5})"},
-    {"OnlineText", R"({"online":"true"})"},
-    {"ClockNegative", R"({"clock":-1})"},
-    {"ClockFraction", R"({"clock":1.5})"},
-    {"ClockTooLarge", R"({"clock":18446744073709551616})"},
     {"TrailingGarbage", R"({"address":"a"} x)"},
+    {"NestedTooDeep", R"({"address":"4f2a91c3d7","x":)" + Nest(kMaxJsonDepth) + "}"},
+    {"TwoMillionDeep", Nest(2000000)},
 };
 
 class DtoJsonBadNode : public ::testing::TestWithParam<BadBody>
@@ -90,47 +93,141 @@ TEST_P(DtoJsonBadNode, FailsAndLeavesRecord)
 INSTANTIATE_TEST_SUITE_P(Bodies, DtoJsonBadNode, ::testing::ValuesIn(kBadNodeBodies),
                          [](const auto& param) { return std::string(param.param.name); });
 
-const BadBody kBadNetworkBodies[] = {
-    {"JsonNull", "null"},
-    {"NotJson", "not json"},
-    {"AddressesText", R"({"assignedAddresses":"10.0.0.1/8"})"},
-    {"AddressElementNumber", R"({"assignedAddresses":[1]})"},
-    {"IdNumber", R"({"id":1})"},
-    {"StatusObject", R"({"status":{}})"},
-    {"NameBool", R"({"name":true})"},
-};
-
-class DtoJsonBadNetwork : public ::testing::TestWithParam<BadBody>
+TEST(DtoJson, NestingUpToTheLimitDecodes)
 {
-};
-
-TEST_P(DtoJsonBadNetwork, FailsAndLeavesRecord)
-{
-    NetworkStatusDto network;
-    network.status = "kept";
-    EXPECT_FALSE(DecodeNetworkStatus(GetParam().body, network));
-    EXPECT_EQ(network.status, "kept");
-    // In a list, the record that cannot be read is skipped and the others stay; a list that is not
-    // JSON at all fails and leaves the caller's sequence.
-    std::vector<NetworkStatusDto> list(1, network);
-    size_t skipped = 0;
-    const std::string body
-        = std::string("[") + R"({"id":"0123456789000001"},)" + GetParam().body + R"(,{"id":"0123456789000002"}])";
-    const bool json = std::string(GetParam().body) != "not json";
-    EXPECT_EQ(DecodeNetworkList(body, list, &skipped), json);
-    if (json) {
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_EQ(list[0].id, "0123456789000001");
-        EXPECT_EQ(list[1].id, "0123456789000002");
-        EXPECT_EQ(skipped, 1u);
-    } else {
-        ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0].status, "kept");
-    }
+    NodeStatusDto node;
+    EXPECT_TRUE(DecodeNodeStatus(R"({"address":"4f2a91c3d7","x":)" + Nest(kMaxJsonDepth - 1) + "}", node));
+    EXPECT_EQ(node.address, "4f2a91c3d7");
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(DecodeNodeStatus(R"({"address":")" + std::string(500, '[') + R"(\"{"})", node));
+    std::vector<NetworkStatusDto> list;
+    EXPECT_FALSE(DecodeNetworkList(Nest(2000000), list));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, DtoJsonBadNetwork, ::testing::ValuesIn(kBadNetworkBodies),
+// A field of the wrong type is an absent field: the record decodes, that field empty, the others
+// as the service gave them.
+TEST(DtoJson, NodeFieldOfTheWrongTypeIsAbsent)
+{
+    const char* const bodies[] = {
+        R"({"address":"4f2a91c3d7","online":"true","clock":-1})",
+        R"({"address":"4f2a91c3d7","online":1,"clock":1.5})",
+        R"({"address":"4f2a91c3d7","online":[],"clock":18446744073709551616})",
+    };
+    for (const char* body : bodies) {
+        NodeStatusDto node;
+        ASSERT_TRUE(DecodeNodeStatus(body, node)) << body;
+        EXPECT_EQ(node.address, "4f2a91c3d7") << body;
+        EXPECT_FALSE(node.online.has_value()) << body;
+        EXPECT_FALSE(node.clock.has_value()) << body;
+    }
+    NodeStatusDto node;
+    ASSERT_TRUE(DecodeNodeStatus(R"({"address":5,"online":true})", node));
+    EXPECT_FALSE(node.address.has_value());
+    EXPECT_EQ(node.online, true);
+}
+
+struct WrongFieldCase
+{
+    const char* name;
+    const char* members; // JSON members beside a good "id" (or replacing it)
+    NetworkStatusDto expected;
+};
+
+using AddressList = std::vector<std::optional<std::string>>;
+using Routes = std::vector<ManagedRouteDto>;
+
+NetworkStatusDto Record(std::optional<std::string> id, std::optional<std::string> name = {},
+                        std::optional<std::string> status = {}, std::optional<AddressList> addresses = {},
+                        std::optional<Routes> routes = {})
+{
+    NetworkStatusDto record;
+    record.assignedAddresses = std::move(addresses);
+    record.id = std::move(id);
+    record.name = std::move(name);
+    record.status = std::move(status);
+    record.routes = std::move(routes);
+    return record;
+}
+
+const WrongFieldCase kWrongFieldCases[] = {
+    {.name = "addresses_as_text",
+     .members = R"("id":"0123456789000001","assignedAddresses":"10.147.17.5/24","name":"diag")",
+     .expected = Record("0123456789000001", "diag")},
+    {.name = "address_element_number",
+     .members = R"("id":"0123456789000001","assignedAddresses":[1,"10.147.17.5/24",{}])",
+     .expected = Record("0123456789000001", {}, {}, AddressList {std::nullopt, "10.147.17.5/24", std::nullopt})},
+    {.name = "name_number",
+     .members = R"("id":"0123456789000001","name":5,"status":"OK")",
+     .expected = Record("0123456789000001", {}, "OK")},
+    {.name = "id_number", .members = R"("id":1234,"status":"OK")", .expected = Record({}, {}, "OK")},
+    {.name = "status_object",
+     .members = R"("id":"0123456789000001","status":{})",
+     .expected = Record("0123456789000001")},
+    {.name = "name_bool", .members = R"("id":"0123456789000001","name":true)", .expected = Record("0123456789000001")},
+    {.name = "routes_as_text",
+     .members = R"("id":"0123456789000001","routes":"10.147.17.0/24")",
+     .expected = Record("0123456789000001")},
+    {.name = "route_elements_of_every_kind",
+     .members = R"("id":"0123456789000001","routes":[{"target":"192.168.7.0/24","via":"10.147.17.20"},
+                                                     {"target":7},5,null,{"via":null}])",
+     .expected = Record("0123456789000001", {}, {}, {}, Routes {{.target = "192.168.7.0/24"}, {}, {}, {}, {}})},
+};
+
+class DtoJsonWrongField : public ::testing::TestWithParam<WrongFieldCase>
+{
+};
+
+TEST_P(DtoJsonWrongField, TheFieldIsAbsentAndTheRecordStays)
+{
+    const WrongFieldCase& c = GetParam();
+    NetworkStatusDto network;
+    network.status = "stale";
+    ASSERT_TRUE(DecodeNetworkStatus(std::string("{") + c.members + "}", network));
+    EXPECT_EQ(network, c.expected);
+
+    // In a list the entry stays between its neighbours, as decoded alone.
+    std::vector<NetworkStatusDto> list;
+    size_t skipped = 9;
+    const std::string body
+        = std::string("[") + R"({"id":"0123456789000002"},{)" + c.members + R"(},{"id":"0123456789000003"}])";
+    ASSERT_TRUE(DecodeNetworkList(body, list, &skipped));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, "0123456789000002");
+    EXPECT_EQ(list[1], c.expected);
+    EXPECT_EQ(list[2].id, "0123456789000003");
+    EXPECT_EQ(skipped, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DtoJsonWrongField, ::testing::ValuesIn(kWrongFieldCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST(DtoJson, ListElementThatIsNoObjectIsSkipped)
+{
+    std::vector<NetworkStatusDto> list;
+    size_t skipped = 0;
+    ASSERT_TRUE(DecodeNetworkList(R"([5,{"id":"0123456789000001"},"x",null,[]])", list, &skipped));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, "0123456789000001");
+    EXPECT_EQ(skipped, 4u);
+    NetworkStatusDto network;
+    EXPECT_FALSE(DecodeNetworkStatus("[]", network));
+    EXPECT_FALSE(DecodeNetworkStatus("null", network));
+    EXPECT_FALSE(DecodeNetworkStatus("not json", network));
+}
+
+TEST(DtoJson, LeaveResult)
+{
+    LeaveNetworkResultDto result;
+    ASSERT_TRUE(DecodeLeaveNetworkResult(R"({"result":true})", result));
+    EXPECT_EQ(result.result, true);
+    ASSERT_TRUE(DecodeLeaveNetworkResult(R"({"result":false})", result));
+    EXPECT_EQ(result.result, false);
+    ASSERT_TRUE(DecodeLeaveNetworkResult(R"({"result":"false"})", result));
+    EXPECT_FALSE(result.result.has_value());
+    EXPECT_FALSE(DecodeLeaveNetworkResult("[true]", result));
+    EXPECT_FALSE(DecodeLeaveNetworkResult(Nest(2000000), result));
+    EXPECT_EQ(EncodeLeaveNetworkResult({.result = true}), R"({"result":true})");
+}
 
 TEST(DtoJson, NetworkListDecodesInOrder)
 {
@@ -151,12 +248,14 @@ TEST(DtoJson, EncodedRecordsDecodeToThemselves)
     network.id = "0123456789000001";
     network.assignedAddresses = std::vector<std::optional<std::string>> {"10.147.17.5/24", std::nullopt};
     network.status = "OK";
+    network.routes = std::vector<ManagedRouteDto> {{.target = "10.147.17.0/24"}, {}};
     std::string text = EncodeNetworkList({network, NetworkStatusDto {}});
     std::vector<NetworkStatusDto> back;
     ASSERT_TRUE(DecodeNetworkList(text, back));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].id, network.id);
     EXPECT_EQ(back[0].assignedAddresses, network.assignedAddresses);
+    EXPECT_EQ(back[0].routes, network.routes);
     EXPECT_FALSE(back[0].name.has_value());
     EXPECT_FALSE(back[1].assignedAddresses.has_value());
 }

@@ -16,7 +16,7 @@ struct AddressCase
     std::vector<std::string> usable;
 };
 
-TEST(UsableAddresses, NonEmptyEntriesInOrderOrNoAddress)
+TEST(UsableAddresses, AddressesWithPrefixInOrderAndOneOfThemIPv4)
 {
     const AddressCase cases[] = {
         {.name = "two",
@@ -36,6 +36,23 @@ TEST(UsableAddresses, NonEmptyEntriesInOrderOrNoAddress)
          .code = kZtStatusNoAddress,
          .usable = {}},
         {.name = "no list", .assigned = std::nullopt, .code = kZtStatusNoAddress, .usable = {}},
+        {.name = "texts that are no address",
+         .assigned = Addresses {{"abc", "10.147.17.5/99", "10.147.17.5", "10.147.17.5/", "10.147.17.5/024x",
+                                 "10.147.17/24", " 10.147.17.5/24", "fd80::1/129"}},
+         .code = kZtStatusNoAddress,
+         .usable = {}},
+        {.name = "an address among texts that are none",
+         .assigned = Addresses {{"abc", "10.147.17.5/99", "10.147.17.6/32"}},
+         .code = 200,
+         .usable = {"10.147.17.6/32"}},
+        {.name = "only IPv6",
+         .assigned = Addresses {{"fd00::5/88"}},
+         .code = kZtStatusNoIPv4Address,
+         .usable = {"fd00::5/88"}},
+        {.name = "IPv6 and junk",
+         .assigned = Addresses {{"fd00::5/88", "abc"}},
+         .code = kZtStatusNoIPv4Address,
+         .usable = {"fd00::5/88"}},
     };
     for (const AddressCase& c : cases) {
         NetworkStatusDto record;

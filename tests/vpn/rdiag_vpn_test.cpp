@@ -1,8 +1,10 @@
 // rdiag's network commands against zt-standin: exit status and output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <sys/wait.h>
 
 #include "tests/support/zt_standin_process.h"
@@ -94,5 +96,150 @@ TEST_F(RdiagVpn, CommandsAndExitStatus)
     EXPECT_EQ(down.exitStatus, 1);
     EXPECT_NE(down.output.find("is ZeroTier One running? [127.0.0.1:"), std::string::npos) << down.output;
 }
+
+// A service whose answers are not the records asked for: each command fails with its sentence and
+// exit status 1 (within the calls' deadlines), or, for a strange field beside a usable ID, still
+// shows and leaves the network. rdiag.exe plays the same rows in tests/windows/rdiag_exe_test.sh.
+struct HostileAnswerCase
+{
+    const char* name;
+    std::string scenario; // networks and faults, beside the 00000007 network of every row
+    const char* args;
+    int exitStatus;
+    const char* outputHas;
+    const char* outputLacks = nullptr; // never printed
+};
+
+void PrintTo(const HostileAnswerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// A fault answering 200 with body on method and path.
+std::string Answering(const char* method, const char* path, const std::string& body)
+{
+    std::string escaped;
+    for (char c : body)
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return std::string(R"({"faults": [{"method": ")") + method + R"(", "path": ")" + path
+        + R"(", "status": 200, "body": ")" + escaped + "\"}]}";
+}
+
+std::string Nest(size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string WithAddresses(const char* addresses)
+{
+    return std::string(R"({"networks": [{"number": "00000005", "joined": true, "assignedAddresses": )") + addresses
+        + "}]}";
+}
+
+class RdiagHostileAnswer : public ::testing::TestWithParam<HostileAnswerCase>
+{
+};
+
+TEST_P(RdiagHostileAnswer, ClearErrorOrSoundResult)
+{
+    const HostileAnswerCase& c = GetParam();
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start(c.scenario, {"--controller", "0123456789"}));
+    const auto started = std::chrono::steady_clock::now();
+    CommandResult result
+        = RunRdiag("--home " + standin.Home() + " --port " + std::to_string(standin.Port()) + " " + c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "budget";
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.output;
+    EXPECT_NE(result.output.find(c.outputHas), std::string::npos) << result.output;
+    if (c.outputLacks != nullptr) {
+        EXPECT_EQ(result.output.find(c.outputLacks), std::string::npos) << result.output;
+    }
+}
+
+const std::string kWrongTypedEntry
+    = R"([{"id": "0123456789000007", "name": 5, "assignedAddresses": "10.147.17.5/24", "status": "OK"}, {"id": 1234}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RdiagHostileAnswer,
+    ::testing::Values(
+        HostileAnswerCase {.name = "status_empty_object",
+                           .scenario = Answering("GET", "/status", "{}"),
+                           .args = "status",
+                           .exitStatus = 1,
+                           .outputHas = "holds no node address",
+                           .outputLacks = "(null)"},
+        HostileAnswerCase {.name = "wait_text_as_address",
+                           .scenario = WithAddresses(R"(["abc"])"),
+                           .args = "wait 00000005",
+                           .exitStatus = 1,
+                           .outputHas = "gave this computer no address",
+                           .outputLacks = "abc"},
+        HostileAnswerCase {.name = "wait_prefix_99",
+                           .scenario = WithAddresses(R"(["10.147.17.5/99"])"),
+                           .args = "wait 00000005",
+                           .exitStatus = 1,
+                           .outputHas = "gave this computer no address",
+                           .outputLacks = "/99"},
+        HostileAnswerCase {.name = "wait_json_shows_only_addresses",
+                           .scenario = WithAddresses(R"(["abc", "10.147.17.5/24"])"),
+                           .args = "-j wait 00000005",
+                           .exitStatus = 0,
+                           .outputHas = R"("assignedAddresses":["10.147.17.5/24"],)",
+                           .outputLacks = R"(["abc")"},
+        HostileAnswerCase {
+            .name = "wait_ipv6_only",
+            .scenario = WithAddresses(R"(["fd00::5/88"])"),
+            .args = "wait 00000005",
+            .exitStatus = 1,
+            .outputHas = "This network gives the PC no IPv4 address; vehicle interfaces are reached over IPv4 (-14)",
+            .outputLacks = "fd00::5/88\n"},
+        HostileAnswerCase {
+            .name = "wait_record_of_another_network",
+            .scenario = Answering("GET", "/network/*",
+                                  R"({"id":"1122334455667788","status":"OK","assignedAddresses":["10.147.17.5/24"]})"),
+            .args = "wait 00000005",
+            .exitStatus = 1,
+            .outputHas = "not the record of network 0123456789000005",
+            .outputLacks = "10.147.17.5/24"},
+        HostileAnswerCase {.name = "leave_result_false",
+                           .scenario = Answering("DELETE", "/network/*", R"({"result":false})"),
+                           .args = "leave 0123456789000005",
+                           .exitStatus = 1,
+                           .outputHas = "did not leave 0123456789000005] (-15)",
+                           .outputLacks = "left 0123456789000005"},
+        HostileAnswerCase {.name = "join_deep_nest",
+                           .scenario = Answering("POST", "/network/*", Nest(2000000)),
+                           .args = "join 00000005",
+                           .exitStatus = 1,
+                           .outputHas = "could not be read",
+                           .outputLacks = "joined"},
+        HostileAnswerCase {.name = "leave_deep_nest",
+                           .scenario = Answering("DELETE", "/network/*", Nest(2000000)),
+                           .args = "leave 0123456789000005",
+                           .exitStatus = 1,
+                           .outputHas = "could not be read",
+                           .outputLacks = "left"},
+        HostileAnswerCase {.name = "networks_deep_nest",
+                           .scenario = Answering("GET", "/network", Nest(2000000)),
+                           .args = "networks",
+                           .exitStatus = 1,
+                           .outputHas = "could not be read"},
+        HostileAnswerCase {.name = "leave_all_deep_nest",
+                           .scenario = Answering("GET", "/network", Nest(2000000)),
+                           .args = "leave-all",
+                           .exitStatus = 1,
+                           .outputHas = "could not be read"},
+        // A field of the wrong type: the entry is listed and its network is left.
+        HostileAnswerCase {.name = "networks_wrong_typed_entry",
+                           .scenario = Answering("GET", "/network", kWrongTypedEntry),
+                           .args = "networks",
+                           .exitStatus = 0,
+                           .outputHas = "0123456789000007 OK (null) (null)"},
+        HostileAnswerCase {.name = "leave_all_wrong_typed_entry",
+                           .scenario = Answering("GET", "/network", kWrongTypedEntry),
+                           .args = "leave-all",
+                           .exitStatus = 0,
+                           .outputHas = "left 0123456789000007"}),
+    [](const ::testing::TestParamInfo<HostileAnswerCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
-// Failures below HTTP and refused network IDs: each operation fails with a local code, the
-// caller's record stays as it was, and a hanging service costs at most the timeout.
+// Failures below HTTP, answers that are not the record asked for, and refused network IDs: each
+// operation fails with a local code, the caller's record stays as it was, and a hanging service
+// costs at most the timeout. Only a 200 whose body decodes to the expected record is success.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -17,19 +18,42 @@ constexpr std::chrono::milliseconds kShortTimeout {300};
 struct FaultCase
 {
     const char* name;
-    const char* fault; // the fault's JSON members, applied to every path
-    int decodingCode; // what the calls that read the body return
-    int plainCode; // what join and leave (which do not read the body) return
+    std::string fault; // the fault's JSON members, applied to every path
+    int readCode; // what status, networks, status-of and join return: each reads its answer
+    int leaveCode; // what leave returns
 };
+
+// A 200 answer with this raw body on every path.
+std::string Answer(const std::string& body)
+{
+    std::string escaped;
+    for (char c : body)
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return R"("status": 200, "body": ")" + escaped + "\"";
+}
+
+// Arrays nested depth deep: what no record is, and what a recursive reader cannot take.
+std::string Nest(size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 const FaultCase kFaults[] = {
     {"Closed", R"("close": true)", kZtStatusConnectionLost, kZtStatusConnectionLost},
     {"NotHttp", R"("notHttp": true)", kZtStatusConnectionLost, kZtStatusConnectionLost},
     {"Hang", R"("hang": true)", kZtStatusReadTimeout, kZtStatusReadTimeout},
     {"DelayBeyondTimeout", R"("delayMs": 1500)", kZtStatusReadTimeout, kZtStatusReadTimeout},
-    {"NonJson", R"("nonJson": true)", kZtStatusBadAnswer, 200},
-    {"JsonNull", R"("jsonNull": true)", kZtStatusBadAnswer, 200},
-    {"WrongTypes", R"("status": 200, "body": "{\"address\":1,\"id\":2,\"status\":[]}")", kZtStatusBadAnswer, 200},
+    {"NonJson", R"("nonJson": true)", kZtStatusBadAnswer, kZtStatusBadAnswer},
+    {"JsonNull", R"("jsonNull": true)", kZtStatusBadAnswer, kZtStatusBadAnswer},
+    // Wrong types are absent fields: no node address, no ID, so no record of what was asked; leaving
+    // is not contradicted.
+    {"WrongTypes", Answer(R"({"address":1,"id":2,"status":[]})"), kZtStatusBadAnswer, 200},
+    {"EmptyObject", Answer("{}"), kZtStatusBadAnswer, 200},
+    {"ResultFalse", Answer(R"({"result":false})"), kZtStatusBadAnswer, kZtStatusRefusedInAnswer},
+    // The record of another network than the one asked.
+    {"OtherNetworksRecord", Answer(R"({"id":"1122334455667788","status":"OK","assignedAddresses":["10.147.17.5/24"]})"),
+     kZtStatusBadAnswer, 200},
+    {"TwoMillionDeepNest", Answer(Nest(2000000)), kZtStatusBadAnswer, kZtStatusBadAnswer},
     {"DrippingHeaders", R"("dripHeaders": true, "dripMs": 50)", kZtStatusReadTimeout, kZtStatusReadTimeout},
     {"DrippingBody", R"("dripBody": true, "dripMs": 50)", kZtStatusReadTimeout, kZtStatusReadTimeout},
     {"EndlessChunked", R"("endlessChunked": true)", kZtStatusBodyTooLarge, kZtStatusBodyTooLarge},
@@ -45,7 +69,7 @@ protected:
     {
         std::string scenario = R"({"networks": [{"id": "0123456789000001", "joined": true,
                                                   "requestingPolls": 0}], "faults": [{"path": "*", )"
-            + std::string(GetParam().fault) + "}]}";
+            + GetParam().fault + "}]}";
         ASSERT_TRUE(standin_.Start(scenario, {"--controller", "0123456789"}));
         manager_ = std::make_unique<ZTNetworkManager>(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port(),
                                                       kShortTimeout);
@@ -61,26 +85,26 @@ TEST_P(BelowHttp, EveryOperationFailsWithTheLocalCode)
 
     NodeStatusDto node;
     node.address = "kept";
-    EXPECT_EQ(manager_->getNodeStatus(node), c.decodingCode);
-    if (c.decodingCode != 200) {
+    EXPECT_EQ(manager_->getNodeStatus(node), c.readCode);
+    if (c.readCode != 200) {
         EXPECT_EQ(node.address, "kept");
     }
 
     std::vector<NetworkStatusDto> networks(1);
-    EXPECT_EQ(manager_->listNetworks(networks), c.decodingCode);
-    if (c.decodingCode != 200) {
+    EXPECT_EQ(manager_->listNetworks(networks), c.readCode);
+    if (c.readCode != 200) {
         EXPECT_EQ(networks.size(), 1u);
     }
 
     NetworkStatusDto network;
     network.status = "KEPT";
-    EXPECT_EQ(manager_->networkStatus("00000001", network), c.decodingCode);
-    if (c.decodingCode != 200) {
+    EXPECT_EQ(manager_->networkStatus("00000001", network), c.readCode);
+    if (c.readCode != 200) {
         EXPECT_EQ(network.status, "KEPT");
     }
 
-    EXPECT_EQ(manager_->joinNetwork("00000001"), c.plainCode);
-    EXPECT_EQ(manager_->leaveNetwork("0123456789000001"), c.plainCode);
+    EXPECT_EQ(manager_->joinNetwork("00000001"), c.readCode);
+    EXPECT_EQ(manager_->leaveNetwork("0123456789000001"), c.leaveCode);
 
     // Five calls, each bounded by the timeouts (not a speed test: a generous bound against hanging).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));

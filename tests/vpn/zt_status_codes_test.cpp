@@ -35,6 +35,14 @@ const DescribeCase kCases[] = {
      .detail = "",
      .text = StatusText::kServiceFailed,
      .expected = "The ZeroTier service answered with a failure (503)"},
+    {.code = kZtStatusNoIPv4Address,
+     .detail = "",
+     .text = StatusText::kNoIPv4Address,
+     .expected = "This network gives the PC no IPv4 address; vehicle interfaces are reached over IPv4 (-14)"},
+    {.code = kZtStatusRefusedInAnswer,
+     .detail = "the service did not leave 0123456789000001",
+     .text = StatusText::kServiceFailed,
+     .expected = "The ZeroTier service answered with a failure [the service did not leave 0123456789000001] (-15)"},
     {.code = -99,
      .detail = "odd",
      .text = StatusText::kRequestFailed,
@@ -65,7 +73,8 @@ TEST(DescribeStatus, EveryCauseHasItsOwnSentence)
                          kZtStatusTokenUnreadable,
                          kZtStatusBadNetworkNumber,
                          kZtStatusNoAddress,
-                         kZtStatusCancelled};
+                         kZtStatusCancelled,
+                         kZtStatusNoIPv4Address};
     std::set<std::string> sentences;
     for (int code : codes)
         sentences.insert(EnglishStatusTexts().Text(StatusTextOf(code)));

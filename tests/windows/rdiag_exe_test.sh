@@ -105,6 +105,61 @@ vpn "leave-all" leave-all
 vpn "networks after leave-all" networks
 vpn "bad usage" join
 
+# A hostile service: answers that are not the records asked for fail with their sentence (exit 1);
+# a strange field beside a usable ID still shows and leaves the network. Both builds, word for word.
+NEST="$(printf '%*s' 2000000 '' | tr ' ' '[')$(printf '%*s' 2000000 '' | tr ' ' ']')"
+cat >"$WORK/hostile.json" <<JSON
+{
+  "networks": [
+    {"number": "00000005", "joined": true, "assignedAddresses": ["abc", "10.147.17.5/99"]},
+    {"number": "00000006", "joined": true, "assignedAddresses": ["fd00::5/88"]},
+    {"number": "00000007", "joined": true}
+  ],
+  "faults": [
+    {"path": "/status", "status": 200, "body": "{}"},
+    {"method": "GET", "path": "/network/5e6f7a8b9c000008", "status": 200,
+     "body": "{\"id\":\"1122334455667788\",\"status\":\"OK\",\"assignedAddresses\":[\"10.147.17.5/24\"]}"},
+    {"method": "DELETE", "path": "/network/5e6f7a8b9c000008", "status": 200, "body": "{\"result\":false}"},
+    {"method": "GET", "path": "/network", "status": 200,
+     "body": "[{\"id\":\"5e6f7a8b9c000007\",\"name\":5,\"assignedAddresses\":\"10.147.17.5/24\"},{\"id\":1234}]"},
+    {"method": "POST", "path": "/network/5e6f7a8b9c000009", "status": 200, "body": "$NEST"}
+  ]
+}
+JSON
+unset NEST
+"$HOST_BIN/zt-standin" --home "$WORK/linux-home" --port 0 --scenario "$WORK/hostile.json" \
+    --ready-file "$WORK/hostile-linux.ready" >"$WORK/hostile-linux.log" 2>&1 &
+PIDS+=($!)
+"$HOST_BIN/zt-standin" --home "$WIN_HOME" --port 0 --scenario "$WORK/hostile.json" \
+    --ready-file "$WORK/hostile-win.ready" >"$WORK/hostile-win.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do
+    [ -s "$WORK/hostile-linux.ready" ] && [ -s "$WORK/hostile-win.ready" ] && break
+    sleep 0.05
+done
+HOSTILE_LINUX_PORT="$(cat "$WORK/hostile-linux.ready")"
+HOSTILE_WIN_PORT="$(cat "$WORK/hostile-win.ready")"
+# hostile NAME PHRASE ARGS...: as vpn against the hostile stand-ins; both runs also say PHRASE.
+hostile() {
+    local name="$1" phrase="$2"; shift 2
+    same "$name" "$HOST_BIN/rdiag" --home "$WORK/linux-home" --port "$HOSTILE_LINUX_PORT" "$@" \
+        -- "$WINE" "$WIN_BIN/rdiag.exe" --port "$HOSTILE_WIN_PORT" "$@"
+    if ! grep -qF -- "$phrase" "$WORK/linux.out" "$WORK/linux.err" \
+        || ! tr -d '\r' <"$WORK/win.err" | cat - "$WORK/win.out" | grep -qF -- "$phrase"; then
+        echo "FAIL $name: not both say: $phrase"
+        failures=$((failures + 1))
+    fi
+}
+hostile "status answered {}" "holds no node address" status
+hostile "wait, no address among the texts" "gave this computer no address" wait 00000005
+hostile "wait, IPv6 only" "This network gives the PC no IPv4 address; vehicle interfaces are reached over IPv4" \
+    wait 00000006
+hostile "wait, the record of another network" "not the record of network 5e6f7a8b9c000008" wait 5e6f7a8b9c000008
+hostile "leave answered result false" "did not leave 5e6f7a8b9c000008" leave 5e6f7a8b9c000008
+hostile "join answered by a 2-million-deep nest" "could not be read" join 5e6f7a8b9c000009
+hostile "networks, a field of the wrong type" "5e6f7a8b9c000007 (null) (null) (null)" networks
+hostile "leave-all, a field of the wrong type" "left 5e6f7a8b9c000007" leave-all
+
 # Discovery and chat on loopback addresses, against one vci-standin. On Windows the socket bound to
 # the own address hears the reply group too; under Wine (Linux underneath) it does not, so the
 # stand-in answers to the requester's own address here: this checks the request, the reply's
