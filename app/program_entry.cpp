@@ -10,6 +10,8 @@
 #include "app/single_instance.h"
 #include "platform/network_environment.h"
 #include "platform/text_conversion.h"
+#include "platform/thread.h"
+#include "session/session_worker_stop.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 #include "ui/main_frame_factory.h"
@@ -95,6 +97,10 @@ int ProgramEntry(HINSTANCE hInstance)
     // command and signals end the loop before any window is destroyed) go now, and each page
     // window stops its thread while it is destroyed.
     DestroyRemainingWindows();
+    // A session worker that outlived its stop's deadline (its networks were left for it) may
+    // still be inside the networking environment and the program's objects: end here, with it.
+    if (SessionWorkerLeftRunning())
+        ExitProcess(0);
     if (networkStarted)
         NetworkEnvironmentEnd();
     return 0;

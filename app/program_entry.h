@@ -10,8 +10,9 @@
 // dialog and returns 0. Otherwise the main frame (CreateMainFrame) is created, centred and shown inside the networking
 // environment, and the message loop runs. However the loop ends (the frame's close button, the system close command on
 // any window, SIGTERM/SIGINT/SIGHUP), every window still open is then destroyed, so that each page window stops its
-// thread (the session worker leaves its networks) before the networking environment ends. Returns 0 on every other
-// path.
+// thread (the session worker leaves its networks) before the networking environment ends; a session worker that
+// outlived its stop's deadline ends with the process at once, after its networks were left for it. Returns 0 on every
+// other path.
 int ProgramEntry(HINSTANCE hInstance);
 
 // The shutdown half on its own: destroys every top-level window that still exists (owned and

@@ -16,10 +16,6 @@ using namespace discovery;
 
 namespace {
 
-// Own traffic restarts the 2-second wait; a PC that never stops sending to itself must still not
-// hold the caller (the session worker, which serves quit only between calls) without end.
-constexpr auto kLongestSearch = std::chrono::seconds(30);
-
 struct OwnAddress
 {
     const std::string* entry = nullptr; // the whole "a.b.c.d/prefix" text, sent as it is
@@ -182,7 +178,7 @@ private:
 
 // Reads every datagram queued on one receive socket and judges each on its own: its own length,
 // its own sender. Returns true when one of them was the PC's own traffic (sent from the entry's
-// interface address), which restarts the wait.
+// interface address), which is dropped and lets the window go on.
 bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* buffer, FoundInterfaces& found)
 {
     bool ownTraffic = false;
@@ -212,7 +208,7 @@ bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* 
 } // namespace
 
 bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vector<std::string>& foundInterfaces,
-                        std::vector<std::string>& peerAddresses)
+                        std::vector<std::string>& peerAddresses, HANDLE quitEvent)
 {
     std::vector<OwnAddress> own = UsableAddresses(ownAddresses);
     if (own.empty())
@@ -237,23 +233,23 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
     for (size_t i = 0; i < watched; ++i)
         watchList.push_back(sockets.receive[i].get());
     auto buffer = std::make_unique<uint8_t[]>(kReadBufferLength);
-    auto searchEnd = std::chrono::steady_clock::now() + kLongestSearch;
+    // One window from the requests on: a PC that keeps sending to itself cannot hold the caller.
+    const auto windowEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
 
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(searchEnd - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        auto waitMs = static_cast<DWORD>(std::min<long long>(kReplyWaitMs, left.count()));
-        int readable = WaitReadable(watchList.data(), watched, waitMs, nullptr);
-        if (readable == SOCKET_ERROR)
-            break; // a failed wait ends the search as a time-out does
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(windowEnd - std::chrono::steady_clock::now());
+        auto waitMs = static_cast<DWORD>(std::max<long long>(0, left.count()));
+        int readable = WaitReadable(watchList.data(), watched, waitMs, nullptr, quitEvent);
+        if (readable == kWaitStopped || readable == SOCKET_ERROR)
+            break; // the quit ends the call at once; a failed wait ends it as a time-out does
 
         // One pass over every entry in own-address order; each socket is read until nothing is
-        // queued, so the replies of one socket stand in the order they arrived.
+        // queued, so the replies of one socket stand in the order they arrived. A pass that met own
+        // traffic waits on, for what is left of the window; any other pass is the last.
         bool ownTraffic = false;
         for (size_t i = 0; i < own.size(); ++i)
             ownTraffic = ReadQueued(*sockets.receive[i], own[i], buffer.get(), found) || ownTraffic;
-        if (readable == 0 || !ownTraffic)
+        if (readable == 0 || !ownTraffic || std::chrono::steady_clock::now() >= windowEnd)
             break;
     }
 

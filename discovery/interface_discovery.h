@@ -1,10 +1,12 @@
 #pragma once
 // Finds the vehicle communication interfaces reachable from the PC's own addresses with the UDP
-// multicast discovery exchange on port 6154. One synchronous call on the caller's thread (about
-// 2 seconds when nothing answers); opens and closes its own sockets; holds no lock.
+// multicast discovery exchange on port 6154. One synchronous call on the caller's thread (at most
+// its 2-second window, whatever the network sends); opens and closes its own sockets; holds no lock.
 
 #include <string>
 #include <vector>
+
+#include "platform/win_types.h"
 
 // ownAddresses: "a.b.c.d/prefix" entries. Entries whose address is not IPv4, or whose text is
 // longer than 23 bytes, are skipped. Every datagram is judged on its own; each interface that
@@ -14,5 +16,10 @@
 // accepted at least one reply (for the caller, who clears both lists first, the same as
 // foundInterfaces being non-empty); false when nothing answered, no entry was usable, or a socket
 // could not be prepared or a request sent.
+//
+// The wait for replies is one window of 2 seconds from the requests on. The PC's own datagrams
+// (sent from an own address) are read and ignored: they neither end the window nor extend it.
+// quitEvent (when not null, a manual-reset event) is watched with the sockets: once it is
+// signalled the call closes its sockets and returns at once, with what it accepted so far.
 bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vector<std::string>& foundInterfaces,
-                        std::vector<std::string>& peerAddresses);
+                        std::vector<std::string>& peerAddresses, HANDLE quitEvent = nullptr);

@@ -55,4 +55,11 @@ private:
 // (MAXIMUM_WAIT_OBJECTS); more is an error. ready[i] (when ready is not null) tells which are readable.
 // Returns the number of readable sockets, 0 on time-out, SOCKET_ERROR on failure (WSAEINVAL for a
 // bad argument).
-int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready);
+//
+// stopEvent (when not null, a manual-reset event) ends the wait as soon as it is signalled, also
+// when it already is: kWaitStopped then, whatever the sockets hold, and ready is not filled in.
+// The wait never resets it. On Windows the sockets are given a read notification for the wait
+// (WSAEventSelect) and detached again; they stay non-blocking.
+constexpr int kWaitStopped = -2;
+int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready,
+                 HANDLE stopEvent = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// Threads with a handle that can be waited on (CreateThread, GetExitCodeThread), Sleep and
-// GetTickCount64.
+// Threads with a handle that can be waited on (CreateThread, GetExitCodeThread), Sleep,
+// GetTickCount64 and ExitProcess.
 //
 // On Windows these are the system's own; elsewhere platform/posix/ implements them.
 

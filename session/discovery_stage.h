@@ -8,8 +8,8 @@
 
 class SessionWindowSide;
 
-// One pass. A failed pass signals discoveryEvent again, after a pause when it failed within a
-// second, so that passes never spin; while this node has no IPv4 address no pass is made and
+// One pass, which ends at once when quitEvent is signalled. A failed pass signals discoveryEvent again, after a pause
+// when it failed within a second, so that passes never spin; while this node has no IPv4 address no pass is made and
 // nothing is signalled, which stops the passes after a disconnect.
 void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress);
 

@@ -16,6 +16,7 @@
 #include "session/discovery_stage.h"
 #include "session/message_text.h"
 #include "session/session_window_side.h"
+#include "session/session_worker_stop.h"
 #include "session/status_texts.h"
 #include "vpn/network_addresses.h"
 #include "vpn/zt_network_manager.h"
@@ -25,9 +26,8 @@ namespace {
 
 constexpr int kStatusOk = 200;
 constexpr DWORD kPollIntervalMs = 1000;
-// Leaving the diagnosis networks, all calls together. On the way out the call in flight is given
-// up at once, so closing takes at most this budget, whatever the service does.
-constexpr std::chrono::milliseconds kLeaveBudget {3000};
+// Leaving the diagnosis networks has kLeaveBudget for all calls together. On the way out the call
+// in flight is given up at once, so closing takes at most this budget, whatever the service does.
 // While the local service cannot be used, it is asked again this often, for the program's life.
 constexpr DWORD kServiceWatchIntervalMs = 3000;
 // While connected, the network's status is read this often. The service learns of a change made

@@ -6,6 +6,7 @@
 #include "platform/synch.h"
 #include "platform/thread.h"
 #include "session/session_worker.h"
+#include "session/session_worker_stop.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 #include "ui/coloured_text.h"
@@ -68,6 +69,10 @@ LRESULT CRemoteInfoWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void CRemoteInfoWnd::OnFinalMessage(HWND)
 {
+    // A worker still running past its deadline may use the events and this object until the
+    // process ends, which follows at once (ProgramEntry): both are left to it.
+    if (workerLeftRunning_)
+        return;
     // The worker has ended in WM_DESTROY, so nobody waits on the events any more.
     CloseEvents();
     delete this;
@@ -113,13 +118,9 @@ void CRemoteInfoWnd::AskForNetwork()
 void CRemoteInfoWnd::StopWorker()
 {
     // Every way the program ends destroys this window: the worker leaves every joined network
-    // before the wait returns.
-    SetEvent(quitEvent);
-    if (workerThread != nullptr) {
-        WaitForSingleObject(workerThread, INFINITE);
-        CloseHandle(workerThread);
-        workerThread = nullptr;
-    }
+    // before it ends, or past the deadline this thread leaves them.
+    workerLeftRunning_ = !StopSessionWorker(*this, workerThread);
+    workerThread = nullptr;
 }
 
 void CRemoteInfoWnd::SessionLog(const wchar_t* text, int severity)

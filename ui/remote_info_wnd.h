@@ -1,14 +1,16 @@
 #pragma once
 // CRemoteInfoWnd: the session page of the main frame. The log "InfoBox" and the buttons
 // "btn_connect" and "btn_disconnect"; it owns the session worker's events, lists and thread
-// (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY.
+// (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY, within
+// kWorkerStopDeadline (session/session_worker_stop.h).
 //
 // Threads: the window runs on the UI thread. The worker calls SessionLog, SetButtonEnabled and
 // EnableButtonWithFocus on its own thread; they queue the change under logMutex and post one
 // message to the window, never waiting for the UI thread (which waits for the worker in
-// WM_DESTROY). The UI thread applies the queued changes in order.
+// WM_DESTROY, with a deadline). The UI thread applies the queued changes in order.
 //
-// Ownership: created with new by the main frame; deletes itself after its window is gone.
+// Ownership: created with new by the main frame; deletes itself after its window is gone, unless
+// its worker was still running at the deadline: then it is left to the worker until the process ends.
 
 #include <mutex>
 #include <string>
@@ -69,6 +71,7 @@ private:
     CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
     HANDLE workerThread = nullptr;
+    bool workerLeftRunning_ = false; // the worker outlived the stop's deadline
     std::mutex logMutex; // guards pending_
     std::vector<PendingChange> pending_;
     bool atLineStart_ = true; // the log is empty or ends with a line feed; UI thread

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix/kernel_object.h"
+
 namespace {
 
 // Keeps errno across clean-up calls so that WSAGetLastError() reports the step that failed.
@@ -212,13 +214,24 @@ int MulticastReceiveSocket::Close()
     return result;
 }
 
-int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready)
+int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready,
+                 HANDLE stopEvent)
 {
+    platform_detail::EventObject* stop = nullptr;
+    if (stopEvent != nullptr) {
+        platform_detail::KernelObject* object = platform_detail::FromHandle(stopEvent);
+        if (object == nullptr || object->Kind() == platform_detail::ObjectKind::kMutex) {
+            errno = EINVAL;
+            return SOCKET_ERROR;
+        }
+        stop = static_cast<platform_detail::EventObject*>(object);
+    }
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && sockets == nullptr)) {
         errno = EINVAL;
         return SOCKET_ERROR;
     }
-    pollfd fds[2 * MAXIMUM_WAIT_OBJECTS];
+    // The sockets' pairs first, then the stop event's descriptor.
+    pollfd fds[2 * MAXIMUM_WAIT_OBJECTS + 1];
     for (size_t i = 0; i < count; ++i) {
         if (sockets[i] == nullptr || !sockets[i]->IsOpen()) {
             errno = ENOTSOCK;
@@ -227,17 +240,26 @@ int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD mil
         fds[2 * i] = pollfd {sockets[i]->AddressSocket(), POLLIN, 0};
         fds[2 * i + 1] = pollfd {sockets[i]->GroupSocket(), POLLIN, 0};
     }
+    nfds_t polled = static_cast<nfds_t>(2 * count);
+    if (stop != nullptr)
+        fds[polled++] = pollfd {stop->Fd(), POLLIN, 0};
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     int rc;
     for (;;) {
+        if (stop != nullptr && stop->IsSignalled()) {
+            stop->Acquire();
+            return kWaitStopped;
+        }
         int timeout = -1;
         if (milliseconds != INFINITE) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             timeout = left > 0 ? static_cast<int>(left) : 0;
         }
-        rc = poll(fds, static_cast<nfds_t>(2 * count), timeout);
-        if (rc >= 0 || errno != EINTR)
+        rc = poll(fds, polled, timeout);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0 || stop == nullptr || !stop->IsSignalled())
             break;
     }
     if (rc < 0)

@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/posix/kernel_object.h"
 
@@ -92,4 +94,10 @@ uint64_t GetTickCount64()
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+void ExitProcess(UINT exitCode)
+{
+    std::fflush(nullptr);
+    _exit(static_cast<int>(exitCode));
 }

@@ -17,5 +17,9 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 
 void Sleep(DWORD milliseconds);
 
+// Ends the process at once with exitCode, the other threads with it, as Windows does: standard
+// output and error are flushed, nothing else of the process's clean-up runs.
+[[noreturn]] void ExitProcess(UINT exitCode);
+
 // Milliseconds of a monotonic clock, as GetTickCount64.
 uint64_t GetTickCount64();

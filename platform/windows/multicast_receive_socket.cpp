@@ -92,7 +92,49 @@ int MulticastReceiveSocket::Close()
     return result;
 }
 
-int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready)
+namespace {
+
+// Waits for the stop event or a datagram on any of the sockets: one read notification for all of
+// them (select() cannot watch an event). kWaitStopped, 1 when a socket may be readable, 0 on
+// time-out, SOCKET_ERROR.
+int WaitReadableOrStopped(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, HANDLE stopEvent)
+{
+    if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0)
+        return kWaitStopped;
+    WSAEVENT readEvent = WSACreateEvent();
+    if (readEvent == WSA_INVALID_EVENT)
+        return SOCKET_ERROR;
+    size_t selected = 0;
+    int result = 0;
+    for (; selected < count; ++selected) {
+        // A datagram already queued signals the event at once.
+        if (WSAEventSelect(sockets[selected]->AddressSocket(), readEvent, FD_READ) != 0) {
+            result = SOCKET_ERROR;
+            break;
+        }
+    }
+    if (result == 0) {
+        HANDLE handles[] = {stopEvent, readEvent};
+        DWORD woken = WaitForMultipleObjects(2, handles, FALSE, milliseconds);
+        if (woken == WAIT_OBJECT_0)
+            result = kWaitStopped;
+        else if (woken == WAIT_OBJECT_0 + 1)
+            result = 1;
+        else if (woken != WAIT_TIMEOUT)
+            result = SOCKET_ERROR;
+    }
+    WsaErrorKeeper keep;
+    // Detached again; the sockets stay non-blocking, as they were opened.
+    for (size_t i = 0; i < selected; ++i)
+        WSAEventSelect(sockets[i]->AddressSocket(), nullptr, 0);
+    WSACloseEvent(readEvent);
+    return result;
+}
+
+} // namespace
+
+int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD milliseconds, bool* ready,
+                 HANDLE stopEvent)
 {
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && sockets == nullptr)) {
         WSASetLastError(WSAEINVAL);
@@ -106,6 +148,12 @@ int WaitReadable(MulticastReceiveSocket* const* sockets, size_t count, DWORD mil
             return SOCKET_ERROR;
         }
         FD_SET(sockets[i]->AddressSocket(), &readable);
+    }
+    if (stopEvent != nullptr) {
+        int woken = WaitReadableOrStopped(sockets, count, milliseconds, stopEvent);
+        if (woken != 1)
+            return woken;
+        milliseconds = 0; // which sockets hold data: the select below, without waiting
     }
     timeval limit {};
     timeval* timeout = nullptr;

@@ -10,15 +10,16 @@
 // program in the remote namespace (10.147.17.20, .21, .50), see tests/support/net_namespace.h.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "discovery/interface_discovery.h"
 #include "platform/network_environment.h"
+#include "platform/synch.h"
 #include "platform/winsock.h"
 #include "tests/discovery/standin_process.h"
+#include "tests/support/own_traffic_sender.h"
 #include "tests/support/test_platform.h"
 #ifndef _WIN32
 #include <signal.h>
@@ -269,69 +270,68 @@ TEST_F(LoopbackExchange, NoReplyWithinTwoSecondsFails)
     EXPECT_TRUE(found_.empty());
 }
 
-// Sends a datagram from the own address (host 5) to the reply group every 500 ms until stopped: the PC's own traffic.
-class OwnTrafficSender
+// The PC's own datagrams every 500 ms while one interface answers late: they are read and
+// dropped, and the 2-second window from the requests stands as it is. Before, each restarted the
+// wait (up to 30 s), so that own traffic held the caller and a reply after 3 s was still taken.
+struct OwnTrafficCase
 {
-public:
-    explicit OwnTrafficSender(int count)
-    {
-        thread_ = std::thread([this, count] {
-            SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in local {};
-            local.sin_family = AF_INET;
-            inet_pton(AF_INET, Host(5).c_str(), &local.sin_addr);
-            if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-                closesocket(s);
-                return;
-            }
-            sockaddr_in group {};
-            group.sin_family = AF_INET;
-            group.sin_port = htons(6154);
-            inet_pton(AF_INET, "239.255.1.2", &group.sin_addr);
-            const char text[] = "own traffic";
-            for (int i = 0; i < count && !stop_.load(); ++i) {
-                if (sendto(s, text, sizeof text, 0, reinterpret_cast<const sockaddr*>(&group), sizeof group) > 0)
-                    sent_.fetch_add(1);
-                for (int t = 0; t < 50 && !stop_.load(); ++t)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            closesocket(s);
-        });
-    }
-    ~OwnTrafficSender()
-    {
-        stop_.store(true);
-        thread_.join();
-    }
-    int Sent() const { return sent_.load(); }
-
-private:
-    std::atomic<bool> stop_ {false};
-    std::atomic<int> sent_ {0};
-    std::thread thread_;
+    const char* name;
+    int replyDelayMs; // the interface's answer, after the request
+    bool heard;
 };
 
-TEST_F(LoopbackExchange, OwnTrafficRestartsTheWait)
+class OwnTrafficWindow : public LoopbackExchange, public ::testing::WithParamInterface<OwnTrafficCase>
 {
-    // The reply comes after 3 s; without the PC's own datagrams every 500 ms (for 2.5 s) the
-    // 2-second wait would have ended first (NoReplyWithinTwoSecondsFails).
+};
+
+TEST_P(OwnTrafficWindow, OwnDatagramsNeitherEndNorExtendTheWindow)
+{
+    const OwnTrafficCase& c = GetParam();
     ChildProcess slow;
-    ASSERT_TRUE(StartStandinHere(slow, {"--addr", HostCidr(20), "--label", "Slow", "--delay-ms", "3000"}));
+    ASSERT_TRUE(StartStandinHere(
+        slow, {"--addr", HostCidr(20), "--label", "Slow", "--delay-ms", std::to_string(c.replyDelayMs)}));
     bool result;
     {
-        OwnTrafficSender own(6);
+        rd_test::OwnTrafficSender own(Host(5), "239.255.1.2", std::chrono::milliseconds(500), 6);
+        ASSERT_TRUE(own.Bound());
         result = Discover({own_});
-        EXPECT_GE(own.Sent(), 5);
+        EXPECT_GE(own.Sent(), 3);
     }
-    EXPECT_TRUE(result);
-    EXPECT_EQ(found_, std::vector<std::string> {"Slow"}) << "own datagrams are never parsed";
+    EXPECT_EQ(result, c.heard);
+    EXPECT_EQ(found_, c.heard ? std::vector<std::string> {"Slow"} : std::vector<std::string> {})
+        << "own datagrams are never parsed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Own, OwnTrafficWindow,
+    ::testing::Values(OwnTrafficCase {.name = "reply_within_the_window", .replyDelayMs = 1200, .heard = true},
+                      OwnTrafficCase {.name = "reply_after_the_window", .replyDelayMs = 3000, .heard = false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The caller's quit event is watched with the sockets: set while the call waits, it ends the call
+// before the interface's answer, and the event stays set for the caller.
+TEST_F(LoopbackExchange, QuitEventEndsTheCallAtOnce)
+{
+    ChildProcess slow;
+    ASSERT_TRUE(StartStandinHere(slow, {"--addr", HostCidr(20), "--label", "Slow", "--delay-ms", "1500"}));
+    HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread closer([quit] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SetEvent(quit);
+    });
+    const bool result = InterfaceDiscovery({own_}, found_, peers_, quit);
+    closer.join();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(found_.empty()) << "the call went on after the quit";
+    EXPECT_EQ(WaitForSingleObject(quit, 0), WAIT_OBJECT_0);
+    CloseHandle(quit);
 }
 
 TEST_F(LoopbackExchange, OwnTrafficAloneIsNeverAccepted)
 {
     bool result;
     {
-        OwnTrafficSender own(2);
+        rd_test::OwnTrafficSender own(Host(5), "239.255.1.2", std::chrono::milliseconds(500), 2);
         result = Discover({own_});
     }
     EXPECT_FALSE(result);

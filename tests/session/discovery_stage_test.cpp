@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "chat/chat_channel.h"
 #include "session/discovery_stage.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/own_traffic_sender.h"
 #include "tests/support/test_platform.h"
 
 using namespace std::chrono_literals;
@@ -247,5 +250,57 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     ASSERT_TRUE(window.StopWorker(5s));
     window.chatChannel = nullptr;
 }
+
+// Closing while passes meet the PC's own traffic and no interface answers: one datagram every
+// 1.5 s from the PC's address, to its own port 6154 or to the reply group. The pass in progress
+// ends at the quit and the worker at once with it, having left the network. Before, own traffic
+// restarted each pass's wait (up to 30 s), and the worker saw the quit only after the pass.
+struct OwnTrafficCloseCase
+{
+    const char* name;
+    const char* to; // where the PC's own datagrams go
+};
+
+class DiscoveryOwnTrafficCloseTest : public DiscoveryStageNamespaceTest,
+                                     public ::testing::WithParamInterface<OwnTrafficCloseCase>
+{
+};
+
+TEST_P(DiscoveryOwnTrafficCloseTest, ClosingEndsTheWorkerAtOnce)
+{
+    RecordingSessionWindow window;
+    ZtStandinProcess standin;
+    std::unique_ptr<rd_test::OwnTrafficSender> own;
+    {
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
+        ASSERT_TRUE(standin.Start(R"({"networks":[{"number":"00000001","requestingPolls":0,
+                                                  "assignedAddresses":["10.147.17.5/24"]}]})"));
+        session_test::PointAt(window, standin);
+        window.StartWorker();
+        own = std::make_unique<rd_test::OwnTrafficSender>("10.147.17.5", GetParam().to, 1500ms, 40);
+        ASSERT_TRUE(own->Bound());
+    }
+    ASSERT_TRUE(window.WaitForButton(L"btn_connect", true, 5s));
+    window.Connect(L"00000001");
+    ASSERT_TRUE(window.WaitFor(5s, [](const auto& log, const auto&) {
+        return !log.empty() && log.back() == LogEntry {L"M52\n", 0};
+    })) << "the network did not come up";
+    const std::string networkId = ZTNetworkManager::expandNetworkId("00000001", standin.PlanetPath());
+
+    // Several 1.5 s intervals: a wait that own traffic restarts would still be in its first pass.
+    std::this_thread::sleep_for(4500ms);
+    EXPECT_GE(own->Sent(), 3);
+    EXPECT_TRUE(window.StopWorker(1s)) << "the pass held the quit";
+    const std::vector<ZtStandinRequest> requests = standin.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const ZtStandinRequest& r) {
+        return r.method == "DELETE" && r.target == "/network/" + networkId;
+    })) << "the network was not left";
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnTraffic, DiscoveryOwnTrafficCloseTest,
+                         ::testing::Values(OwnTrafficCloseCase {.name = "to_its_own_address", .to = "10.147.17.5"},
+                                           OwnTrafficCloseCase {.name = "to_the_reply_group", .to = "239.255.1.2"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/thread.h"
 #include "session/session_window_side.h"
 #include "session/session_worker.h"
+#include "session/session_worker_stop.h"
 #include "tests/support/thread_meter.h"
 
 struct LogEntry
@@ -86,6 +87,17 @@ public:
             worker_ = nullptr;
         }
         return ended;
+    }
+
+    // Stops the worker as the session window does: StopSessionWorker with its deadline. True when
+    // the worker ended; false when it still ran (the networks were then left from this thread, and
+    // StopWorker or the destructor waits for it later).
+    bool StopWorkerWithDeadline(std::chrono::milliseconds deadline)
+    {
+        if (!StopSessionWorker(*this, worker_, deadline))
+            return false;
+        worker_ = nullptr;
+        return true;
     }
 
     // True when the worker thread has ended by itself within timeout.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "chat/chat_channel.h"
+#include "session/session_worker_stop.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/test_platform.h"
@@ -674,6 +675,43 @@ TEST_P(SessionWorkerClosingTest, ClosingEndsWithinTheBudgetWhateverTheServiceDoe
 
 INSTANTIATE_TEST_SUITE_P(Closing, SessionWorkerClosingTest, ::testing::ValuesIn(kClosingCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A worker that cannot see the quit (held here inside a log append, as a thread stuck in a call
+// would be): the window's stop gives up at its deadline, leaves the diagnosis networks from its
+// own thread and keeps the foreign ones, and says that the worker was left running. Before, the
+// window waited for the worker without a limit.
+TEST_F(SessionWorkerTest, StopPastTheDeadlineLeavesTheNetworksFromTheCallingThread)
+{
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0},
+                              {"id":"0123456789abcdef","joined":true}]})");
+    window_.HoldWorkerAt(L"M52");
+    ConnectUntilUp();
+    ASSERT_TRUE(window_.WaitUntilWorkerHeld(5s));
+    std::vector<std::string> joined = JoinedNetworks();
+    std::sort(joined.begin(), joined.end());
+    ASSERT_EQ(joined, (std::vector<std::string> {"0123456789abcdef", NetworkIdOf("00000001")}));
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(window_.StopWorkerWithDeadline(300ms)) << "the held worker cannot have ended";
+    std::chrono::duration<double> stopping = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(stopping.count(), 0.3 + kLeaveBudget.count() / 1000.0);
+    EXPECT_TRUE(SessionWorkerLeftRunning());
+    EXPECT_EQ(JoinedNetworks(), std::vector<std::string> {"0123456789abcdef"}) << "the diagnosis network stays joined";
+
+    // Released, the worker serves the quit it was given and ends.
+    window_.ReleaseWorker();
+    EXPECT_TRUE(window_.StopWorker(5s));
+}
+
+// A worker that sees the quit ends within the deadline: the stop waits for it, the worker leaves.
+TEST_F(SessionWorkerTest, StopWithinTheDeadlineWaitsForTheWorker)
+{
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})");
+    ConnectUntilUp();
+    EXPECT_TRUE(window_.StopWorkerWithDeadline(kWorkerStopDeadline));
+    EXPECT_TRUE(JoinedNetworks().empty());
+    EXPECT_EQ(CountRequests("DELETE", "/network/" + NetworkIdOf("00000001")), 1u) << "left once, by the worker";
+}
 
 // ---- While waiting for authorisation, and once connected ----
 
