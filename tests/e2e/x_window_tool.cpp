@@ -2,6 +2,8 @@
 //
 //   x-window-tool close WINDOW   sends WM_DELETE_WINDOW to WINDOW, as a window manager's close does
 //   x-window-tool clipboard      prints the CLIPBOARD selection as UTF-8 (what Ctrl+C copied)
+//   x-window-tool ping WINDOW MS sends _NET_WM_PING to WINDOW and prints the answer's round trip in
+//                                milliseconds; status 1 when no answer came within MS
 //
 // Test-only code on Xlib; every wait is bounded. Exit status 0 on success, 1 on failure, 2 on usage.
 #include <X11/Xatom.h>
@@ -68,6 +70,46 @@ int PrintClipboard(Display* display)
     return 1;
 }
 
+// Sends _NET_WM_PING to window, as a window manager does, and waits up to timeoutMs for the
+// answer on the root window; prints the round trip in milliseconds.
+int Ping(Display* display, Window window, int timeoutMs)
+{
+    Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    const auto start = std::chrono::steady_clock::now();
+    const long stamp = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() & 0x7fffffff);
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
+        return 1;
+    XFlush(display);
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && event.xclient.window == root
+                && static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == stamp) {
+                std::printf(
+                    "%.1f\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                return 0;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +127,9 @@ int main(int argc, char** argv)
         status = SendDelete(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
     else if (command == "clipboard" && argc == 2)
         status = PrintClipboard(display);
+    else if (command == "ping" && argc == 4)
+        status = Ping(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)),
+                      static_cast<int>(std::strtol(argv[3], nullptr, 10)));
     XCloseDisplay(display);
     return status;
 }
