@@ -137,11 +137,20 @@ figures="$(cat "${logs[@]}" | awk '
         sep = " "
         for (w in out) { printf "%s%d %s", sep, out[w], w; sep = ", " }
     }')"
-durations="$(cat "${logs[@]}" | awk '/^(PASS|FAIL) / { t = $2; sub(/s$/, "", t); print t + 0 }' | sort -n)"
-if [ -n "$durations" ]; then
-    count="$(wc -l <<<"$durations")"
-    figures+="; a session took $(sed -n "$(((count + 1) / 2))p" <<<"$durations") s (median), $(tail -n 1 <<<"$durations") s at most"
-fi
+# median_max NUMBERS UNIT: "MEDIAN UNIT (median), MAX UNIT at most" of NUMBERS, one a line.
+median_max() {
+    local sorted count
+    sorted="$(sort -n <<<"$1")"
+    count="$(wc -l <<<"$sorted")"
+    echo "$(sed -n "$(((count + 1) / 2))p" <<<"$sorted") $2 (median), $(tail -n 1 <<<"$sorted") $2 at most"
+}
+durations="$(cat "${logs[@]}" | awk '/^(PASS|FAIL) / { t = $2; sub(/s$/, "", t); print t + 0 }')"
+[ -z "$durations" ] || figures+="; a session took $(median_max "$durations" s)"
+# From each way out to the program's end (ms), by way out.
+ends="$(cat "${logs[@]}" | sed -nE 's/.*[|] out: ([^ ]+) .* end=([0-9]+)ms.*/\1 \2/p')"
+for way in $(cut -d' ' -f1 <<<"$ends" | sort -u); do
+    figures+="; end after $way: $(median_max "$(awk -v w="$way" '$1 == w { print $2 }' <<<"$ends")" ms)"
+done
 kind=""
 [ "$windows" -eq 1 ] && kind=" --windows"
 echo "soak:$kind $sessions sessions, $jobs at a time, seeds from $seed, ${took} s; job logs in $out"

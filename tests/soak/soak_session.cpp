@@ -272,9 +272,22 @@ SoakResult SoakSession::Run()
     bool serviceDown = false;
     auto responsive = [&](const std::string& after) {
         double ms = harness.Probe().PingMs(harness.Window(), settings_.responseBoundMs);
-        if (ms < 0)
-            fail("the window did not answer within " + std::to_string(settings_.responseBoundMs) + " ms after "
-                 + after);
+        if (ms >= 0)
+            return;
+        // For the record: the screen as it stood, and when (if at all) the window answered again.
+        harness.Desktop().SaveScreen(settings_.runDir + "/unanswered.png");
+        const auto since = Clock::now();
+        std::string again = "; no answer in the next 60 s either";
+        while (Clock::now() - since < std::chrono::seconds(60))
+            if (harness.Probe().PingMs(harness.Window(), 1000) >= 0) {
+                again = "; it answered again "
+                    + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count()
+                                     + settings_.responseBoundMs)
+                    + " ms after the ping";
+                break;
+            }
+        fail("the window did not answer within " + std::to_string(settings_.responseBoundMs) + " ms after " + after
+             + again + " (screen: unanswered.png)");
     };
     responsive("start");
     int chats = 0;
@@ -353,7 +366,9 @@ SoakResult SoakSession::Run()
     const int spentMs
         = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wayOutStarted).count());
     int status = 0;
-    if (!harness.WaitForExit(std::max(0, settings_.exitBoundMs - spentMs), &status)) {
+    const bool ended = harness.WaitForExit(std::max(0, settings_.exitBoundMs - spentMs), &status);
+    const long long endMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wayOutStarted).count();
+    if (!ended) {
         fail("no end within " + std::to_string(settings_.exitBoundMs) + " ms after " + Name(plan.wayOut));
         harness.Desktop().SaveScreen(settings_.runDir + "/hang.png");
     } else if (WIFSIGNALED(status)) {
@@ -417,7 +432,8 @@ SoakResult SoakSession::Run()
     result.plan += " | seen: joins=" + std::to_string(count(service, "REQUEST POST /network/"))
         + " leaves=" + std::to_string(count(service, "REQUEST DELETE /network/"))
         + " chat-at-peer=" + std::to_string(count(harness.InterfaceLog(), "text: soak message"))
-        + " flood-sent=" + std::to_string(count(harness.InterfaceLog(), "flood sent"));
+        + " flood-sent=" + std::to_string(count(harness.InterfaceLog(), "flood sent"))
+        + (ended ? " end=" + std::to_string(endMs) + "ms" : std::string(" end=none"));
     if (!result.failures.empty())
         harness.Desktop().SaveScreen(settings_.runDir + "/end.png");
     harness.Stop();
