@@ -2,7 +2,9 @@
 # Runs a Windows executable under Wine for ctest (CMAKE_CROSSCOMPILING_EMULATOR): a private prefix
 # inside the build folder, made once (the first boot is serialised with a lock, so tests started
 # side by side do not boot it twice), and Wine's own debug output silenced. The prefix maps the
-# toolkit's UI face to the CJK font the run script installs, so that Chinese shows.
+# font names the program uses on Windows to the fonts the run script installs
+# (scripts/wine_fonts.sh); with RD_WINE_PLAIN_FONTS=1 it maps none, as a plain prefix or a PC
+# without those fonts (give such a run a WINEPREFIX of its own).
 #   wine-emulator.sh PROGRAM.exe [ARGS...]
 #   wine-emulator.sh --start | --stop    the prefix's server and system processes for a test run
 # ctest runs --start before the Windows tests and --stop after them: the server and the system
@@ -10,25 +12,26 @@
 # behind.
 set -euo pipefail
 BUILD_DIR="@RD_WINE_BUILD_DIR@"
+# shellcheck source=scripts/wine_fonts.sh
+. "@CMAKE_SOURCE_DIR@/scripts/wine_fonts.sh"
 WINE_DIR="${RD_WINE_DIR:-/usr/lib/wine}"
 export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wine-prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export PATH="$WINE_DIR:$PATH"
 
-if [ ! -f "$WINEPREFIX/.rd-ready-2" ]; then
+if [ ! -f "$WINEPREFIX/.rd-ready-3" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
     # Bounded: a first boot takes about 10 s; give up after 300 s.
     flock -w 300 9
-    if [ ! -f "$WINEPREFIX/.rd-ready-2" ]; then
+    if [ ! -f "$WINEPREFIX/.rd-ready-3" ]; then
         timeout 300 wine64 wineboot -i >/dev/null 2>&1
         timeout 60 wineserver -w
         mkdir -p "$WINEPREFIX/drive_c/ProgramData"
-        timeout 60 wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /t REG_SZ \
-            /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+        [ "${RD_WINE_PLAIN_FONTS:-0}" = 1 ] || wf_map_fonts wine64
         timeout 60 wineserver -w
-        touch "$WINEPREFIX/.rd-ready-2"
+        touch "$WINEPREFIX/.rd-ready-3"
     fi
     exec 9>&-
 fi

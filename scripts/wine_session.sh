@@ -1,14 +1,16 @@
 # The Windows build's program under Wine in a private session (sourced by windows-e2e.sh and
 # demo.sh --windows; run as a command by the soak's harness, see the end): a Wine prefix of the
-# session's own whose ProgramData\ZeroTier\One is the service stand-in's home, with the toolkit's
-# UI face mapped to the CJK font so that Chinese shows. The sourced functions use RUN (the
-# netns-session.sh folder) and SCRIPT_DIR; every wait is bounded.
+# session's own whose ProgramData\ZeroTier\One is the service stand-in's home, with the font names
+# of a Windows PC mapped to Debian fonts (scripts/wine_fonts.sh). The sourced functions use RUN
+# (the netns-session.sh folder) and SCRIPT_DIR; every wait is bounded.
 
 SCRIPT_DIR="${SCRIPT_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}"
 WS_WINE_DIR="${RD_WINE_DIR:-/usr/lib/wine}"
 # Wine's .NET and HTML engines are not installed (a boot would ask for them), and its menu builder
 # would write desktop entries into HOME.
 WS_DLL_OVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# shellcheck source=scripts/wine_fonts.sh
+. "$SCRIPT_DIR/wine_fonts.sh"
 
 # Empty when Wine is there, else the reason.
 ws_unavailable_reason() {
@@ -17,14 +19,12 @@ ws_unavailable_reason() {
     return 0
 }
 
-# Boots a fresh prefix at PREFIX (about 10 s) with the font replacement, and ends its server.
+# Boots a fresh prefix at PREFIX (about 10 s) with the font names, and ends its server.
 ws_boot_prefix() {
     local prefix="$1"
     WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$WS_DLL_OVERRIDES" \
         timeout 300 "$WS_WINE_DIR/wine64" wineboot -i >/dev/null 2>&1 || return 1
-    WINEPREFIX="$prefix" WINEDEBUG=-all timeout 60 "$WS_WINE_DIR/wine64" reg add \
-        'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /t REG_SZ /d 'WenQuanYi Micro Hei' /f \
-        >/dev/null 2>&1 || return 1
+    WINEPREFIX="$prefix" WINEDEBUG=-all wf_map_fonts "$WS_WINE_DIR/wine64" || return 1
     WINEPREFIX="$prefix" timeout 60 "$WS_WINE_DIR/wineserver" -w || true
 }
 

@@ -237,10 +237,11 @@ QApplication* EnsureApplication()
     QApplication* app = g_app.load();
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    // Chinese first, then Latin, then the emoji and the other symbols (musical ones among them) a
-    // chat line may carry, so that none of them shows as a box.
+    // Chinese first, then Latin, then the emoji and the other symbols a chat line may carry, so
+    // that none of them shows as a box. FreeSerif comes before Symbola for the musical symbols
+    // (U+1D100 and on): Symbola's have no advance and draw over the character before them.
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Noto Color Emoji"), QStringLiteral("Symbola")});
+                      QStringLiteral("Noto Color Emoji"), QStringLiteral("FreeSerif"), QStringLiteral("Symbola")});
     font.setPixelSize(13);
     QApplication::setFont(font);
     g_dispatcher = new Dispatcher();

@@ -24,6 +24,7 @@ using std::min; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/appearance.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/font_fallback.h"
 
 namespace toolkit {
 
@@ -225,13 +226,6 @@ void StartPainting()
         Gdiplus::GdiplusStartupInput input;
         Gdiplus::GdiplusStartup(&g_gdiplusToken, &input, nullptr);
     });
-}
-
-const wchar_t* UiFontFace()
-{
-    // The system UI face with Chinese as well as Latin glyphs (Windows 8 and later; under Wine a
-    // font replacement in the prefix maps it to the CJK font the run script installs).
-    return L"Microsoft YaHei UI";
 }
 
 HFONT FontFor(int pixelSize, bool bold)

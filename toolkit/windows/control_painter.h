@@ -14,11 +14,9 @@ struct Appearance;
 // Starts GDI+ for the process (once; later calls do nothing).
 void StartPainting();
 
-// The font of a skin's text: the system UI face that holds Chinese as well as Latin text, at
-// pixelSize (the em size). Cached for the process.
+// The font of a skin's text: the UI face (toolkit/windows/font_fallback.h), at pixelSize (the em
+// size). Cached for the process.
 HFONT FontFor(int pixelSize, bool bold);
-// The face FontFor uses.
-const wchar_t* UiFontFace();
 // The font size of a control's text: the skin's, held to 6..200 pixels, else 13.
 int FontPixels(const Appearance& appearance);
 

@@ -15,6 +15,7 @@
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/font_fallback.h"
 #include "toolkit/windows/paint_manager_private.h"
 
 using namespace toolkit;
@@ -36,13 +37,19 @@ CHARFORMAT2W NativeFormat(const RichFormat& f, const ControlPrivate& d)
     return cf;
 }
 
-// Inserts text with format at the end of the native control.
+// Inserts text with format at the end of the native control, each run of characters in a face
+// that has their glyphs (the UI face lacks emoji and most symbols).
 void AppendNative(HWND hwnd, const std::wstring& text, const CHARFORMAT2W& format)
 {
-    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-    CHARFORMAT2W cf = format;
-    SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
-    SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::vector<std::wstring>& faces = TextFaces();
+    for (const FaceRun& run : TextFaceRuns(text)) {
+        SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        CHARFORMAT2W cf = format;
+        wcsncpy(cf.szFaceName, faces[static_cast<size_t>(run.face)].c_str(), LF_FACESIZE - 1);
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        const std::wstring part = text.substr(run.start, run.length);
+        SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(part.c_str()));
+    }
 }
 
 } // namespace
@@ -101,6 +108,10 @@ void CRichEditUI::FlushToWidget()
         SendMessageW(d.native, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(bk));
         SendMessageW(d.native, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
         SendMessageW(d.native, EM_SETUNDOLIMIT, 0, 0);
+        // What the user types or pastes: the control binds a face to characters the run's face
+        // lacks (Wine's rich edit ignores this; the toolkit's own appends pick faces themselves).
+        const LRESULT languageOptions = SendMessageW(d.native, EM_GETLANGOPTIONS, 0, 0);
+        SendMessageW(d.native, EM_SETLANGOPTIONS, 0, languageOptions | IMF_AUTOFONT | IMF_DUALFONT);
         CHARFORMAT2W cf = NativeFormat(RichFormat(), d);
         SendMessageW(d.native, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
         std::lock_guard lock(model_->mutex);
