@@ -110,6 +110,8 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
                 fault.status = item["status"].get<int>();
             if (item.contains("body"))
                 fault.body = item["body"].get<std::string>();
+            if (item.contains("location"))
+                fault.location = item["location"].get<std::string>();
             Take(item, "delayMs", fault.delayMs);
             Take(item, "hang", fault.hang);
             Take(item, "close", fault.close);
@@ -122,6 +124,9 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
             Take(item, "endlessChunked", fault.endlessChunked);
             Take(item, "hugeBody", fault.hugeBody);
             Take(item, "hugeBodyUnannounced", fault.hugeBodyUnannounced);
+            Take(item, "longStatusLine", fault.longStatusLine);
+            Take(item, "endlessHeaders", fault.endlessHeaders);
+            Take(item, "endlessHeaderLine", fault.endlessHeaderLine);
             Take(item, "badRecord", fault.badRecord);
             scenario.faults.push_back(fault);
         }

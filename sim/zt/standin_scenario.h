@@ -35,6 +35,7 @@ struct ScenarioFault
     int count = -1; // how many matching requests get the fault; -1 every one
     std::optional<int> status; // answer this status
     std::optional<std::string> body; // with this raw body (default "{}")
+    std::optional<std::string> location; // with this Location header (a redirect)
     int delayMs = 0; // wait before answering (or before the fault)
     bool hang = false; // never answer (until the stand-in stops, at most 120 s)
     bool close = false; // close the connection without an answer
@@ -48,6 +49,9 @@ struct ScenarioFault
     bool endlessChunked = false; // a chunked body of 64 KiB chunks that never ends
     uint64_t hugeBody = 0; // a body of this many bytes with its Content-Length
     uint64_t hugeBodyUnannounced = 0; // the same without a length, ended by closing
+    uint64_t longStatusLine = 0; // "HTTP/1.1 200 " and this many bytes of reason, then a small answer
+    bool endlessHeaders = false; // a status line, then "a: b" header lines without end
+    bool endlessHeaderLine = false; // a status line, then one header line that never ends
     bool badRecord = false; // GET /network: the real list with one undecodable record first
     int seen = 0; // matching requests so far (state)
 };

@@ -107,6 +107,8 @@ public:
                 : fault.jsonNull             ? "null"
                                              : fault.body.value_or("{}");
             res.set_content(body, fault.nonJson ? "text/html" : "application/json");
+            if (fault.location)
+                res.set_header("Location", *fault.location);
         } else if (tokenState != "ok") {
             res.status = 401;
             res.set_content("{}", "application/json");
@@ -165,6 +167,28 @@ private:
                 left -= piece.size();
                 return piece;
             };
+        } else if (fault.longStatusLine > 0) {
+            what = "long-status-line";
+            left = fault.longStatusLine;
+            head = "HTTP/1.1 200 ";
+            next = [&left, &block] {
+                if (left == 0)
+                    return std::string();
+                std::string piece(static_cast<size_t>(std::min<uint64_t>(left, block.size())), 'a');
+                left -= piece.size();
+                return left == 0 ? piece + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}" : piece;
+            };
+        } else if (fault.endlessHeaders) {
+            what = "endless-headers";
+            head = "HTTP/1.1 200 OK\r\n";
+            std::string lines;
+            for (int i = 0; i < 8192; ++i)
+                lines += "a: b\r\n";
+            next = [lines] { return lines; };
+        } else if (fault.endlessHeaderLine) {
+            what = "endless-header-line";
+            head = "HTTP/1.1 200 OK\r\nX-Endless: ";
+            next = [&block] { return std::string(block.size(), 'a'); };
         } else {
             return false;
         }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
@@ -19,13 +21,28 @@ using std::chrono::milliseconds;
 constexpr milliseconds kDeadline {400};
 constexpr size_t kSmallCap = 1000;
 
+// What Wine's WinHTTP gives where it differs from Windows' (the program is written for Windows).
+struct WineOutcome
+{
+    HttpFailure failure;
+    int status = 0;
+};
+
 struct HostileCase
 {
     const char* name;
     const char* fault; // the fault's JSON members, for every request
     HttpFailure failure; // what the call ends in
     int status = 0; // the status, when an answer arrives
+    std::optional<WineOutcome> underWine = std::nullopt; // when Wine ends the call otherwise
 };
+
+// Wine's WinHTTP accepts WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE and does not apply it (it logs a
+// "fixme" for it): it takes a long status line whole, and reads endless header lines into memory
+// until the deadline ends the call. Windows fails such an answer with
+// ERROR_WINHTTP_HEADER_SIZE_OVERFLOW as soon as the head passes the bound.
+constexpr WineOutcome kWineTakesLongHead {.failure = HttpFailure::kNone, .status = 200};
+constexpr WineOutcome kWineReadsHeadsToDeadline {.failure = HttpFailure::kDeadline};
 
 const HostileCase kHostile[] = {
     // A byte every 100 ms keeps each read of the layer below alive; only a deadline over the whole
@@ -42,6 +59,21 @@ const HostileCase kHostile[] = {
     {.name = "AtCapAnnounced", .fault = R"("hugeBody": 1000)", .failure = HttpFailure::kNone, .status = 200},
     {.name = "Closed", .fault = R"("close": true)", .failure = HttpFailure::kConnectionLost},
     {.name = "NotHttp", .fault = R"("notHttp": true)", .failure = HttpFailure::kConnectionLost},
+    // The answer's head is bounded as its body is: a reason phrase of 60,000 bytes, header lines
+    // without end, one header line without end. Each is refused as soon as it passes the bound,
+    // holding no more than the bound.
+    {.name = "LongStatusLine",
+     .fault = R"("longStatusLine": 60000)",
+     .failure = HttpFailure::kConnectionLost,
+     .underWine = kWineTakesLongHead},
+    {.name = "EndlessHeaders",
+     .fault = R"("endlessHeaders": true)",
+     .failure = HttpFailure::kConnectionLost,
+     .underWine = kWineReadsHeadsToDeadline},
+    {.name = "EndlessHeaderLine",
+     .fault = R"("endlessHeaderLine": true)",
+     .failure = HttpFailure::kConnectionLost,
+     .underWine = kWineReadsHeadsToDeadline},
     {.name = "ServerError",
      .fault = R"("status": 500, "body": "{\"e\":1}")",
      .failure = HttpFailure::kNone,
@@ -69,6 +101,11 @@ TEST_P(HostileAnswer, CallEndsAsTheContractSays)
         HttpResponse response = executor->Execute(request);
         const auto took = std::chrono::steady_clock::now() - started;
         HttpFailure expected = c.failure;
+        int expectedStatus = c.status;
+        if (c.underWine && rd_test::UnderWine()) {
+            expected = c.underWine->failure;
+            expectedStatus = c.underWine->status;
+        }
         // The stand-in resets the connection right after its last byte. A small body that fits in
         // one read then meets Windows' rule that a reset discards what was received before it: the
         // call ends as a lost connection before the cap can be seen, which the contract allows too.
@@ -76,8 +113,8 @@ TEST_P(HostileAnswer, CallEndsAsTheContractSays)
             && response.failure == HttpFailure::kConnectionLost)
             expected = HttpFailure::kConnectionLost;
         EXPECT_EQ(response.failure, expected) << HttpMethodName(method) << ": " << response.reason;
-        EXPECT_EQ(response.status, c.status) << HttpMethodName(method);
-        if (c.failure != HttpFailure::kNone) {
+        EXPECT_EQ(response.status, expectedStatus) << HttpMethodName(method);
+        if (expected != HttpFailure::kNone) {
             EXPECT_FALSE(response.reason.empty());
             EXPECT_TRUE(response.body.empty());
         }
@@ -144,6 +181,69 @@ TEST(RequestExecutor, EachCallAsksToCloseItsConnection)
     std::string head = capture.Request();
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_NE(head.find("\r\nconnection: close\r\n"), std::string::npos) << head;
+}
+
+// A redirect is an answer like any other: the call gives the 3xx itself and nothing, the token
+// least of all, goes to the place it names (another stand-in, which records every request).
+TEST(RequestExecutor, RedirectIsTheAnswerAndIsNotFollowed)
+{
+    ZtStandinProcess elsewhere;
+    ASSERT_TRUE(elsewhere.Start());
+    const std::string location = "http://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/elsewhere";
+    for (int status : {307, 301, 308}) {
+        SCOPED_TRACE(status);
+        ZtStandinProcess standin;
+        ASSERT_TRUE(standin.Start(R"({"faults": [{"status": )" + std::to_string(status) + R"(, "location": ")"
+                                  + location + R"("}]})"));
+        auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port());
+        for (HttpMethod method : {HttpMethod::kGet, HttpMethod::kPost, HttpMethod::kDelete}) {
+            HttpRequest request;
+            request.method = method;
+            request.path = "/network/0123456789000001";
+            request.headers = {{"X-ZT1-Auth", standin.Token()}};
+            request.body = method == HttpMethod::kPost ? "{}" : "";
+            request.contentType = "application/json";
+            HttpResponse response = executor->Execute(request);
+            EXPECT_EQ(response.failure, HttpFailure::kNone) << HttpMethodName(method) << ": " << response.reason;
+            EXPECT_EQ(response.status, status) << HttpMethodName(method);
+        }
+        EXPECT_EQ(standin.Requests().size(), 3u);
+    }
+    EXPECT_TRUE(elsewhere.Requests().empty()) << "a redirect was followed to " << location;
+}
+
+void SetEnvironment(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+// The service is on this machine: a proxy named by the environment is not asked to reach it.
+TEST(RequestExecutor, ProxyEnvironmentIsIgnored)
+{
+    ZtStandinProcess proxy;
+    ASSERT_TRUE(proxy.Start());
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start());
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    const char* const names[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char* name : names)
+        SetEnvironment(name, proxyUrl);
+    SetEnvironment("no_proxy", "");
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port());
+    HttpRequest request;
+    request.path = "/status";
+    request.headers = {{"X-ZT1-Auth", standin.Token()}};
+    HttpResponse response = executor->Execute(request);
+    for (const char* name : names)
+        SetEnvironment(name, "");
+    EXPECT_EQ(response.failure, HttpFailure::kNone) << response.reason;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(standin.Requests().size(), 1u);
+    EXPECT_TRUE(proxy.Requests().empty()) << "the call went through " << proxyUrl;
 }
 
 TEST(RequestExecutor, NothingListeningIsRefusedAtOnce)

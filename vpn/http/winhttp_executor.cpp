@@ -14,6 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The most the answer's status line and headers may take.
+constexpr DWORD kMaxHeadBytes = 16u * 1024u;
+
 // What one request's callbacks share with the waiting thread. The callbacks run on WinHTTP's
 // threads, one at a time for a request; the waiting thread reads the outcome only after done is
 // signalled (or after the request's handle has closed), so the event orders the two.
@@ -278,6 +281,10 @@ HttpResponse Outcome(RequestState& state, bool inTime, size_t bodyCap, const std
         return state.connected
             ? Failure(HttpFailure::kDeadline, "no whole answer within the deadline")
             : Failure(HttpFailure::kConnectTimeout, "no connection to " + address + " within the deadline");
+    if (state.error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW
+        || state.error == ERROR_WINHTTP_CHUNKED_ENCODING_HEADER_SIZE_OVERFLOW)
+        return Failure(HttpFailure::kConnectionLost,
+                       "the answer's head is larger than " + std::to_string(kMaxHeadBytes) + " bytes" + code);
     if (IsConnectionEnd(state.error))
         return Failure(HttpFailure::kConnectionLost, "the connection ended before a whole HTTP answer" + code);
     return Failure(HttpFailure::kOther, "HTTP layer:" + code);
@@ -359,6 +366,15 @@ HttpResponse WinHttpExecutor::Execute(const HttpRequest& request)
     // means keep-alive to the service: the header list says close.
     DWORD noKeepAlive = WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(state->request, WINHTTP_OPTION_DISABLE_FEATURE, &noKeepAlive, sizeof noKeepAlive);
+    // A redirect is an answer like any other: WinHTTP would follow it, and send the request, token
+    // and all, to wherever the Location names.
+    DWORD neverRedirect = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(state->request, WINHTTP_OPTION_REDIRECT_POLICY, &neverRedirect, sizeof neverRedirect);
+    // The answer's head is bounded as its body is (WinHTTP's own default is 64 KiB); a longer head
+    // fails the request with ERROR_WINHTTP_HEADER_SIZE_OVERFLOW. Nothing is drained: no answer
+    // is read past its end, since the connection is not kept.
+    DWORD headLimit = kMaxHeadBytes;
+    WinHttpSetOption(state->request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headLimit, sizeof headLimit);
     const DWORD bodyLength = static_cast<DWORD>(request.body.size());
     if (!WinHttpSendRequest(state->request, headers.c_str(), static_cast<DWORD>(-1),
                             bodyLength == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
