@@ -1,5 +1,7 @@
 // rdiag discover: one discovery call from the given own addresses; one line "LABEL<TAB>ADDRESS"
-// per interface that answered, in the order found (with -j one array of {label, address}).
+// per interface that answered, in the order found (with -j one array of {label, address}). As in
+// the program, an interface is taken only when the address it names lies in an own subnet or
+// behind a --route.
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -8,11 +10,12 @@
 #include "cli/rdiag_commands.h"
 #include "discovery/interface_discovery.h"
 
-int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const RdiagGlobalOptions& options)
+int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const std::vector<std::string>& routes,
+                       const RdiagGlobalOptions& options)
 {
     std::vector<std::string> labels;
     std::vector<std::string> addresses;
-    const bool found = InterfaceDiscovery(ownAddresses, labels, addresses);
+    const bool found = InterfaceDiscovery(ownAddresses, labels, addresses, nullptr, routes);
     nlohmann::ordered_json interfaces = nlohmann::ordered_json::array();
     for (size_t i = 0; i < labels.size() && i < addresses.size(); ++i) {
         if (options.json)

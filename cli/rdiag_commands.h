@@ -20,8 +20,9 @@ struct RdiagGlobalOptions
 // command's operands (one network number or ID, or none), already checked for their form.
 int RunVpnCommand(const std::string& command, const std::vector<std::string>& args, const RdiagGlobalOptions& options);
 
-// discover ADDR/PREFIX...
-int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const RdiagGlobalOptions& options);
+// discover ADDR/PREFIX... [--route A/PREFIX]...: routes are the network's managed route targets.
+int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const std::vector<std::string>& routes,
+                       const RdiagGlobalOptions& options);
 
 struct ChatCommandOptions
 {

@@ -50,6 +50,7 @@ struct Commands
     RdiagGlobalOptions global;
     std::string network;
     std::vector<std::string> ownAddresses;
+    std::vector<std::string> routes; // discover --route
     ChatCommandOptions chat;
     std::string helpTopic;
 };
@@ -98,14 +99,21 @@ int main(int argc, char** argv)
     addNetworkCommand("expand", "The network ID of an eight-digit network number", false);
 
     CLI::App* discover = app.add_subcommand("discover", "Find vehicle interfaces from these own addresses");
+    const CLI::Validator addressWithPrefix(
+        [](const std::string& text) -> std::string {
+            return IsAddressWithPrefix(text) ? "" : "'" + text + "' is not an IPv4 address with a /prefix";
+        },
+        "");
     discover->add_option("ADDR/PREFIX", commands.ownAddresses, "Own IPv4 address with prefix, as 10.147.17.5/24")
         ->type_name("")
         ->required()
-        ->check(CLI::Validator(
-            [](const std::string& text) -> std::string {
-                return IsAddressWithPrefix(text) ? "" : "'" + text + "' is not an IPv4 address with a /prefix";
-            },
-            ""));
+        ->check(addressWithPrefix);
+    discover
+        ->add_option("--route", commands.routes,
+                     "A managed route of the network (its target, as 192.168.7.0/24): an interface behind it is "
+                     "taken too. Without, only interfaces in the own subnets are")
+        ->type_name("A/PREFIX")
+        ->check(addressWithPrefix);
 
     CLI::App* chat = app.add_subcommand("chat",
                                         "A terminal chat with the peer: typed lines are sent, what the peer "
@@ -174,7 +182,7 @@ int main(int argc, char** argv)
     int status;
     const std::string command = app.get_subcommands().front()->get_name();
     if (command == "discover")
-        status = RunDiscoverCommand(commands.ownAddresses, commands.global);
+        status = RunDiscoverCommand(commands.ownAddresses, commands.routes, commands.global);
     else if (command == "chat")
         status = RunChatCommand(commands.chat, commands.global);
     else

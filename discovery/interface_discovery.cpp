@@ -8,6 +8,7 @@
 #include "discovery/discovery_protocol.h"
 #include "discovery/discovery_reply.h"
 #include "discovery/discovery_request.h"
+#include "discovery/network_scope.h"
 #include "discovery/reply_address.h"
 #include "platform/multicast_receive_socket.h"
 #include "platform/winsock.h"
@@ -179,7 +180,8 @@ private:
 // Reads every datagram queued on one receive socket and judges each on its own: its own length,
 // its own sender. Returns true when one of them was the PC's own traffic (sent from the entry's
 // interface address), which is dropped and lets the window go on.
-bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* buffer, FoundInterfaces& found)
+bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, const NetworkScope& scope, uint8_t* buffer,
+                FoundInterfaces& found)
 {
     bool ownTraffic = false;
     for (int read = 0; read < kMaxDatagramsPerRead; ++read) {
@@ -197,9 +199,9 @@ bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* 
             ownTraffic = true;
             continue;
         }
-        // The address becomes the chat's peer: only a unicast IPv4 address is taken.
+        // The address becomes the chat's peer: only a unicast IPv4 address inside the network.
         auto reply = ParseDiscoveryReply(buffer, static_cast<size_t>(n));
-        if (reply && IsUsableReplyAddress(reply->address, own.heardOn))
+        if (reply && IsUsableReplyAddress(reply->address, own.heardOn) && scope.Contains(reply->address))
             found.Add(std::move(*reply));
     }
     return ownTraffic;
@@ -208,11 +210,17 @@ bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, uint8_t* 
 } // namespace
 
 bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vector<std::string>& foundInterfaces,
-                        std::vector<std::string>& peerAddresses, HANDLE quitEvent)
+                        std::vector<std::string>& peerAddresses, HANDLE quitEvent,
+                        const std::vector<std::string>& managedRoutes)
 {
     std::vector<OwnAddress> own = UsableAddresses(ownAddresses);
     if (own.empty())
         return false;
+    std::vector<std::string> ownEntries;
+    ownEntries.reserve(own.size());
+    for (const OwnAddress& address : own)
+        ownEntries.push_back(*address.entry);
+    const NetworkScope scope(ownEntries, managedRoutes);
 
     CallSockets sockets;
     if (!Prepare(own, sockets)) {
@@ -248,7 +256,7 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
         // traffic waits on, for what is left of the window; any other pass is the last.
         bool ownTraffic = false;
         for (size_t i = 0; i < own.size(); ++i)
-            ownTraffic = ReadQueued(*sockets.receive[i], own[i], buffer.get(), found) || ownTraffic;
+            ownTraffic = ReadQueued(*sockets.receive[i], own[i], scope, buffer.get(), found) || ownTraffic;
         if (readable == 0 || !ownTraffic || std::chrono::steady_clock::now() >= windowEnd)
             break;
     }

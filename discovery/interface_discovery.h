@@ -9,7 +9,10 @@
 #include "platform/win_types.h"
 
 // ownAddresses: "a.b.c.d/prefix" entries. Entries whose address is not IPv4, or whose text is
-// longer than 23 bytes, are skipped. Every datagram is judged on its own; each interface that
+// longer than 23 bytes, are skipped. Every datagram is judged on its own; a reply is taken only
+// when the address it names is a unicast address (discovery/reply_address.h) inside the joined
+// network: in one of the own subnets or one of managedRoutes, the network's route targets as the
+// service lists them (discovery/network_scope.h). Each interface that
 // answered (address and label) appends one label to foundInterfaces and one address to
 // peerAddresses, in the order the replies were read: own-address order, and on each own address
 // the order of arrival. Every own address is read, however many there are. True when this call
@@ -22,4 +25,5 @@
 // quitEvent (when not null, a manual-reset event) is watched with the sockets: once it is
 // signalled the call closes its sockets and returns at once, with what it accepted so far.
 bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vector<std::string>& foundInterfaces,
-                        std::vector<std::string>& peerAddresses, HANDLE quitEvent = nullptr);
+                        std::vector<std::string>& peerAddresses, HANDLE quitEvent = nullptr,
+                        const std::vector<std::string>& managedRoutes = {});

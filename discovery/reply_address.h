@@ -17,8 +17,8 @@ struct HeardOn
 // decimal that a chat can be sent to: not in 0.0.0.0/8, not multicast (224.0.0.0/4), not in
 // 240.0.0.0/4 (which holds the limited broadcast 255.255.255.255), not the broadcast address of
 // the subnet it was heard on, not that own address itself, and a loopback address only when it
-// was heard on a loopback address. It need not lie in the own subnet: an interface may be
-// reached through a router that answers for it.
+// was heard on a loopback address. Whether it lies inside the joined network (an own subnet, or a
+// managed route to an interface behind a peer) is the NetworkScope's to judge.
 bool IsUsableReplyAddress(const std::string& text, const HeardOn& heardOn);
 
 } // namespace discovery

@@ -65,7 +65,8 @@ void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress)
     side.foundInterfaces.clear();
     side.peerAddresses.clear();
     uint64_t passStart = GetTickCount64();
-    if (!InterfaceDiscovery(side.ownAddresses, side.foundInterfaces, side.peerAddresses, side.quitEvent)
+    if (!InterfaceDiscovery(side.ownAddresses, side.foundInterfaces, side.peerAddresses, side.quitEvent,
+                            side.managedRoutes)
         || side.peerAddresses.empty()) {
         PaceFailedPass(side, passStart);
         SetEvent(side.discoveryEvent);

@@ -5,7 +5,7 @@
 //
 // Threads: the events, networkId and chatChannel are set up on the UI thread; networkId is written
 // before connectEvent is signalled and read by the worker only after it served that event. The
-// three lists are used by the worker thread only. SessionLog, SetButtonEnabled and
+// lists are used by the worker thread only. SessionLog, SetButtonEnabled and
 // EnableButtonWithFocus are called on the worker thread and must never wait for the UI thread,
 // which waits for the worker while the window is destroyed.
 
@@ -55,6 +55,9 @@ public:
     CDuiString networkId; // eight decimal digits, as the network ID dialog accepted them
 
     std::vector<std::string> ownAddresses; // "a.b.c.d/prefix", as the service listed them
+    // The joined network's managed route targets, as the service listed them: with the own
+    // subnets, where a discovery reply's address may lie to become the chat peer.
+    std::vector<std::string> managedRoutes;
     std::vector<std::string> foundInterfaces; // labels of the interfaces that answered
     std::vector<std::string> peerAddresses; // their addresses, element i belongs to foundInterfaces[i]
 

@@ -265,6 +265,11 @@ private:
             return;
         }
         side_.ownAddresses = std::move(addresses);
+        side_.managedRoutes.clear();
+        if (record.routes)
+            for (const ManagedRouteDto& route : *record.routes)
+                if (route.target)
+                    side_.managedRoutes.push_back(*route.target);
         // From "OK" until the disconnect, so that the network knows the group before a pass asks.
         replyGroup_.Hold(side_.ownAddresses);
         LogLine(LabelWith(MessageText(session_message::kNetworkUp), JoinAddresses(side_.ownAddresses)),
@@ -317,6 +322,7 @@ private:
     void ForgetLists()
     {
         side_.ownAddresses.clear();
+        side_.managedRoutes.clear();
         side_.foundInterfaces.clear();
         side_.peerAddresses.clear();
     }

@@ -24,6 +24,7 @@ const std::vector<VciOptionDeclaration> kOptions = {
      "The label it reports (default \"VCI stand-in\"); {requester} stands for the request's address"},
     {"--delay-ms", "N", "Wait N ms before each reply (default 0)"},
     {"--reply", "group|unicast", "Answer to the group 239.255.1.2:6154 (default) or to the requester's address"},
+    {"--reply-address", "TEXT", "The address text its replies name (default: --addr), e.g. an address elsewhere"},
     {"--fault", "NAME",
      "Repeatable; spoils the reply: short, long, bad-length-field, bad-tag, bad-code, no-slash, "
      "unterminated-label, reply-to-source-port"},
@@ -44,6 +45,7 @@ const std::set<std::string> kFaults = {"short",    "long",     "bad-length-field
 struct Settings
 {
     std::string addrText; // "A/PREFIX" as given
+    std::string replyAddressText; // what replies name: addrText unless --reply-address says otherwise
     in_addr address {};
     uint32_t netmask = 0; // host byte order
     std::string label = "VCI stand-in";
@@ -84,6 +86,11 @@ bool ParseSettings(const VciOptions& options, Settings& s, std::string& error)
         return false;
     }
     s.netmask = prefix == 0 ? 0u : ~uint32_t {0} << (32 - prefix);
+    s.replyAddressText = options.Value("--reply-address").value_or(s.addrText);
+    if (s.replyAddressText.size() > 23) {
+        error = "--reply-address takes at most 23 bytes";
+        return false;
+    }
     if (auto label = options.Value("--label"))
         s.label = *label;
     if (auto delay = options.Value("--delay-ms")) {
@@ -172,7 +179,8 @@ std::vector<uint8_t> BuildReply(const Settings& s, const std::string& labelText)
         bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
     std::memcpy(&bytes[4], s.faults.count("bad-tag") ? "VAS6154\0" : "VAS6154A", 8);
     std::memcpy(&bytes[12], s.faults.count("bad-code") ? "000" : "100", 3);
-    std::string address = s.faults.count("no-slash") ? s.addrText.substr(0, s.addrText.find('/')) : s.addrText;
+    const std::string& named = s.replyAddressText;
+    std::string address = s.faults.count("no-slash") ? named.substr(0, named.find('/')) : named;
     std::memcpy(&bytes[16], address.data(), std::min<size_t>(address.size(), 24));
     if (s.faults.count("unterminated-label")) {
         // Every byte from 40 to the end is label text: no terminator anywhere.

@@ -245,7 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase {.name = "own_address_as_address",
                      .datagrams = {{"127.0.0.30", kReplyGroup, Reply("127.0.0.5/8", "Evil")}},
                      .found = {}},
-        HostileCase {.name = "junk_alone", .datagrams = {{"127.0.0.30", kReplyGroup, Bytes(159, 0)}}, .found = {}}),
+        HostileCase {.name = "junk_alone", .datagrams = {{"127.0.0.30", kReplyGroup, Bytes(159, 0)}}, .found = {}},
+        // The chat would leave the network by the default route: an address outside it is no peer.
+        HostileCase {.name = "address_outside_the_network",
+                     .datagrams
+                     = {{"127.0.0.30", kReplyGroup, Reply("8.8.8.8/24", "Evil")}, {"127.0.0.20", kReplyGroup, kReplyA}},
+                     .found = {"Bench A\t127.0.0.20"}}),
     [](const ::testing::TestParamInfo<HostileCase>& row) { return std::string(row.param.name); });
 
 TEST(DiscoveryBeyondOneWait, AReplyToTheSixtyFifthOwnAddressAloneIsHeard)

@@ -241,11 +241,13 @@ TEST_F(LoopbackExchange, OnlySkippedEntriesFailWithoutSending)
     EXPECT_TRUE(LinesWith(vci, "request from").empty());
 }
 
+// The request carries the entry's whole text. A bare address names no subnet, so the interface's
+// reply lies outside the network and is not taken (the service always gives a prefix).
 TEST_F(LoopbackExchange, EntryWithoutSlashIsUsedWhole)
 {
     ChildProcess vci;
     ASSERT_TRUE(StartStandinHere(vci, {"--addr", HostCidr(20), "--reply", "unicast"}));
-    EXPECT_TRUE(Discover({Host(5)}));
+    EXPECT_FALSE(Discover({Host(5)}));
     ASSERT_TRUE(vci.WaitForLine("request from", 1000));
     EXPECT_NE(vci.Lines().back().find("addr=" + Host(5) + " ts="), std::string::npos) << vci.Lines().back();
 }

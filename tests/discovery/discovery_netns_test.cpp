@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "discovery/interface_discovery.h"
@@ -75,6 +76,63 @@ TEST_P(VethReplyModes, ReplyArrivesAcrossTheVeth)
 
 INSTANTIATE_TEST_SUITE_P(Standin, VethReplyModes, ::testing::Values("group", "unicast"),
                          [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
+
+// The reply's address becomes the chat peer: it is taken only inside the joined network, an own
+// subnet or a managed route; a reply naming an address elsewhere is not listed.
+struct NamedAddressCase
+{
+    const char* name;
+    const char* replyAddress; // what the interface at 10.147.17.20 names in its reply
+    std::vector<std::string> routes;
+    std::vector<std::string> peers; // what the call lists
+};
+
+void PrintTo(const NamedAddressCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class VethNamedAddress : public VethExchange, public ::testing::WithParamInterface<NamedAddressCase>
+{
+};
+
+TEST_P(VethNamedAddress, TakenOnlyInsideTheNetwork)
+{
+    const NamedAddressCase& c = GetParam();
+    ChildProcess& vci = Standin(net_.Remote(), {"--addr", "10.147.17.20/24", "--reply-address", c.replyAddress});
+    rd_test::NetNamespaceEntry inside(net_.Pc());
+    ASSERT_TRUE(inside.Entered()) << inside.Error();
+    // A reply lost on a loaded machine is asked for again, as the stage does (bounded).
+    bool found = false;
+    for (int pass = 0; pass < 3 && (pass == 0 || (!found && LinesWith(vci, "reply to").empty())); ++pass) {
+        found_.clear();
+        peers_.clear();
+        found = InterfaceDiscovery({"10.147.17.5/24"}, found_, peers_, nullptr, c.routes);
+        vci.DrainLines(100);
+    }
+    ASSERT_FALSE(LinesWith(vci, "reply to").empty()) << "the interface did not answer";
+    EXPECT_EQ(found, !c.peers.empty());
+    EXPECT_EQ(peers_, c.peers);
+    EXPECT_EQ(found_.size(), c.peers.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, VethNamedAddress,
+    ::testing::Values(
+        NamedAddressCase {.name = "public_address", .replyAddress = "8.8.8.8/24", .routes = {}, .peers = {}},
+        NamedAddressCase {.name = "behind_a_managed_route",
+                          .replyAddress = "192.168.7.20/24",
+                          .routes = {"10.147.17.0/24", "192.168.7.0/24"},
+                          .peers = {"192.168.7.20"}},
+        NamedAddressCase {.name = "private_but_no_route",
+                          .replyAddress = "192.168.7.20/24",
+                          .routes = {"10.147.17.0/24"},
+                          .peers = {}},
+        NamedAddressCase {.name = "public_route_is_not_installed",
+                          .replyAddress = "8.8.8.8/24",
+                          .routes = {"8.8.8.0/24", "0.0.0.0/0"},
+                          .peers = {}}),
+    [](const ::testing::TestParamInfo<NamedAddressCase>& row) { return std::string(row.param.name); });
 
 TEST_F(VethExchange, AddressNotOnThisHostFailsBeforeSending)
 {

@@ -191,6 +191,71 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
     EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_TIMEOUT) << "a successful pass is the last";
 }
 
+// A reply naming an address outside the joined network is not listed and goes to no chat: the
+// chat would leave the PC by its default route. Behind one of the network's managed routes it is
+// inside.
+struct NamedAddressCase
+{
+    const char* name;
+    const char* replyAddress; // what the interface at 10.147.17.20 names
+    std::vector<std::string> managedRoutes;
+    const wchar_t* logged; // the pass's line; empty: nothing logged, the pass failed
+};
+
+class DiscoveryStageNamedAddressTest : public DiscoveryStageNamespaceTest,
+                                       public ::testing::WithParamInterface<NamedAddressCase>
+{
+};
+
+TEST_P(DiscoveryStageNamedAddressTest, OnlyAnAddressInsideTheNetworkBecomesThePeer)
+{
+    const NamedAddressCase& c = GetParam();
+    auto& vci = net_.Start(net_.Remote(),
+                           {rd_test::BinDir() + "/vci-standin", "--addr", "10.147.17.20/24", "--label", "VCI",
+                            "--reply-address", c.replyAddress});
+    ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000));
+    RecordingSessionWindow window;
+    ChatChannel chat;
+    window.chatChannel = &chat;
+    window.ownAddresses = {"10.147.17.5/24"};
+    window.managedRoutes = c.managedRoutes;
+    {
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
+        // A reply lost on a loaded machine is asked for again (bounded).
+        for (int pass = 0; pass < 3 && window.Log().empty(); ++pass) {
+            WaitForSingleObject(window.discoveryEvent, 0);
+            DiscoveryStage(window, "4f2a91c3d7");
+            vci.DrainLines(100);
+            const auto& lines = vci.Lines();
+            if (std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("reply to") != std::string::npos; }))
+                break; // the interface answered: that pass tells
+        }
+    }
+    if (*c.logged == L'\0') {
+        EXPECT_TRUE(window.Log().empty());
+        EXPECT_TRUE(window.peerAddresses.empty());
+        EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_TIMEOUT) << "the chat was handed the address";
+        EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_OBJECT_0) << "the pass is repeated";
+    } else {
+        EXPECT_EQ(window.Log(), (std::vector<LogEntry> {{c.logged, 0}}));
+        EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
+    }
+    window.chatChannel = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, DiscoveryStageNamedAddressTest,
+                         ::testing::Values(NamedAddressCase {.name = "public_address",
+                                                             .replyAddress = "8.8.8.8/24",
+                                                             .managedRoutes = {"10.147.17.0/24"},
+                                                             .logged = L""},
+                                           NamedAddressCase {.name = "behind_a_managed_route",
+                                                             .replyAddress = "192.168.7.20/24",
+                                                             .managedRoutes = {"10.147.17.0/24", "192.168.7.0/24"},
+                                                             .logged = L"M35 VCI (192.168.7.20)\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUtf8LabelsAsWideText)
 {
     StartInterface("10.147.17.20/24", "VCI-\xe8\xaf\x8a\xe6\x96\xad"); // UTF-8 label

@@ -533,6 +533,8 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     ChatChannel chat;
     window_.chatChannel = &chat;
     ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
+    // The network's managed routes reach the discovery with the own addresses.
+    EXPECT_EQ(window_.managedRoutes, std::vector<std::string> {"10.147.17.0/24"});
     // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
     ASSERT_EQ(
         ZTNetworkManager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port()).joinNetwork("5e6f7a8b9c543210"),
@@ -553,6 +555,7 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
     EXPECT_EQ(JoinedNetworks(), std::vector<std::string> {"0123456789abcdef"});
     EXPECT_TRUE(window_.ownAddresses.empty());
+    EXPECT_TRUE(window_.managedRoutes.empty());
     EXPECT_TRUE(window_.foundInterfaces.empty());
     EXPECT_TRUE(window_.peerAddresses.empty());
 
