@@ -315,16 +315,16 @@ check "Chinese and a character outside the BMP are in the message input" type_me
 xd_key Return
 check "the peer receives Chinese and a character outside the BMP" wait_file "$RUN/vci-standin.log" "text: 诊断 ok 😀" 15
 printf '%s\n' "hello from the vehicle" >"$RUN/vci.in"
-printf '%s\n' "车辆就绪 😀 ready" >"$RUN/vci.in"
+printf '%s\n' "车辆就绪 😀🚗✅𝄞 ready" >"$RUN/vci.in"
 CHAT="$(copy_text_of "$MESSAGE_LIST")"
 for _ in 1 2 3 4 5; do
-    grep -qF -- "😀 ready" <<<"$CHAT" && break
+    grep -qF -- "𝄞 ready" <<<"$CHAT" && break
     sleep 1
     CHAT="$(copy_text_of "$MESSAGE_LIST")"
 done
 printf '%s\n' "$CHAT" >"$OUT/chat-copied.txt"
 check "  the peer's line" grep -qF -- "hello from the vehicle" <<<"$CHAT"
-check "  Chinese and a character outside the BMP" grep -qF -- "车辆就绪 😀 ready" <<<"$CHAT"
+check "  Chinese, emoji, a symbol and a character outside the BMP" grep -qF -- "车辆就绪 😀🚗✅𝄞 ready" <<<"$CHAT"
 check "  own lines in the own colour" page_has_colour "$OWN_RGB" 20 50
 check "  the peer's in the peer colour" page_has_colour "$PEER_RGB" 20 50
 xd_shot "$OUT/windows-chat.png" "$WINDOW"
