@@ -235,6 +235,42 @@ connect() { # connect NUMBER
     xd_key Return
 }
 
+# connect, timed from Enter: ENTER_TO_JOIN_MS until the join request reaches the service (the
+# worker logs the Joining lines before it asks; the record is read every 10 ms), then
+# ENTER_TO_DIALOG_MS until the dialog is seen gone (each look at the windows takes tens of
+# milliseconds itself); "over 5000" when it took longer. The time includes xdotool's own run.
+connect_timed() { # connect_timed NUMBER
+    local before joins start elapsed=0
+    before="$(program_windows)"
+    click "$CONNECT_BUTTON"
+    for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
+    sleep 0.6
+    xd_type "$1"
+    joins="$(requests "^REQUEST POST /network/")"
+    ENTER_TO_JOIN_MS="over 5000"
+    ENTER_TO_DIALOG_MS="over 5000"
+    start="$(date +%s%N)"
+    # xdotool itself, not xd_key: that one rests 0.3 s after the key.
+    xdotool key Return
+    while [ "$elapsed" -lt 5000 ]; do
+        elapsed=$((($(date +%s%N) - start) / 1000000))
+        if [ "$(requests "^REQUEST POST /network/")" -gt "$joins" ]; then
+            ENTER_TO_JOIN_MS="$elapsed"
+            break
+        fi
+        sleep 0.01
+    done
+    while [ "$elapsed" -lt 5000 ]; do
+        elapsed=$((($(date +%s%N) - start) / 1000000))
+        if [ "$(program_windows)" -le "$before" ]; then
+            ENTER_TO_DIALOG_MS="$elapsed"
+            break
+        fi
+        sleep 0.01
+    done
+}
+within_ms() { [[ "$1" =~ ^[0-9]+$ ]] && [ "$1" -lt "$2" ]; } # within_ms MEASURED BUDGET
+
 # The program ended by itself within SECONDS, and the last word on the network is a leave.
 ended_and_left() { # ended_and_left SECONDS
     local nwid="$NETWORK_ID"
@@ -295,7 +331,12 @@ check "the node address is logged" wait_log "$(message 6) $NODE_ADDRESS" 30
 SHOT_DIALOG="$OUT/windows-network-id-dialog.png" connect "$UNKNOWN_NUMBER"
 check "an unknown number: message 15" wait_log "$(message 15)" 30
 check "  in the error colour" page_has_colour "$ERROR_RGB" 40 20
-connect "$NETWORK_NUMBER"
+# Under Wine on this X server without a window manager, hiding a window held the dialog on screen
+# for 2 s after Enter; the attempt starts at Enter, as on Linux (15 ms there).
+connect_timed "$NETWORK_NUMBER"
+echo "      Enter to the join request at the service: $ENTER_TO_JOIN_MS ms; to the dialog seen gone: $ENTER_TO_DIALOG_MS ms"
+check "Enter starts the attempt within 500 ms (its join request reaches the service)" within_ms "$ENTER_TO_JOIN_MS" 500
+check "Enter closes the network-number dialog within 500 ms" within_ms "$ENTER_TO_DIALOG_MS" 500
 check "access denied (message 16)" wait_log "$(message 16)" 30
 check "connected (message 17)" wait_log "$(message 17)" 30
 check "the interface is found (message 35)" wait_log "$(message 35) VAS6154 e2e" 30
