@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -220,6 +221,115 @@ TEST_F(Win32ToolkitTest, LogLinesFromAWorkThreadReachTheRichEditWithTheirColours
     CHARFORMAT2W cf {};
     ASSERT_TRUE(box->GetCharFormatAt(26, cf));
     EXPECT_EQ(cf.crTextColor, error);
+}
+
+// What the clipboard holds as CF_UNICODETEXT: the characters up to the block's end, as a reader
+// that takes the block's size sees them (Wine's X11 clipboard bridge does).
+std::wstring ClipboardBlock()
+{
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return L"(the clipboard cannot be opened)";
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(block))) {
+            text.assign(chars, GlobalSize(block) / sizeof(wchar_t));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void ClearClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+// The keyboard state the rich edit reads for a key with Ctrl or Shift held.
+void HoldKey(int key, bool down)
+{
+    BYTE keys[256] {};
+    GetKeyboardState(keys);
+    keys[key] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// Select all and copy in the session log and the chat list: the clipboard holds exactly the
+// shown text, paragraphs ending in CR LF, and one NUL. Wine's own rich edit copy left a NUL and a
+// stray character after the text.
+TEST_F(Win32ToolkitTest, CopyFromTheLogAndTheChatListPutsExactlyTheShownTextOnTheClipboard)
+{
+    struct Place
+    {
+        const wchar_t* skin;
+        const wchar_t* control;
+        int width;
+        int height;
+    };
+    const Place places[] = {{.skin = L"remote_info.xml", .control = L"InfoBox", .width = 797, .height = 565},
+                            {.skin = L"chatbox.xml", .control = L"msg_wnd", .width = 797, .height = 565}};
+    struct Copy
+    {
+        const char* name;
+        std::function<void(HWND)> run;
+    };
+    const Copy copies[] = {
+        {.name = "Ctrl+C",
+         .run =
+             [](HWND edit) {
+                 HoldKey(VK_CONTROL, true);
+                 SendMessageW(edit, WM_KEYDOWN, 'C', 0);
+                 SendMessageW(edit, WM_CHAR, 0x03, 0);
+                 HoldKey(VK_CONTROL, false);
+             }},
+        {.name = "Ctrl+Insert",
+         .run =
+             [](HWND edit) {
+                 HoldKey(VK_CONTROL, true);
+                 SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 0);
+                 HoldKey(VK_CONTROL, false);
+             }},
+        {.name = "WM_COPY", .run = [](HWND edit) { SendMessageW(edit, WM_COPY, 0, 0); }},
+    };
+    const std::wstring lines = L"Joining network 12345678\n\x8FDE\x63A5\x6210\x529F\nface \xD83D\xDE00 ok\n";
+    const std::wstring onClipboard
+        = L"Joining network 12345678\r\n\x8FDE\x63A5\x6210\x529F\r\nface \xD83D\xDE00 ok\r\n";
+    for (const Place& place : places) {
+        SCOPED_TRACE(std::string(place.skin, place.skin + wcslen(place.skin)));
+        SkinWnd* w = Open(place.skin, place.width, place.height);
+        ASSERT_NE(w, nullptr);
+        auto* box = dynamic_cast<CRichEditUI*>(w->pm.FindControl(place.control));
+        ASSERT_NE(box, nullptr);
+        AppendLine(box, lines, RGB(110, 123, 202));
+        HWND edit = NativeChild(*w, MSFTEDIT_CLASS);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return NativeText(edit).size() == lines.size(); }));
+        for (const Copy& copy : copies) {
+            SCOPED_TRACE(copy.name);
+            ClearClipboard();
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            copy.run(edit);
+            EXPECT_EQ(ClipboardBlock(), onClipboard + L'\0');
+            EXPECT_EQ(NativeText(edit).size(), lines.size()) << "the box keeps its text";
+        }
+        // A cut of the read-only box, a part of a line, and an empty selection that leaves the
+        // clipboard as it was.
+        ClearClipboard();
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit, WM_CUT, 0, 0);
+        EXPECT_EQ(ClipboardBlock(), L"");
+        EXPECT_EQ(NativeText(edit).size(), lines.size());
+        SendMessageW(edit, EM_SETSEL, 8, 15);
+        SendMessageW(edit, WM_COPY, 0, 0);
+        EXPECT_EQ(ClipboardBlock(), std::wstring(L"network") + L'\0');
+        SendMessageW(edit, EM_SETSEL, 3, 3);
+        SendMessageW(edit, WM_COPY, 0, 0);
+        EXPECT_EQ(ClipboardBlock(), std::wstring(L"network") + L'\0');
+    }
 }
 
 TEST_F(Win32ToolkitTest, SetTextReplacesTheLogWithPlainText)

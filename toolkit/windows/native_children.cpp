@@ -16,6 +16,7 @@
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/paint_manager_private.h"
+#include "toolkit/windows/rich_edit_copy.h"
 
 void RichEditUserEdit(CRichEditUI& edit); // rich_edit_ui.cpp
 
@@ -80,9 +81,25 @@ namespace {
         return false;
     }
 
+    // Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut, as the rich edit's own keys do.
+    enum class ClipboardKey { kNone, kCopy, kCut };
+    ClipboardKey ClipboardKeyOf(WPARAM key)
+    {
+        const bool control = GetKeyState(VK_CONTROL) < 0;
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        if (control && !shift && (key == 'C' || key == VK_INSERT))
+            return ClipboardKey::kCopy;
+        if ((control && !shift && key == 'X') || (shift && !control && key == VK_DELETE))
+            return ClipboardKey::kCut;
+        return ClipboardKey::kNone;
+    }
+
     LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref)
     {
         auto* control = reinterpret_cast<CControlUI*>(ref);
+        if (control == nullptr)
+            return DefSubclassProc(hwnd, msg, wParam, lParam);
+        const bool rich = dynamic_cast<CRichEditUI*>(control) != nullptr;
         switch (msg) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
@@ -91,9 +108,22 @@ namespace {
                     return 0;
                 }
             }
+            // The rich edit's copy is the toolkit's (rich_edit_copy.h).
+            if (const ClipboardKey key = ClipboardKeyOf(wParam); rich && key != ClipboardKey::kNone) {
+                CopyRichEditSelection(hwnd, key == ClipboardKey::kCut);
+                g_swallowChar = wParam == 'C' || wParam == 'X'; // their control characters follow
+                return 0;
+            }
+            break;
+        case WM_COPY:
+        case WM_CUT:
+            if (rich) {
+                CopyRichEditSelection(hwnd, msg == WM_CUT);
+                return 0;
+            }
             break;
         case WM_CHAR:
-            if ((wParam == L'\r' || wParam == 0x1B) && g_swallowChar) {
+            if ((wParam == L'\r' || wParam == 0x1B || wParam == 0x03 || wParam == 0x18) && g_swallowChar) {
                 g_swallowChar = false;
                 return 0;
             }
