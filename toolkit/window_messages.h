@@ -264,6 +264,17 @@ BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
+// Timers of a window. SetTimer starts the window's timer nIDEvent (a running one of that number
+// starts again) and returns nIDEvent, or 0 when hWnd is not a window; WM_TIMER (wParam nIDEvent)
+// then comes every uElapse ms (at least 10) until KillTimer or the window's end. lpTimerFunc must be
+// null: the message goes to the window. On Windows WM_TIMER comes only when no other message
+// waits; Qt delivers timer events among the others, which holds input back no more.
+using UINT_PTR = uintptr_t;
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+constexpr UINT USER_TIMER_MINIMUM = 10;
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
 // Windows and their state.
 BOOL IsWindow(HWND hWnd);
 BOOL IsWindowVisible(HWND hWnd);

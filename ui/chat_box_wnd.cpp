@@ -15,6 +15,8 @@ namespace {
 
 // Posted to the window when received lines wait in the queue.
 constexpr UINT kAppendPendingLines = WM_USER + 20;
+// The timer that takes received lines while they keep coming.
+constexpr UINT_PTR kDeliveryTimer = 1;
 
 } // namespace
 
@@ -56,12 +58,16 @@ LRESULT CChatBoxWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         // Without a time limit: the transport notices quitEvent within one of its waits.
         SetEvent(channel_.quitEvent);
         transport_.Stop();
+        ::KillTimer(m_hWnd, kDeliveryTimer);
         break;
-    case kAppendPendingLines: {
-        std::lock_guard<std::mutex> lock(chatViewMutex);
-        AppendPendingLocked();
+    case kAppendPendingLines:
+        DeliverPending(true);
         return 0;
-    }
+    case WM_TIMER:
+        if (wParam != kDeliveryTimer)
+            break;
+        DeliverPending(false);
+        return 0;
     case WM_LANGUAGE_CHANGED:
         if (CControlUI* root = paintManager_.GetRoot())
             root->NeedUpdate();
@@ -70,6 +76,21 @@ LRESULT CChatBoxWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         break;
     }
     return chrome_.PassOn(uMsg, wParam, lParam);
+}
+
+void CChatBoxWnd::DeliverPending(bool posted)
+{
+    std::lock_guard<std::mutex> lock(chatViewMutex);
+    if (!posted && pending_.empty()) {
+        // A quiet tick: the next line posts again.
+        ::KillTimer(m_hWnd, kDeliveryTimer);
+        delivery_ = Delivery::kIdle;
+        return;
+    }
+    AppendPendingLocked();
+    if (posted)
+        delivery_ = ::SetTimer(m_hWnd, kDeliveryTimer, kDeliveryIntervalMs, nullptr) != 0 ? Delivery::kTimed
+                                                                                          : Delivery::kIdle;
 }
 
 void CChatBoxWnd::OnFinalMessage(HWND)
@@ -171,8 +192,8 @@ void CChatBoxWnd::AppendLine(const std::wstring& text, COLORREF colour)
         return;
     }
     pending_.push_back({std::move(normalised), colour});
-    if (!appendPosted_)
-        appendPosted_ = PostMessage(kAppendPendingLines, 0, 0) != 0;
+    if (delivery_ == Delivery::kIdle && PostMessage(kAppendPendingLines, 0, 0) != 0)
+        delivery_ = Delivery::kPosted;
 }
 
 bool CChatBoxWnd::IsBackedUp() const
@@ -192,7 +213,6 @@ void CChatBoxWnd::AppendPendingLocked()
 {
     std::vector<PendingLine> lines;
     lines.swap(pending_);
-    appendPosted_ = false;
     // Everything that arrived within one UI turn goes in with one append per run of one colour:
     // the list's cost is per append, not per line.
     for (size_t i = 0; i < lines.size();) {

@@ -7,8 +7,15 @@
 // Threads: the window, its notifications and the send path run on the UI thread. The transport
 // calls AppendChatText and SetSendButtonEnabled on its own thread; both return without waiting
 // for the UI thread, because the UI thread waits for the transport on WM_DESTROY: a received line
-// is queued under chatViewMutex and one message is posted to the window, whose UI thread appends
-// the queued lines in order; the button keeps its state under its own lock.
+// is queued under chatViewMutex for the UI thread, which appends the queued lines in order; the
+// button keeps its state under its own lock.
+//
+// Delivery of received lines: the first line after a quiet spell is posted and shown at once;
+// while more keep coming, the window's timer takes what waits, one batch a tick. A timer message
+// comes only when no input, paint or posted message waits, so a peer that floods the chat never
+// holds back what the user does (one post per line would: posted messages come before input). At
+// most one batch waits (kMaxPendingLines); beyond it the transport drops whole datagrams
+// (IsBackedUp) and says how many once it can show again.
 // The session worker reaches the chat only through Channel(): it writes the addresses, then
 // signals startEvent, and signals stopEvent on disconnect.
 //
@@ -44,12 +51,15 @@ public:
     static constexpr int kDroppedMessage = 61;
     static constexpr int kOlderLinesRemovedMessage = 62;
     // The list keeps the newest kMaxEntries appends (a received message is two, an own message
-    // one, so at least the last 5,000 messages); it is trimmed back to that once it holds
-    // kTrimEntries more, so that the cost of a trim is shared by many appends.
-    static constexpr size_t kMaxEntries = 10000;
-    static constexpr size_t kTrimEntries = 2000;
-    // Lines waiting for the UI thread beyond which the transport drops what arrives (and counts it).
-    static constexpr size_t kMaxPendingLines = 20000;
+    // one, so at least the last 500 messages); it is trimmed back to that once it holds
+    // kTrimEntries more, so that the cost of a trim (the rich edit draws what is left afresh) is
+    // shared by many appends. What a rich edit holds costs: under Wine about 4 KiB a line.
+    static constexpr size_t kMaxEntries = 1000;
+    static constexpr size_t kTrimEntries = 500;
+    // One batch: lines waiting for the UI thread beyond which the transport drops what arrives
+    // (and counts it); the UI thread takes them at the latest kDeliveryIntervalMs after the last.
+    static constexpr size_t kMaxPendingLines = 200;
+    static constexpr UINT kDeliveryIntervalMs = 20;
 
     // startTransport false keeps the transport thread from starting, so that a test sees the
     // channel's events and queue exactly as the window left them.
@@ -91,7 +101,16 @@ private:
         COLORREF colour = kPeerColour;
     };
 
+    // How received lines reach the UI thread (see the top of this file).
+    enum class Delivery {
+        kIdle, // nothing waits; the next line posts
+        kPosted, // a post is on its way
+        kTimed, // the delivery timer runs
+    };
+
     void OnCreate();
+    // UI thread: the posted delivery or a tick of the delivery timer.
+    void DeliverPending(bool posted);
     // Any thread: tells the frame once that peer messages arrived.
     void SignalUnread();
     // UI thread, chatViewMutex held: the queued lines, one append per run of one colour, then the
@@ -112,7 +131,7 @@ private:
     bool startTransport_;
     mutable std::mutex chatViewMutex; // serialises appends; guards what follows
     std::vector<PendingLine> pending_;
-    bool appendPosted_ = false;
+    Delivery delivery_ = Delivery::kIdle;
     std::deque<long> entryLengths_; // length of every entry in the list, oldest first
     long trimNoteLength_ = 0; // length of the note at the top, 0 before the first trim
     std::atomic<bool> unreadSignalled_ {false}; // WM_CHAT_UNREAD posted and not acknowledged

@@ -1,5 +1,5 @@
 // Windows and their messages: creation, destruction order, modal shows, posting across threads,
-// finding windows, and the quit message ending every loop (signals included).
+// timers, finding windows, and the quit message ending every loop (signals included).
 
 #include <gtest/gtest.h>
 
@@ -239,6 +239,34 @@ TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachHandleMessageOnTheUiThrea
         EXPECT_EQ(received[i], i); // in posting order
     DestroyWindow(hwnd);
     EXPECT_FALSE(PostMessage(hwnd, WM_USER + 7, 0, 0));
+}
+
+TEST_F(WindowTest, ATimerTicksWithItsNumberUntilKilled)
+{
+    RecordingWnd wnd("w", log_);
+    HWND hwnd = wnd.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100);
+    std::map<WPARAM, int> ticks;
+    wnd.onMessage = [&](UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+        if (msg == WM_TIMER)
+            ++ticks[wParam];
+        return false;
+    };
+    EXPECT_EQ(SetTimer(hwnd, 7, 10, nullptr), 7u);
+    EXPECT_EQ(SetTimer(hwnd, 8, 10, nullptr), 8u);
+    ASSERT_TRUE(PumpUntil([&] { return ticks[7] >= 3 && ticks[8] >= 3; }));
+    EXPECT_TRUE(KillTimer(hwnd, 7));
+    EXPECT_FALSE(KillTimer(hwnd, 7)) << "killed already";
+    const int seven = ticks[7];
+    ASSERT_TRUE(PumpUntil([&] { return ticks[8] >= seven + 5; }));
+    EXPECT_EQ(ticks[7], seven) << "a killed timer ticks no more";
+    // Setting a running timer again restarts it rather than adding a second one.
+    EXPECT_EQ(SetTimer(hwnd, 8, 1000, nullptr), 8u);
+    const int eight = ticks[8];
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(ticks[8], eight);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(SetTimer(hwnd, 9, 10, nullptr), 0u) << "no window";
+    EXPECT_FALSE(KillTimer(hwnd, 8));
 }
 
 TEST_F(WindowTest, FindWindowByClassName)

@@ -97,8 +97,12 @@ protected:
         list->SetText(L"");
         list->SetSel(0, 0);
         list->ReplaceSel(text.c_str(), false);
-        HWND edit = FindWindowExW(*window_, nullptr, MSFTEDIT_CLASS, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return edit != nullptr && WindowText(edit) == text; }));
+        // A new text may come in a fresh native control: it is looked up as drawn.
+        HWND edit = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            edit = FindWindowExW(*window_, nullptr, MSFTEDIT_CLASS, nullptr);
+            return edit != nullptr && WindowText(edit) == text;
+        }));
         RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         Pump(std::chrono::milliseconds(150));
         return Grab(edit);

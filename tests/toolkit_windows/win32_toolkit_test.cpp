@@ -338,10 +338,20 @@ TEST_F(Win32ToolkitTest, SetTextReplacesTheLogWithPlainText)
     ASSERT_NE(w, nullptr);
     auto* box = dynamic_cast<CRichEditUI*>(w->pm.FindControl(L"InfoBox"));
     AppendLine(box, L"old line\n", RGB(255, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return NativeText(NativeChild(*w, MSFTEDIT_CLASS)) == L"old line\r"; }));
+    HWND before = NativeChild(*w, MSFTEDIT_CLASS);
+    RECT was;
+    GetWindowRect(before, &was);
     box->SetText(L"fresh");
-    HWND edit = NativeChild(*w, MSFTEDIT_CLASS);
-    ASSERT_TRUE(PumpUntil([&] { return NativeText(edit) == L"fresh"; }));
+    // Drawn again from the model into a fresh native control, in the place of the old one.
+    ASSERT_TRUE(PumpUntil([&] { return NativeText(NativeChild(*w, MSFTEDIT_CLASS)) == L"fresh"; }));
     EXPECT_EQ(box->GetTextLength(), 5);
+    HWND edit = NativeChild(*w, MSFTEDIT_CLASS);
+    EXPECT_FALSE(IsWindow(before) && before != edit) << "the old control is left behind";
+    RECT now;
+    GetWindowRect(edit, &now);
+    EXPECT_TRUE(EqualRect(&was, &now));
+    EXPECT_TRUE(IsWindowVisible(edit));
 }
 
 TEST_F(Win32ToolkitTest, EnterInAOneLineEditNotifiesAndClicksTheDefaultButton)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -217,9 +218,11 @@ void ReceiveMessages(CChatBoxWnd* chat, int first, int count)
 
 TEST_F(ChatBoxWndTest, TheListKeepsTheNewestMessagesAndSaysOlderOnesWereTakenOut)
 {
-    constexpr int kMessages = 6500; // 13,000 entries: one trim
+    // Past kMaxEntries + kTrimEntries appends (two a message): one trim.
+    constexpr int kMessages = static_cast<int>(CChatBoxWnd::kMaxEntries + CChatBoxWnd::kTrimEntries) / 2 + 100;
+    const std::wstring lastLine = L"flood " + std::to_wstring(kMessages) + L"\n";
     ReceiveMessages(chat_, 1, kMessages);
-    for (int turn = 0; turn < 200 && list_->GetText().Str().find(L"flood 6500\n") == std::wstring::npos; ++turn) {
+    for (int turn = 0; turn < 200 && list_->GetText().Str().find(lastLine) == std::wstring::npos; ++turn) {
         CPaintManagerUI::ProcessPendingMessages();
         QTest::qWait(5);
     }
@@ -230,7 +233,8 @@ TEST_F(ChatBoxWndTest, TheListKeepsTheNewestMessagesAndSaysOlderOnesWereTakenOut
     EXPECT_EQ(ColourAt(0), CChatBoxWnd::kNoteColour);
     EXPECT_EQ(text.find(L"flood 1\n"), std::wstring::npos) << "the oldest went";
     const int first = std::stoi(text.substr(firstShown + 11));
-    EXPECT_LE(first, kMessages - 5000 + 1) << "at least the last 5,000 stay";
+    EXPECT_LE(first, kMessages - static_cast<int>(CChatBoxWnd::kMaxEntries / 2) + 1)
+        << "at least the last kMaxEntries / 2 stay";
     // What stays is whole and in order: every message as its label line and its text line.
     size_t at = firstShown;
     for (int i = first; i <= kMessages; ++i) {
@@ -240,17 +244,21 @@ TEST_F(ChatBoxWndTest, TheListKeepsTheNewestMessagesAndSaysOlderOnesWereTakenOut
     }
     EXPECT_EQ(at, text.size());
     EXPECT_EQ(ColourAt(list_->GetTextLength() - 1), CChatBoxWnd::kPeerColour);
+    // The widget shows what the list holds.
+    EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(list_->GetWidget())->toPlainText().toStdWString(), text);
 
     // A second flood trims again behind the note, which stays alone at the top.
-    ReceiveMessages(chat_, kMessages + 1, 3000);
-    for (int turn = 0; turn < 200 && list_->GetText().Str().find(L"flood 9500\n") == std::wstring::npos; ++turn) {
+    constexpr int kMore = static_cast<int>(CChatBoxWnd::kMaxEntries);
+    const std::wstring newest = L"flood " + std::to_wstring(kMessages + kMore) + L"\n";
+    ReceiveMessages(chat_, kMessages + 1, kMore);
+    for (int turn = 0; turn < 200 && list_->GetText().Str().find(newest) == std::wstring::npos; ++turn) {
         CPaintManagerUI::ProcessPendingMessages();
         QTest::qWait(5);
     }
     const std::wstring again = list_->GetText().Str();
     EXPECT_EQ(again.substr(0, firstShown), text.substr(0, firstShown));
     EXPECT_EQ(again.find(L"vci:\nflood "), firstShown);
-    EXPECT_NE(again.find(L"flood 9500\n"), std::wstring::npos);
+    EXPECT_NE(again.find(newest), std::wstring::npos);
 }
 
 TEST_F(ChatBoxWndTest, TheWindowIsBackedUpOnlyWhileTooManyLinesWait)

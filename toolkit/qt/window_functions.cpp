@@ -7,8 +7,10 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QThread>
+#include <QTimerEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -234,6 +236,17 @@ bool NativeWindow::event(QEvent* e)
         Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
         return result;
     }
+    case QEvent::Timer: {
+        const int qtTimer = static_cast<QTimerEvent*>(e)->timerId();
+        auto record = registry::Find(hwnd);
+        if (record)
+            for (const auto& [id, running] : record->timers)
+                if (running == qtTimer) {
+                    Send(hwnd, WM_TIMER, id, 0);
+                    return true;
+                }
+        return QWidget::event(e);
+    }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(e);
         auto record = registry::Find(hwnd);
@@ -267,6 +280,36 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return Send(hWnd, msg, wParam, lParam);
+}
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
+{
+    RecordPtr record = registry::Find(hWnd);
+    if (!record || !record->widget || lpTimerFunc != nullptr || !IsUIThread())
+        return 0;
+    if (auto it = record->timers.find(nIDEvent); it != record->timers.end())
+        record->widget->killTimer(it->second);
+    const int qtTimer = record->widget->startTimer(static_cast<int>(std::max(uElapse, USER_TIMER_MINIMUM)));
+    if (qtTimer == 0) {
+        record->timers.erase(nIDEvent);
+        return 0;
+    }
+    record->timers[nIDEvent] = qtTimer;
+    return nIDEvent != 0 ? nIDEvent : 1;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+{
+    RecordPtr record = registry::Find(hWnd);
+    if (!record || !IsUIThread())
+        return FALSE;
+    auto it = record->timers.find(uIDEvent);
+    if (it == record->timers.end())
+        return FALSE;
+    if (record->widget)
+        record->widget->killTimer(it->second);
+    record->timers.erase(it);
+    return TRUE;
 }
 
 void PostQuitMessage(int exitCode)

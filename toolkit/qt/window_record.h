@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,7 @@ struct WindowRecord
     CPaintManagerUI* manager = nullptr;
     bool dragging = false;
     QPoint dragOffset;
+    std::map<UINT_PTR, int> timers; // SetTimer's number -> the widget's Qt timer
 };
 
 using RecordPtr = std::shared_ptr<WindowRecord>;

@@ -196,6 +196,12 @@ namespace {
 
 } // namespace
 
+void AttachNativeChild(CControlUI& control)
+{
+    if (HWND native = control.GetPrivate()->native)
+        SetWindowSubclass(native, EditProc, 1, reinterpret_cast<DWORD_PTR>(&control));
+}
+
 void CreateNativeChildren(CControlUI* root, HWND parent)
 {
     Visit(root, [parent](CControlUI* control) {
@@ -206,8 +212,7 @@ void CreateNativeChildren(CControlUI* root, HWND parent)
             CreateEdit(*edit, parent);
         else if (auto* rich = dynamic_cast<CRichEditUI*>(control)) {
             rich->FlushToWidget(); // creates the window on first use
-            if (d.native != nullptr)
-                SetWindowSubclass(d.native, EditProc, 1, reinterpret_cast<DWORD_PTR>(rich));
+            AttachNativeChild(*rich);
         }
     });
 }

@@ -36,6 +36,8 @@ void LayoutTree(PaintManagerPrivate& d);
 // The Win32 backend's native children: created when a tree is attached, kept in step on update.
 void CreateNativeChildren(CControlUI* root, HWND parent);
 void SyncNativeChildren(CControlUI* root);
+// The toolkit's key and focus handling for the control's native child (a new one, too).
+void AttachNativeChild(CControlUI& control);
 // The user changed the text of a control's native child (EN_CHANGE): the control takes it over.
 void NativeTextChanged(CControlUI* control);
 // Enter and Esc in a window outside an edit: the skin's default and cancel buttons.

@@ -52,6 +52,58 @@ void AppendNative(HWND hwnd, const std::wstring& text, const CHARFORMAT2W& forma
     }
 }
 
+// A new, empty native rich edit in parent for a control of model and d.
+HWND CreateNative(HWND parent, const RichEditModel& model, const ControlPrivate& d)
+{
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
+    if (model.vscroll)
+        style |= WS_VSCROLL;
+    if (model.readOnly)
+        style |= ES_READONLY;
+    HWND hwnd = CreateWindowExW(0, MSFTEDIT_CLASS, L"", style, 0, 0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    if (hwnd == nullptr)
+        return nullptr;
+    const std::optional<SkinColour> background = AppearanceOf(d).background;
+    const COLORREF bk
+        = background ? RGB(background->red, background->green, background->blue) : GetSysColor(COLOR_WINDOW);
+    SendMessageW(hwnd, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(bk));
+    SendMessageW(hwnd, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+    SendMessageW(hwnd, EM_SETUNDOLIMIT, 0, 0);
+    // What the user types or pastes: the control binds a face to characters the run's face
+    // lacks (Wine's rich edit ignores this; the toolkit's own appends pick faces themselves).
+    const LRESULT languageOptions = SendMessageW(hwnd, EM_GETLANGOPTIONS, 0, 0);
+    SendMessageW(hwnd, EM_SETLANGOPTIONS, 0, languageOptions | IMF_AUTOFONT | IMF_DUALFONT);
+    CHARFORMAT2W cf = NativeFormat(RichFormat(), d);
+    SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
+    return hwnd;
+}
+
+// Puts a new, empty native rich edit in the place of d's (position, z-order, shown, enabled, focus).
+// Emptying a long control costs much more than building one: Wine's rich edit takes the text out
+// paragraph by paragraph, each step moving every later paragraph (seconds for a few thousand
+// lines), and keeps about 370 bytes of each paragraph taken out.
+void ReplaceNative(CRichEditUI& edit, const RichEditModel& model, ControlPrivate& d)
+{
+    HWND old = d.native;
+    HWND parent = GetParent(old);
+    HWND fresh = CreateNative(parent, model, d);
+    if (fresh == nullptr)
+        return; // the old one is emptied instead
+    RECT r;
+    GetWindowRect(old, &r);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    const bool focused = GetFocus() == old;
+    SetWindowPos(fresh, old, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOACTIVATE | (IsWindowVisible(old) ? SWP_SHOWWINDOW : 0));
+    EnableWindow(fresh, IsWindowEnabled(old));
+    d.native = fresh;
+    AttachNativeChild(edit);
+    DestroyWindow(old);
+    if (focused)
+        SetFocus(fresh);
+}
+
 } // namespace
 
 void RichEditUserEdit(CRichEditUI& edit)
@@ -93,40 +145,30 @@ void CRichEditUI::FlushToWidget()
         HWND parent = d.manager != nullptr ? d.manager->GetPaintWindow() : nullptr;
         if (parent == nullptr)
             return;
-        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
-        if (model_->vscroll)
-            style |= WS_VSCROLL;
-        if (model_->readOnly)
-            style |= ES_READONLY;
-        d.native = CreateWindowExW(0, MSFTEDIT_CLASS, L"", style, 0, 0, 0, 0, parent, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+        d.native = CreateNative(parent, *model_, d);
         if (d.native == nullptr)
             return;
-        const std::optional<SkinColour> background = AppearanceOf(d).background;
-        const COLORREF bk
-            = background ? RGB(background->red, background->green, background->blue) : GetSysColor(COLOR_WINDOW);
-        SendMessageW(d.native, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(bk));
-        SendMessageW(d.native, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
-        SendMessageW(d.native, EM_SETUNDOLIMIT, 0, 0);
-        // What the user types or pastes: the control binds a face to characters the run's face
-        // lacks (Wine's rich edit ignores this; the toolkit's own appends pick faces themselves).
-        const LRESULT languageOptions = SendMessageW(d.native, EM_GETLANGOPTIONS, 0, 0);
-        SendMessageW(d.native, EM_SETLANGOPTIONS, 0, languageOptions | IMF_AUTOFONT | IMF_DUALFONT);
-        CHARFORMAT2W cf = NativeFormat(RichFormat(), d);
-        SendMessageW(d.native, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
         std::lock_guard lock(model_->mutex);
         model_->resetWidget = true;
     }
     const RenderBatch batch = model_->TakePending();
     if (!batch.reset && batch.ops.empty() && !batch.scrollToEnd)
         return;
+    if (batch.reset && GetWindowTextLengthW(d.native) > 0)
+        ReplaceNative(*this, *model_, d);
     HWND hwnd = d.native;
     model_->rendering = true;
-    // The rich edit reports no change while the toolkit renders; only the user's edits count.
+    // The rich edit reports no change while the toolkit renders; only the user's edits count. It
+    // draws nothing either until the whole batch is in: with redraw on, every change paints the
+    // control at once (Wine's rich edit does, inside the message), so that a batch cost one paint
+    // per operation; now it costs one WM_PAINT, which comes after any waiting input.
+    const bool shown = IsWindowVisible(hwnd) != FALSE;
+    if (shown)
+        SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     SendMessageW(hwnd, EM_SETEVENTMASK, 0, 0);
     SendMessageW(hwnd, EM_SETREADONLY, model_->readOnly ? TRUE : FALSE, 0);
     if (batch.reset) {
-        SetWindowTextW(hwnd, L"");
+        SetWindowTextW(hwnd, L""); // empty already, unless a fresh control could not be made
         for (const RichRun& r : batch.runs)
             AppendNative(hwnd, batch.text.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length)),
                          NativeFormat(r.format, d));
@@ -147,5 +189,9 @@ void CRichEditUI::FlushToWidget()
     if (batch.scrollToEnd)
         SendMessageW(hwnd, WM_VSCROLL, SB_BOTTOM, 0);
     SendMessageW(hwnd, EM_SETEVENTMASK, 0, model_->readOnly ? 0 : ENM_CHANGE);
+    if (shown) {
+        SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
     model_->rendering = false;
 }
