@@ -112,6 +112,8 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
                 fault.body = item["body"].get<std::string>();
             if (item.contains("location"))
                 fault.location = item["location"].get<std::string>();
+            if (item.contains("raw"))
+                fault.raw = item["raw"].get<std::string>();
             Take(item, "delayMs", fault.delayMs);
             Take(item, "hang", fault.hang);
             Take(item, "close", fault.close);

@@ -52,6 +52,7 @@ struct ScenarioFault
     uint64_t longStatusLine = 0; // "HTTP/1.1 200 " and this many bytes of reason, then a small answer
     bool endlessHeaders = false; // a status line, then "a: b" header lines without end
     bool endlessHeaderLine = false; // a status line, then one header line that never ends
+    std::optional<std::string> raw; // these bytes as the whole answer, then the connection closed
     bool badRecord = false; // GET /network: the real list with one undecodable record first
     int seen = 0; // matching requests so far (state)
 };

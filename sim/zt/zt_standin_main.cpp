@@ -185,6 +185,10 @@ private:
             for (int i = 0; i < 8192; ++i)
                 lines += "a: b\r\n";
             next = [lines] { return lines; };
+        } else if (fault.raw) {
+            what = "raw";
+            head = *fault.raw;
+            next = [] { return std::string(); };
         } else if (fault.endlessHeaderLine) {
             what = "endless-header-line";
             head = "HTTP/1.1 200 OK\r\nX-Endless: ";

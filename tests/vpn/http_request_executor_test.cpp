@@ -74,6 +74,11 @@ const HostileCase kHostile[] = {
      .fault = R"("endlessHeaderLine": true)",
      .failure = HttpFailure::kConnectionLost,
      .underWine = kWineReadsHeadsToDeadline},
+    // A first line that reads as HTTP to a lenient parser but carries no three-digit status.
+    {.name = "NoStatusCode", .fault = R"("raw": "HTTP/200 OK\n\n{}")", .failure = HttpFailure::kConnectionLost},
+    {.name = "FourDigitStatus",
+     .fault = R"("raw": "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\n{}")",
+     .failure = HttpFailure::kConnectionLost},
     {.name = "ServerError",
      .fault = R"("status": 500, "body": "{\"e\":1}")",
      .failure = HttpFailure::kNone,

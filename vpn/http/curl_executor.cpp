@@ -236,6 +236,9 @@ HttpResponse CurlExecutor::Execute(const HttpRequest& request)
     case CURLE_OK: {
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        // libcurl also takes a first line such as "HTTP/200 OK" (status 0) as an answer.
+        if (status < 100 || status > 999)
+            return Failure(HttpFailure::kConnectionLost, "the answer has no HTTP status line");
         HttpResponse response;
         response.status = static_cast<int>(status);
         response.body = std::move(state.body);
