@@ -1,18 +1,22 @@
 // Cost of each network operation against zt-standin over loopback, in the same run as the floor
-// (a bare cpp-httplib GET, new connection per call) and a curl process per call. Prints each
-// operation's ratio to the floor; the target is at most 1.5.
+// (a bare libcurl GET, new connection per call) and a curl process per call. Prints each
+// operation's ratio to the floor; the target is at most 1.5. Also the memory peak of rdiag status
+// against a service whose answer's head never ends (the head bound holds it, not the deadline).
 #include <benchmark/benchmark.h>
 
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <httplib.h>
+#include <vector>
 
 #include "tests/support/zt_standin_process.h"
 #include "vpn/zt_network_manager.h"
@@ -28,17 +32,36 @@ std::unique_ptr<ZTNetworkManager> Manager()
     return std::make_unique<ZTNetworkManager>(standin->TokenPath(), standin->PlanetPath(), standin->Port());
 }
 
-void BM_Floor_HttplibGet(benchmark::State& state)
+size_t Discard(char*, size_t size, size_t count, void* body)
 {
-    httplib::Client client("127.0.0.1", standin->Port());
-    client.set_keep_alive(false);
-    const httplib::Headers headers = {{"X-ZT1-Auth", standin->Token()}};
+    static_cast<std::string*>(body)->append(size * count, ' ');
+    return size * count;
+}
+
+// The same request as getNodeStatus with libcurl alone: a new handle and connection per call,
+// the body kept, nothing decoded.
+void BM_Floor_CurlGet(benchmark::State& state)
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(standin->Port()) + "/status";
+    const std::string token = "X-ZT1-Auth: " + standin->Token();
+    curl_slist* headers = curl_slist_append(nullptr, token.c_str());
     for (auto _ : state) {
-        auto result = client.Get("/status", headers);
-        if (!result || result->status != 200)
+        CURL* curl = curl_easy_init();
+        std::string body;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        long status = 0;
+        if (curl_easy_perform(curl) != CURLE_OK || curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK
+            || status != 200)
             state.SkipWithError("floor GET failed");
-        benchmark::DoNotOptimize(result);
+        curl_easy_cleanup(curl);
+        benchmark::DoNotOptimize(body);
     }
+    curl_slist_free_all(headers);
 }
 
 void BM_CurlProcess(benchmark::State& state)
@@ -110,13 +133,61 @@ void BM_LeaveNetwork(benchmark::State& state)
             state.SkipWithError("leaveNetwork failed");
 }
 
-BENCHMARK(BM_Floor_HttplibGet)->UseRealTime();
+// rdiag status against a stand-in playing a hostile head; the counter peak_MiB is the most memory
+// rdiag held (its maximum resident set), the figure the head bound keeps small. GNU time reports
+// it: a process started from this one directly would count this process's own resident set
+// too (Linux keeps the largest set across exec).
+void BM_RdiagStatusPeak(benchmark::State& state, const char* fault)
+{
+    ZtStandinProcess hostile;
+    if (!hostile.Start(std::string(R"({"faults": [{)") + fault + "}]}")) {
+        state.SkipWithError("zt-standin did not start");
+        return;
+    }
+    const std::string rdiag = std::string(std::getenv("RD_BIN_DIR")) + "/rdiag";
+    const std::string port = std::to_string(hostile.Port());
+    const std::string home = hostile.Home();
+    const std::string report = home + "/peak.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    long peakKiB = 0;
+    for (auto _ : state) {
+        const std::vector<const char*> argv
+            = {"/usr/bin/time", "-q",         "-f",     "%x %M",      "-o",     report.c_str(), rdiag.c_str(),
+               "--home",        home.c_str(), "--port", port.c_str(), "status", nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
+            state.SkipWithError("/usr/bin/time not found");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // The report is one line: rdiag's exit status and its peak in KiB.
+        std::ifstream in(report);
+        int exitStatus = -1;
+        long kib = 0;
+        if (!(in >> exitStatus >> kib) || exitStatus != 1) {
+            state.SkipWithError("rdiag status did not fail with exit status 1");
+            break;
+        }
+        peakKiB = std::max(peakKiB, kib);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
+BENCHMARK(BM_Floor_CurlGet)->UseRealTime();
 BENCHMARK(BM_GetNodeStatus)->UseRealTime();
 BENCHMARK(BM_ListNetworks)->UseRealTime();
 BENCHMARK(BM_JoinNetwork)->UseRealTime();
 BENCHMARK(BM_NetworkStatus)->UseRealTime();
 BENCHMARK(BM_LeaveNetwork)->UseRealTime();
 BENCHMARK(BM_CurlProcess)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RdiagStatusPeak, LongStatusLine, R"("longStatusLine": 60000)")->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RdiagStatusPeak, EndlessHeaders, R"("endlessHeaders": true)")->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RdiagStatusPeak, EndlessHeaderLine, R"("endlessHeaderLine": true)")->Iterations(3)->UseRealTime();
 
 // Keeps the console output and notes each benchmark's real time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -138,6 +209,7 @@ int main(int argc, char** argv)
 {
     setenv("RD_BIN_DIR", RD_DEFAULT_BIN_DIR, 0);
     benchmark::Initialize(&argc, argv);
+    curl_global_init(CURL_GLOBAL_NOTHING);
     ZtStandinProcess process;
     // Two networks joined elsewhere so that the list has elements to decode; one known by number.
     if (!process.Start(R"({"networks": [{"number": "00000001", "requestingPolls": 0},
@@ -151,12 +223,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     process.Stop();
 
-    auto floor = reporter.perCall.find("BM_Floor_HttplibGet/real_time");
+    auto floor = reporter.perCall.find("BM_Floor_CurlGet/real_time");
     if (floor == reporter.perCall.end() || floor->second <= 0)
         return 0;
-    std::printf("\nratio to the floor (bare cpp-httplib GET, new connection per call; target <= 1.5):\n");
+    std::printf("\nratio to the floor (bare libcurl GET, new connection per call; target <= 1.5):\n");
     bool allWithin = true;
     for (const auto& [name, time] : reporter.perCall) {
+        if (name.find("Peak") != std::string::npos)
+            continue; // a memory figure, not a call
         double ratio = time / floor->second;
         bool operation = name.find("Floor") == std::string::npos && name.find("Curl") == std::string::npos;
         if (operation && ratio > 1.5)
