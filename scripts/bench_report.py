@@ -148,15 +148,23 @@ def main():
 
     L += ["## Network operations against zt-standin (bench_vpn)", "",
           "| Operation | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
-    floor = r.get("bench_vpn", "BM_Floor_HttplibGet")
+    floor = r.get("bench_vpn", "BM_Floor_CurlGet")
     curl = r.get("bench_vpn", "BM_CurlProcess")
     for run, what in (("BM_GetNodeStatus", "getNodeStatus"), ("BM_ListNetworks", "listNetworks"),
                       ("BM_JoinNetwork", "joinNetwork"), ("BM_NetworkStatus", "networkStatus"),
                       ("BM_LeaveNetwork", "leaveNetwork")):
         v = r.get("bench_vpn", run)
-        r.row(what, v, floor, "bare cpp-httplib GET, new connection", "bench_vpn", run,
+        r.row(what, v, floor, "bare libcurl GET, new connection", "bench_vpn", run,
               f"{ratio(v, curl)} of a curl process per call" if v and curl else "")
-    r.row("curl process per call", curl, floor, "bare cpp-httplib GET, new connection", "bench_vpn", "BM_CurlProcess")
+    r.row("curl process per call", curl, floor, "bare libcurl GET, new connection", "bench_vpn", "BM_CurlProcess")
+    for case, what in (("LongStatusLine", "a status line of 60,000 bytes"), ("EndlessHeaders", "header lines without end"),
+                       ("EndlessHeaderLine", "one header line without end")):
+        run = f"BM_RdiagStatusPeak/{case}"
+        r.get("bench_vpn", run)
+        peak = r.counter("bench_vpn", run, "peak_MiB")
+        L.append(f"| rdiag status memory peak, {what} | "
+                 + (f"{peak:.1f} MiB" if peak is not None else f"not measured: {r.why_missing('bench_vpn', run)}")
+                 + " | – | – | – | the head bound ends the call, not the deadline |")
 
     L += ["", "## Discovery, connect and chat", "",
           "| Measure | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
