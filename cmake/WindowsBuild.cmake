@@ -1,6 +1,6 @@
 # What the Windows build uses in place of the Linux packages, and how its tests run.
 #
-# Qt, pugixml and cpp-httplib have no MinGW build in Debian: the toolkit's XML reader runs over
+# Qt, pugixml and libcurl have no MinGW build in Debian: the toolkit's XML reader runs over
 # XmlLite and the HTTP request executor over WinHTTP, both system libraries. nlohmann/json is
 # header only and GoogleTest is built from its Debian source with this same toolchain.
 
