@@ -1,4 +1,4 @@
-// Characters drawn by the Win32 toolkit (under Wine): in the chat list, an emoji, a symbol, a
+// Characters drawn by the Win32 toolkit (under Wine): in the chat list and in a label, an emoji, a symbol, a
 // character outside the Basic Multilingual Plane and a Chinese line each draw ink of their own
 // (not the box of a missing glyph) to the right of the glyph before them; the main frame's title
 // fits its label at the skin's size. Read back from the screen of the test's X server.
@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/glyph_ink.h"
@@ -36,11 +37,9 @@ std::wstring WindowText(HWND hwnd)
     return text;
 }
 
-// The pixels of a window as the X server shows them.
-InkImage Grab(HWND hwnd)
+// The pixels of a rectangle of the screen (screen coordinates) as the X server shows them.
+InkImage Grab(const RECT& r)
 {
-    RECT r {};
-    GetWindowRect(hwnd, &r);
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
     BITMAPINFO info {};
@@ -105,7 +104,42 @@ protected:
         }));
         RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         Pump(std::chrono::milliseconds(150));
-        return Grab(edit);
+        RECT r {};
+        GetWindowRect(edit, &r);
+        return Grab(r);
+    }
+
+    // The label of the label skin showing text, as drawn.
+    InkImage LabelShowing(const std::wstring& text)
+    {
+        CControlUI* label = window_->pm.FindControl(L"probe");
+        EXPECT_NE(label, nullptr);
+        if (label == nullptr)
+            return {};
+        label->SetText(text.c_str());
+        RedrawWindow(*window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump(std::chrono::milliseconds(150));
+        RECT r = label->GetPos();
+        MapWindowPoints(*window_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return Grab(r);
+    }
+
+    // A window of one label in the UI face at 14 pixels, black on white, from a skin of the test's.
+    SkinWnd* OpenLabel()
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring dir = std::wstring(temp) + L"rd-glyph-test-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(dir.c_str(), nullptr);
+        const char skin[] = "<Window size=\"400,60\"><VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\">"
+                            "<Label name=\"probe\" fontsize=\"14\" textcolor=\"#FF000000\"/></VerticalLayout></Window>";
+        HANDLE file = CreateFileW((dir + L"\\glyph_label.xml").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, skin, sizeof(skin) - 1, &written, nullptr);
+        CloseHandle(file);
+        CPaintManagerUI::SetResourcePath(dir.c_str());
+        return Open(L"glyph_label.xml", 400, 60);
     }
 
     std::unique_ptr<SkinWnd> window_;
@@ -123,8 +157,24 @@ void PrintTo(const GlyphCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Win32GlyphDrawingTest : public Win32GlyphTest, public ::testing::WithParamInterface<GlyphCase>
+// Where the text is drawn: the chat list (the Msftedit rich edit) or a label (GDI).
+enum class Where {
+    kChatList,
+    kLabel,
+};
+
+void PrintTo(Where where, std::ostream* os)
 {
+    *os << (where == Where::kChatList ? "chat list" : "label");
+}
+
+class Win32GlyphDrawingTest : public Win32GlyphTest, public ::testing::WithParamInterface<std::tuple<Where, GlyphCase>>
+{
+protected:
+    InkImage Showing(const std::wstring& text)
+    {
+        return std::get<0>(GetParam()) == Where::kChatList ? ChatListShowing(text) : LabelShowing(text);
+    }
 };
 
 const wchar_t* const kBefore = L"H";
@@ -133,28 +183,37 @@ const wchar_t* const kMissing = L"\U0010FFFD";
 
 TEST_P(Win32GlyphDrawingTest, DrawsInkOfItsOwnRightOfTheGlyphBefore)
 {
-    const GlyphCase& c = GetParam();
-    ASSERT_NE(Open(L"chatbox.xml", 797, 565), nullptr) << window_->buildError;
-    const InkImage before = ChatListShowing(kBefore);
-    const InkImage withProbe = ChatListShowing(kBefore + c.probe);
+    const GlyphCase& c = std::get<1>(GetParam());
+    if (std::get<0>(GetParam()) == Where::kChatList)
+        ASSERT_NE(Open(L"chatbox.xml", 797, 565), nullptr) << window_->buildError;
+    else
+        ASSERT_NE(OpenLabel(), nullptr) << window_->buildError;
+    const InkImage before = Showing(kBefore);
+    const InkImage withProbe = Showing(kBefore + c.probe);
     std::wstring boxes = kBefore;
     for (int i = 0; i < c.codePoints; ++i)
         boxes += kMissing;
-    const InkImage withBoxes = ChatListShowing(boxes);
-    ASSERT_TRUE(glyph_ink::InkColumns(before).has_value()) << "the chat list shows nothing on this display";
+    const InkImage withBoxes = Showing(boxes);
+    ASSERT_TRUE(glyph_ink::InkColumns(before).has_value()) << "nothing shows on this display";
     const glyph_ink::ProbeVerdict verdict = glyph_ink::JudgeProbe(before, withProbe, withBoxes);
     EXPECT_TRUE(verdict.drewInk && verdict.rightOfBefore && verdict.differsFromBox) << verdict.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, Win32GlyphDrawingTest,
-    ::testing::Values(GlyphCase {.name = "grinning_face_emoji", .probe = L"\U0001F600", .codePoints = 1},
-                      GlyphCase {.name = "car_emoji", .probe = L"\U0001F697", .codePoints = 1},
-                      GlyphCase {.name = "check_mark_symbol", .probe = L"\u2705", .codePoints = 1},
-                      GlyphCase {.name = "g_clef_outside_the_bmp", .probe = L"\U0001D11E", .codePoints = 1},
-                      // 中文聊天
-                      GlyphCase {.name = "chinese_line", .probe = L"\u4E2D\u6587\u804A\u5929", .codePoints = 4}),
-    [](const ::testing::TestParamInfo<GlyphCase>& row) { return std::string(row.param.name); });
+const GlyphCase kGlyphCases[] = {
+    {.name = "grinning_face_emoji", .probe = L"\U0001F600", .codePoints = 1},
+    {.name = "car_emoji", .probe = L"\U0001F697", .codePoints = 1},
+    {.name = "check_mark_symbol", .probe = L"\u2705", .codePoints = 1},
+    {.name = "g_clef_outside_the_bmp", .probe = L"\U0001D11E", .codePoints = 1},
+    {.name = "chinese_line", .probe = L"\u4E2D\u6587\u804A\u5929", .codePoints = 4}, // 中文聊天
+};
+
+INSTANTIATE_TEST_SUITE_P(Characters, Win32GlyphDrawingTest,
+                         ::testing::Combine(::testing::Values(Where::kChatList, Where::kLabel),
+                                            ::testing::ValuesIn(kGlyphCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Where, GlyphCase>>& row) {
+                             return std::string(std::get<0>(row.param) == Where::kChatList ? "chat_list_" : "label_")
+                                 + std::get<1>(row.param).name;
+                         });
 
 TEST_F(Win32GlyphTest, TheTitleFitsItsLabelAtTheSkinsSize)
 {

@@ -11,12 +11,15 @@ using std::max; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 using std::min; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 } // namespace Gdiplus
 #include <gdiplus.h>
+#include <usp10.h>
 
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
@@ -133,6 +136,75 @@ namespace {
         return h | v;
     }
 
+    // One run of a line drawn by DrawFaceRuns.
+    struct PlacedRun
+    {
+        HFONT font = nullptr;
+        SCRIPT_STRING_ANALYSIS analysis = nullptr;
+        int width = 0;
+        int ascent = 0;
+    };
+
+    // Draws a one-line text whose characters need more than one face: each run in its face, with
+    // Uniscribe (GDI's DrawText under Wine draws a box for every character outside the BMP, and
+    // links no font for them), aligned as DrawText aligns, on a common baseline. Returns false,
+    // drawing nothing, when the line does not fit r (the caller draws it with an ellipsis).
+    bool DrawFaceRuns(HDC dc, const std::wstring& text, const std::vector<FaceRun>& runs, const RECT& r, UINT format,
+                      int pixelSize, bool bold)
+    {
+        const std::vector<std::wstring>& faces = TextFaces();
+        // The line stands where the UI face alone would put it (as GDI's font linking places it);
+        // the other faces' runs share its baseline.
+        SelectObject(dc, FontFor(pixelSize, bold));
+        TEXTMETRICW lineMetrics {};
+        GetTextMetricsW(dc, &lineMetrics);
+        const int ascent = lineMetrics.tmAscent;
+        const int descent = lineMetrics.tmDescent;
+        std::vector<PlacedRun> placed;
+        int width = 0;
+        bool ok = true;
+        for (const FaceRun& run : runs) {
+            PlacedRun p;
+            p.font = FontFor(faces[static_cast<size_t>(run.face)], pixelSize, bold);
+            SelectObject(dc, p.font);
+            TEXTMETRICW metrics {};
+            GetTextMetricsW(dc, &metrics);
+            p.ascent = metrics.tmAscent;
+            const int length = static_cast<int>(run.length);
+            if (ScriptStringAnalyse(dc, text.c_str() + run.start, length, length * 3 / 2 + 16, -1, SSA_GLYPHS, 0,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, &p.analysis)
+                != S_OK) {
+                ok = false;
+                break;
+            }
+            const SIZE* size = ScriptString_pSize(p.analysis);
+            p.width = size != nullptr ? size->cx : 0;
+            width += p.width;
+            placed.push_back(p);
+        }
+        ok = ok && width <= r.right - r.left;
+        if (ok) {
+            int x = r.left;
+            if ((format & DT_CENTER) != 0)
+                x += (r.right - r.left - width) / 2;
+            else if ((format & DT_RIGHT) != 0)
+                x = r.right - width;
+            int baseline = r.top + ascent;
+            if ((format & DT_VCENTER) != 0)
+                baseline = r.top + (r.bottom - r.top - ascent - descent) / 2 + ascent;
+            else if ((format & DT_BOTTOM) != 0)
+                baseline = r.bottom - descent;
+            for (const PlacedRun& p : placed) {
+                SelectObject(dc, p.font);
+                ScriptStringOut(p.analysis, x, baseline - p.ascent, ETO_CLIPPED, &r, 0, 0, FALSE);
+                x += p.width;
+            }
+        }
+        for (PlacedRun& p : placed)
+            ScriptStringFree(&p.analysis);
+        return ok;
+    }
+
     void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Appearance& a,
                    const GdiLook& look)
     {
@@ -158,6 +230,11 @@ namespace {
             format = (format & ~(DT_VCENTER | DT_BOTTOM)) | DT_WORDBREAK;
         } else {
             format |= DT_SINGLELINE | DT_END_ELLIPSIS;
+            const std::vector<FaceRun> runs = TextFaceRuns(text);
+            if (runs.size() > 1 && DrawFaceRuns(dc, text, runs, r, format, FontPixels(a), a.bold)) {
+                SelectObject(dc, old);
+                return;
+            }
         }
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
         SelectObject(dc, old);
@@ -230,14 +307,19 @@ void StartPainting()
 
 HFONT FontFor(int pixelSize, bool bold)
 {
+    return FontFor(UiFontFace(), pixelSize, bold);
+}
+
+HFONT FontFor(const std::wstring& face, int pixelSize, bool bold)
+{
     static std::mutex mutex;
-    static std::map<std::pair<int, bool>, HFONT> fonts;
+    static std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts;
     std::lock_guard lock(mutex);
-    auto& font = fonts[{pixelSize, bold}];
+    auto& font = fonts[{face, pixelSize, bold}];
     if (font == nullptr)
         font = CreateFontW(-pixelSize, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           UiFontFace());
+                           face.c_str());
     return font;
 }
 

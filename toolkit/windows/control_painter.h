@@ -3,6 +3,8 @@
 // round corners (anti-aliased), texts in the skin's font size, weight, colour and alignment, and
 // the hot, pushed, selected and disabled looks of buttons and options. UI thread.
 
+#include <string>
+
 #include "toolkit/window_messages.h"
 
 class CControlUI;
@@ -17,6 +19,8 @@ void StartPainting();
 // The font of a skin's text: the UI face (toolkit/windows/font_fallback.h), at pixelSize (the em
 // size). Cached for the process.
 HFONT FontFor(int pixelSize, bool bold);
+// The same in another face (one of TextFaces, for the characters the UI face lacks).
+HFONT FontFor(const std::wstring& face, int pixelSize, bool bold);
 // The font size of a control's text: the skin's, held to 6..200 pixels, else 13.
 int FontPixels(const Appearance& appearance);
 
