@@ -10,7 +10,7 @@
 function(rd_add_gtest name)
     cmake_parse_arguments(ARG "WINE_NETNS" "LABEL;RESOURCE_LOCK;TIMEOUT;SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock rd_gtest_main Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
@@ -36,7 +36,10 @@ function(rd_add_gtest name)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
         set(tests ${name})
     endif()
-    set_tests_properties(${tests} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+    # A program whose every case was skipped (tests/support/skip_reporting_main.cpp) counts as
+    # skipped; each skipped case's reason is a line "rd-skip: Suite.Case: reason" of its output.
+    set_tests_properties(${tests} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+        SKIP_REGULAR_EXPRESSION "rd-skip: every case skipped")
     if(RD_WINE_FIXTURE)
         set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED ${RD_WINE_FIXTURE})
     endif()

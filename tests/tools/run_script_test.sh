@@ -78,6 +78,7 @@ row "bench with options" heavy 600 0 "Wrote $WORK/performance.md" bench --only b
 row "bench with an unknown option" quick 20 2 "--repetitions N" bench --frob
 
 row "soak N" root 600 0 "1 passed, 0 failed" soak 1
+row "soak --windows N" root 900 0 "1 passed, 0 failed" soak --windows 1
 row "soak with an unknown option" quick 20 2 "--jobs J" soak --frob
 
 # run_row INDEX: runs the row, prints ok/FAIL/skip; returns 0 passed, 1 failed, 77 skipped.
@@ -185,19 +186,31 @@ done
 # ./run test itself, in a copy of the script with stand-ins for the tools it calls, so that
 # nothing is installed or built; the ctest stand-in records the runtime folder it was given and
 # its arguments.
-mkdir -p "$WORK/root/build" "$WORK/tools"
+mkdir -p "$WORK/root/build" "$WORK/root/scripts" "$WORK/tools"
 cp "$SOURCE/run" "$SOURCE/CMakePresets.json" "$WORK/root/"
+cp "$SOURCE/scripts/skipped_tests.py" "$WORK/root/scripts/"
 touch "$WORK/root/build/CMakeCache.txt"
 for tool in git clang-format cmake; do
     printf '#!/bin/sh\nexit 0\n' >"$WORK/tools/$tool"
 done
 printf '#!/bin/sh\necho "install ok installed"\n' >"$WORK/tools/dpkg-query"
-printf '#!/bin/sh\necho "$XDG_RUNTIME_DIR $(stat -c %%a "$XDG_RUNTIME_DIR")" >"%s"\necho "$*" >"%s"\n' \
-    "$WORK/seen" "$WORK/ctest-args" >"$WORK/tools/ctest"
+# The ctest stand-in also prints STUB_CTEST_OUTPUT (a file, as ctest's output), copies
+# STUB_LAST_TEST_LOG to where ctest keeps its log, and exits STUB_CTEST_STATUS.
+cat >"$WORK/tools/ctest" <<EOF
+#!/bin/sh
+echo "\$XDG_RUNTIME_DIR \$(stat -c %a "\$XDG_RUNTIME_DIR")" >"$WORK/seen"
+echo "\$*" >"$WORK/ctest-args"
+[ -z "\${STUB_CTEST_OUTPUT:-}" ] || cat "\$STUB_CTEST_OUTPUT"
+if [ -n "\${STUB_LAST_TEST_LOG:-}" ]; then
+    mkdir -p Testing/Temporary && cp "\$STUB_LAST_TEST_LOG" Testing/Temporary/LastTest.log
+fi
+exit "\${STUB_CTEST_STATUS:-0}"
+EOF
 chmod +x "$WORK/tools/"*
 
 # run_test_with XDG_VALUE|- ARGS...: runs the copy's "./run test ARGS" with XDG_RUNTIME_DIR set to
-# the value (- for unset); leaves what ctest saw in SEEN_DIR and SEEN_MODE, the output in OUT.
+# the value (- for unset); leaves what ctest saw in SEEN_DIR and SEEN_MODE, the output in OUT. It
+# must exit WANT_STATUS (default 0).
 run_test_with() {
     rm -f "$WORK/seen" "$WORK/ctest-args"
     local status xdg="$1"
@@ -212,7 +225,16 @@ run_test_with() {
     status=$?
     OUT="$(cat "$WORK/out")"
     read -r SEEN_DIR SEEN_MODE <"$WORK/seen" 2>/dev/null || { SEEN_DIR=""; SEEN_MODE=""; }
-    [ "$status" -eq 0 ] || { echo "FAIL: ./run test $* exited $status: $OUT"; failures=$((failures + 1)); }
+    [ "$status" -eq "${WANT_STATUS:-0}" ] || {
+        echo "FAIL: ./run test $* exited $status (want ${WANT_STATUS:-0}): $OUT"
+        failures=$((failures + 1))
+    }
+}
+has_line() {
+    grep -qE -- "$1" <<<"$OUT" && return 0
+    echo "    no line matching '$1' in:"
+    printf '%s\n' "$OUT" | sed 's/^/      /'
+    return 1
 }
 
 run_test_with - -R none
@@ -228,5 +250,75 @@ check "a caller's runtime folder stays" test -d "$WORK/callers"
 run_test_with "$WORK/no-such-folder" -R none
 check "a runtime folder that does not exist is replaced by one made for the run" test "$SEEN_MODE" = 700
 check "that one is removed afterwards" test ! -e "$SEEN_DIR"
+
+# ctest arguments narrow the Linux pass, and the run says which passes it left out; the summary
+# lists each pass with its result and time.
+run_test_with - -R none
+check "ctest's arguments reach ctest" grep -q -- "-R none" "$WORK/ctest-args"
+check "the narrowing is said" has_line "narrow the Linux pass; lint, Windows and ASan are left out"
+check "the summary has the format pass" has_line "^  format +passed +[0-9]+ s$"
+check "the summary has the Linux pass" has_line "^  Linux +passed +[0-9]+ s$"
+for pass in lint Windows ASan; do
+    check "the summary says $pass was left out" has_line "^  $pass +left out: ctest arguments given$"
+done
+check "the summary says no test was skipped" has_line "^Skipped tests: none$"
+
+# A whole run with the other passes switched off says so.
+RD_LINT=0 RD_WINDOWS_PASS=0 RD_SANITIZER_PASS=0 run_test_with -
+check "RD_LINT=0 is said" has_line "^  lint +left out: RD_LINT=0$"
+check "RD_WINDOWS_PASS=0 is said" has_line "^  Windows +left out: RD_WINDOWS_PASS=0$"
+check "RD_SANITIZER_PASS=0 is said" has_line "^  ASan +left out: RD_SANITIZER_PASS=0$"
+
+# Skipped tests with their reasons (a GoogleTest program whose every case skipped, a script that
+# exited 77, a suite that passed with one case skipped), from a recorded ctest output and log.
+cat >"$WORK/ctest-output" <<'EOF'
+The following tests did not run:
+	  7 - discovery_netns_test (Skipped)
+	 12 - package_install_test (Skipped)
+EOF
+cat >"$WORK/LastTest.log" <<'EOF'
+7/40 Testing: discovery_netns_test
+7/40 Test: discovery_netns_test
+Command: "/b/tests/discovery_netns_test"
+Output:
+----------------------------------------------------------
+rd-skip: VethExchange.A: needs root to create network namespaces
+rd-skip: VethExchange.B: needs root to create network namespaces
+rd-skip: every case skipped
+<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+12/40 Testing: package_install_test
+12/40 Test: package_install_test
+Command: "/usr/bin/bash" "package_install_test.sh"
+Output:
+----------------------------------------------------------
+SKIP: needs root for the private network and mount namespace of the stand-ins
+<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+13/40 Testing: chat_transport_test
+13/40 Test: chat_transport_test
+Command: "/b/tests/chat_transport_test"
+Output:
+----------------------------------------------------------
+rd-skip: Transport.AcrossNamespaces: needs root
+[  PASSED  ] 11 tests.
+<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+EOF
+STUB_CTEST_OUTPUT="$WORK/ctest-output" STUB_LAST_TEST_LOG="$WORK/LastTest.log" run_test_with - -R some
+check "a skipped program is listed with its reason" \
+    has_line "^  Linux: discovery_netns_test: needs root to create network namespaces \(2 of 2 cases\)$"
+check "a skipped script is listed with its reason" \
+    has_line "^  Linux: package_install_test: SKIP: needs root for the private network"
+check "a passed suite's skipped case is listed" \
+    has_line "^  Linux: chat_transport_test \(passed; 1 of its cases skipped\): Transport.AcrossNamespaces: needs root$"
+check "the skipped tests are counted" has_line "^Skipped tests \(3\), with their reasons:$"
+
+# A failed pass: the run goes on to the summary, which says so, and exits 1.
+STUB_CTEST_STATUS=8 WANT_STATUS=1 run_test_with - -R some
+check "a failed pass is said in the summary" has_line "^  Linux +failed \(exit 8\) +[0-9]+ s$"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
