@@ -62,7 +62,9 @@ else
 fi
 
 if [ -z "$OUT" ]; then
+    # Beside the build that played it.
     OUT="$ROOT/build/demo/$(date +%Y%m%d-%H%M%S)"
+    [ "$WINDOWS" -eq 0 ] || OUT="$ROOT/build-windows/demo/$(date +%Y%m%d-%H%M%S)"
 fi
 mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"

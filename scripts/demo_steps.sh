@@ -11,6 +11,8 @@ ds_load_points() { # ds_load_points SOURCE_ROOT
     kPageX="$(sed -n 's/^ *constexpr int kPageX = \([0-9][0-9]*\);.*/\1/p' "$root/ui/main_frame_layout.h")"
     kPageY="$(sed -n 's/^ *constexpr int kPageY = \([0-9][0-9]*\);.*/\1/p' "$root/ui/main_frame_layout.h")"
     [ -n "$kPageX" ] && [ -n "$kPageY" ] || { echo "demo: no page origin in ui/main_frame_layout.h" >&2; return 1; }
+    DS_PAGE_X="$kPageX"
+    DS_PAGE_Y="$kPageY"
     while IFS='|' read -r name x y; do
         # kConnectButton -> CONNECT_BUTTON; the coordinates are sums of numbers and kPageX/kPageY.
         var="DS_$(printf '%s' "${name#k}" | sed 's/\([a-z0-9]\)\([A-Z]\)/\1_\2/g' | tr '[:lower:]' '[:upper:]')"
@@ -77,6 +79,84 @@ ds_wait_requests() {
 
 ds_program_windows() { xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | wc -l; }
 
+# The states a user waits for, read from the screen: how many pixels of the page area (the log
+# box, the chat list) are within TOLERANCE of a colour, and whether the window still looks as it
+# did. Colours of the log's error line and of the peer's chat lines:
+DS_ERROR_RGB="255 0 0"
+DS_PEER_RGB="0 121 107"
+
+# The page area of the main window as an image in FILE.
+ds_page_image() {
+    local x y
+    read -r x y _ _ < <(xd_geometry "$DS_WINDOW")
+    "$XD_IMPORT" -window root -crop "797x565+$((x + DS_PAGE_X))+$((y + DS_PAGE_Y))" +repage "$1" 2>/dev/null
+}
+
+ds_colour_count() { # ds_colour_count "R G B" TOLERANCE
+    ds_page_image "$RUN/demo-page.png" || { echo 0; return; }
+    "$XD_CONVERT" "$RUN/demo-page.png" -depth 8 txt:- | python3 -c '
+import re, sys
+r, g, b, tol = (int(v) for v in sys.argv[1:5])
+n = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+),(\d+),(\d+)", line)
+    if m and all(abs(int(c) - t) <= tol for c, t in zip(m.groups(), (r, g, b))):
+        n += 1
+print(n)' $1 "$2"
+}
+
+# Waits until at least MIN pixels of the page show the colour, at most SECONDS.
+ds_wait_colour() { # ds_wait_colour "R G B" TOLERANCE MIN SECONDS
+    local end=$((SECONDS + $4))
+    while [ "$SECONDS" -lt "$end" ]; do
+        [ "$(ds_colour_count "$1" "$2")" -ge "$3" ] && return 0
+        sleep 0.3
+    done
+    return 1
+}
+
+# A fingerprint of the main window's pixels now.
+ds_window_print() {
+    local file="$RUN/demo-window.png"
+    xd_shot "$file" "$DS_WINDOW" 2>/dev/null || return 0
+    "$XD_CONVERT" "$file" rgb:- 2>/dev/null | md5sum
+}
+
+# Waits until the main window no longer looks as PRINT (ds_window_print before the step).
+ds_wait_window_change() { # ds_wait_window_change PRINT SECONDS
+    local end=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$end" ]; do
+        [ "$(ds_window_print)" != "$1" ] && return 0
+        sleep 0.3
+    done
+    return 1
+}
+
+# Clicks Connect until the network number dialog opens (the button stays disabled while the
+# program asks the service or ends an attempt; a click on it then does nothing), then waits until
+# the dialog has the keyboard focus. Bounded: 30 s for the dialog, 5 s for the focus.
+ds_open_dialog() {
+    local windows end dialog="" w
+    windows="$(ds_program_windows)"
+    end=$((SECONDS + 30))
+    while [ -z "$dialog" ] && [ "$SECONDS" -lt "$end" ]; do
+        ds_click "$DS_CONNECT_BUTTON"
+        for _ in $(seq 1 10); do
+            [ "$(ds_program_windows)" -gt "$windows" ] && { dialog=1; break; }
+            sleep 0.2
+        done
+    done
+    [ -n "$dialog" ] || { echo "demo: the network number dialog did not open" >&2; return 1; }
+    end=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$end" ]; do
+        w="$(xdotool getwindowfocus 2>/dev/null || true)"
+        [ -n "$w" ] && [ "$w" != "$DS_WINDOW" ] && xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null \
+            | grep -qx -- "$w" && return 0
+        sleep 0.2
+    done
+    return 0
+}
+
 # The stand-in's network ID for the demo's number: controller (planet offset 178) + number's low 24 bits.
 ds_network_id() {
     local controller
@@ -88,32 +168,26 @@ demo_play() {
     echo "Starting remote-diagnostic on the private display $DISPLAY..."
     start_program
     DS_WINDOW="$(xd_window_of "$PROGRAM_PID" 20)" || { echo "demo: the program opened no window" >&2; return 1; }
-    sleep 0.5
+    # Where the program keeps its language: the Windows build in its working directory.
+    DS_SETTING_FILE="$RUN/config/remote-diagnostic/setting.ini"
+    [ "${WINDOWS:-0}" -eq 1 ] && DS_SETTING_FILE="$RUN/work/setting.ini"
     local nwid
     nwid="$(ds_network_id)"
 
     ds_wait_requests 'REQUEST GET /status' 1 15 || { echo "demo: the program did not ask the service" >&2; return 1; }
-    sleep 1
     ds_shot started
     ds_say "the program asked the service for its node address"
 
     echo "Trying a network number the controller does not know..."
-    local windows
-    windows="$(ds_program_windows)"
-    ds_click "$DS_CONNECT_BUTTON"
-    for _ in $(seq 1 25); do [ "$(ds_program_windows)" -gt "$windows" ] && break; sleep 0.2; done
-    sleep 0.4
+    ds_open_dialog || return 1
     xd_type "87654321"
     xd_key Return
-    sleep 3
+    ds_wait_colour "$DS_ERROR_RGB" 40 20 30 || { echo "demo: no line in red for the unknown number" >&2; return 1; }
     ds_shot not-found
     ds_say "the unknown network is reported in red"
 
     echo "Connecting to network $NETWORK_NUMBER..."
-    windows="$(ds_program_windows)"
-    ds_click "$DS_CONNECT_BUTTON"
-    for _ in $(seq 1 25); do [ "$(ds_program_windows)" -gt "$windows" ] && break; sleep 0.2; done
-    sleep 0.4
+    ds_open_dialog || return 1
     ds_shot network-id-dialog
     xd_type "$NETWORK_NUMBER"
     ds_shot network-number-typed
@@ -122,16 +196,18 @@ demo_play() {
     ds_say "joined network $nwid"
     # The scenario answers: one poll requesting configuration, two polls access denied, then OK.
     ds_wait_requests "REQUEST GET /network/$nwid" 2 10
-    sleep 0.5
+    sleep 0.5 # the line's drawing, for the screenshot
     ds_shot access-denied
     ds_wait_requests "REQUEST GET /network/$nwid" 4 15
     ds_say "the network is up; looking for the vehicle interface"
-    sleep 3.5
+    # The interface answers the search; the program shows it and opens the chat.
+    local print
+    ds_wait_file "$RUN/vci-standin.log" "reply to " 30 || { echo "demo: the vehicle interface was not found" >&2; return 1; }
+    sleep 0.5 # the line's drawing, for the screenshot
     ds_shot interface-found
 
     echo "Chatting..."
     ds_click "$DS_CHAT_OPTION"
-    sleep 0.5
     ds_click "$DS_MESSAGE_INPUT"
     xd_type "Hello from the workshop PC. Ready for the diagnosis?"
     ds_shot chat-typed
@@ -142,42 +218,51 @@ demo_play() {
         echo "demo: the vehicle interface did not receive the message" >&2
     fi
     printf '%s\n' "Hello, this is the vehicle 🚗 Engine off, ignition on, ready 𝄞" >"$RUN/vci.in"
-    sleep 1.5
+    ds_wait_colour "$DS_PEER_RGB" 20 50 15 || echo "demo: the vehicle interface's line is not shown" >&2
     ds_shot chat-both-ways
     # Back on the session page, the next message marks the chat page option until it is shown.
     ds_click "$DS_SESSION_OPTION"
-    sleep 0.5
+    print="$(ds_window_print)"
     printf '%s\n' "Fault memory read: 2 entries." >"$RUN/vci.in"
-    sleep 1.5
+    ds_wait_window_change "$print" 10 || echo "demo: the chat option shows no unread mark" >&2
     ds_shot unread-mark
     ds_click "$DS_CHAT_OPTION"
-    sleep 0.5
 
     echo "Switching the language to Chinese..."
+    local windows menu="" english
+    english="$(ds_window_print)"
     windows="$(ds_program_windows)"
     ds_click "$DS_MENU_BUTTON"
-    sleep 0.8
-    ds_shot_wide language-menu 120
-    local menu
+    for _ in $(seq 1 25); do [ "$(ds_program_windows)" -gt "$windows" ] && break; sleep 0.2; done
     menu="$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | while read -r w; do
         [ "$w" != "$DS_WINDOW" ] && echo "$w"; done | head -n 1)"
+    ds_shot_wide language-menu 120
     if [ -n "$menu" ]; then
         eval "$(xdotool getwindowgeometry --shell "$menu")"
         # The second item (中文) lies in the lower half of the menu.
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4)) sleep 0.2 click 1
-        sleep 1
-        # Under Wine without a window manager, the menu's end holds the UI thread for up to 2 s.
-        [ "${WINDOWS:-0}" -eq 1 ] && sleep 2
+        # The choice is saved, the menu goes (under Wine without a window manager its end holds
+        # the UI thread for up to 2 s), then the window's texts differ from the English ones.
+        ds_wait_file "$DS_SETTING_FILE" "LanguageIndex=1" 10 || echo "demo: the language was not saved" >&2
+        for _ in $(seq 1 50); do
+            xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | grep -qx -- "$menu" || break
+            sleep 0.2
+        done
+        ds_wait_window_change "$english" 10 || echo "demo: the window's texts did not change" >&2
+    else
+        echo "demo: the language menu did not open" >&2
     fi
     ds_shot chinese-chat
+    print="$(ds_window_print)"
     ds_click "$DS_SESSION_OPTION"
-    sleep 0.5
+    ds_wait_window_change "$print" 5 || true
     ds_shot chinese-session
 
     echo "Disconnecting..."
+    print="$(ds_window_print)"
     ds_click "$DS_DISCONNECT_BUTTON"
     ds_wait_requests "REQUEST DELETE /network/$nwid" 1 10 && ds_say "left network $nwid"
-    sleep 1
+    ds_wait_window_change "$print" 5 || true
     ds_shot disconnected
 
     echo "Closing the program..."
@@ -196,7 +281,9 @@ demo_play() {
         echo "Opening it once more at 200% scaling..."
         QT_SCALE_FACTOR=2 start_program
         if DS_WINDOW="$(xd_window_of "$PROGRAM_PID" 20)"; then
-            sleep 2
+            # Drawn once the service has answered: the node address line in the log.
+            ds_wait_requests 'REQUEST GET /status' 2 15
+            sleep 1
             ds_shot scaled-200-percent
         fi
         xd_stop_pid "$PROGRAM_PID"
