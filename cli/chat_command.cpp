@@ -6,7 +6,8 @@
 // Memory stays bounded whatever arrives on standard input: lines wait in a bounded queue (the
 // reader stops reading while it is full), and only a few datagrams are handed to the transport at
 // a time. A chat that cannot start (the ports are taken) ends with status 1 and says how many
-// typed lines were not sent.
+// typed lines were not sent. A --local address that is not this PC's is refused before anything
+// starts; received messages dropped under a flood are counted on standard error (status 1).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include "chat/chat_utf16.h"
 #include "cli/display_text.h"
 #include "cli/input_lines.h"
+#include "cli/network_argument.h"
 #include "cli/rdiag_commands.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
@@ -95,8 +97,22 @@ public:
         sendFailed_.store(true);
     }
 
+    // Received messages the transport dropped under a flood (the system's full receive buffer, as
+    // the program's chat window counts them) are said on standard error, in order with the
+    // messages around the gap; the command then ends with status 1.
+    void ReportDroppedMessages(size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "rdiag chat: %zu messages were dropped because they arrived faster than they can be shown\n",
+                     count);
+        dropped_.fetch_add(count);
+    }
+
     bool IsConnected() const { return connected_.load(); }
     bool SendFailed() const { return sendFailed_.load(); }
+    size_t Dropped() const { return dropped_.load(); }
 
 private:
     ChatChannel& channel_;
@@ -105,6 +121,7 @@ private:
     std::mutex outputMutex_;
     std::atomic<bool> connected_ {false};
     std::atomic<bool> sendFailed_ {false};
+    std::atomic<size_t> dropped_ {0};
 };
 
 size_t QueueSize(ChatChannel& channel)
@@ -147,6 +164,11 @@ bool IsChatLabel(const std::string& label)
 
 int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
 {
+    // Said at once, not after the transport's bind retries as if another chat held the port.
+    if (!IsOwnPcAddress(chat.local)) {
+        std::fprintf(stderr, "rdiag chat: %s\n", NotOwnAddressText(chat.local).c_str());
+        return 1;
+    }
     // An empty --label would be sent as a sender record the peer stops at: the own address stands in.
     const std::wstring wideLabel = ChatSenderLabel(chat.label, chat.local);
     ChatChannel channel;
@@ -200,7 +222,7 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
     }
     input->Finish(kReaderJoinLimit);
     transport.Stop();
-    if (window.SendFailed() && status == 0)
+    if ((window.SendFailed() || window.Dropped() > 0) && status == 0)
         status = 1;
     std::signal(SIGINT, previous);
     return status;

@@ -1,18 +1,27 @@
 // rdiag discover: one discovery call from the given own addresses; one line "LABEL<TAB>ADDRESS"
 // per interface that answered, in the order found (with -j one array of {label, address}). As in
 // the program, an interface is taken only when the address it names lies in an own subnet or
-// behind a --route.
+// behind a --route. An address that is not this PC's is named as such before anything is sent.
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/display_text.h"
+#include "cli/network_argument.h"
 #include "cli/rdiag_commands.h"
 #include "discovery/interface_discovery.h"
+#include "platform/own_addresses.h"
 
 int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const std::vector<std::string>& routes,
                        const RdiagGlobalOptions& options)
 {
+    for (const std::string& entry : ownAddresses) {
+        const std::string address = entry.substr(0, entry.rfind('/'));
+        if (!IsOwnPcAddress(address)) {
+            std::fprintf(stderr, "rdiag discover: %s\n", NotOwnAddressText(address).c_str());
+            return 1;
+        }
+    }
     std::vector<std::string> labels;
     std::vector<std::string> addresses;
     const bool found = InterfaceDiscovery(ownAddresses, labels, addresses, nullptr, routes);
@@ -24,7 +33,10 @@ int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const std::
             std::printf("%s\t%s\n", EscapeForDisplay(labels[i]).c_str(), EscapeForDisplay(addresses[i]).c_str());
     }
     if (options.json)
-        std::printf("%s\n", interfaces.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+        std::printf(
+            "%s\n",
+            EscapeJsonForDisplay(interfaces.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+                .c_str());
     if (!found)
         std::fprintf(stderr,
                      "rdiag discover: no interface answered within the discovery time (is the vehicle "

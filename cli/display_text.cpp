@@ -109,3 +109,24 @@ std::string EscapeForDisplay(std::string_view utf8, LineFeeds lineFeeds)
     }
     return out;
 }
+
+std::string EscapeJsonForDisplay(std::string_view json)
+{
+    std::string out;
+    out.reserve(json.size());
+    for (size_t i = 0; i < json.size();) {
+        char32_t code = 0;
+        const size_t length = static_cast<unsigned char>(json[i]) < 0x80 ? 0 : DecodeSequence(json, i, code);
+        if (length != 0 && IsEscapedCodePoint(code)) {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+            out += escaped;
+            i += length;
+        } else {
+            const size_t step = length == 0 ? 1 : length;
+            out.append(json.substr(i, step));
+            i += step;
+        }
+    }
+    return out;
+}

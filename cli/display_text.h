@@ -19,3 +19,8 @@ enum class LineFeeds {
 
 // The result is valid UTF-8 and holds no control character other than kept line feeds.
 std::string EscapeForDisplay(std::string_view utf8, LineFeeds lineFeeds = LineFeeds::kEscape);
+
+// A JSON document as a JSON writer gives it (valid UTF-8, controls below U+0020 already escaped)
+// with the C1 controls, the bidirectional controls and the line and paragraph separators of its
+// strings written as \uNNNN escapes too: the same document to a JSON reader, inert on a terminal.
+std::string EscapeJsonForDisplay(std::string_view json);

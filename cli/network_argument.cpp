@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/own_addresses.h"
 #include "platform/winsock.h"
 
 namespace {
@@ -33,4 +34,24 @@ bool IsAddressWithPrefix(const std::string& text)
         return false;
     in_addr address {};
     return inet_pton(AF_INET, text.substr(0, slash).c_str(), &address) == 1;
+}
+
+bool IsUnicastIPv4(const std::string& text)
+{
+    in_addr address {};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1)
+        return false;
+    const uint32_t first = ntohl(address.s_addr) >> 24;
+    return first != 0 && first < 224;
+}
+
+bool IsOwnPcAddress(const std::string& text)
+{
+    in_addr address {};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1 && IsOwnIPv4Address(address);
+}
+
+std::string NotOwnAddressText(const std::string& text)
+{
+    return text + " is not an address of this PC; give this PC's address in the network (rdiag wait prints it)";
 }

@@ -18,8 +18,11 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-const char* const kExitStatusText = "Exit status: 0 success, 1 the operation failed (the message on standard error "
-                                    "says why and what to do), 2 bad usage.";
+const char* const kExitStatusText
+    = "Exit status: 0 success, 1 the operation failed (the message on standard error "
+      "says why and what to do: the service's answer, an address that is not this "
+      "PC's, no interface answering, a chat that could not send or dropped received messages), "
+      "2 bad usage.";
 
 // A usage error in the words of the parser, with the way to the help.
 std::string UsageFailure(const CLI::App* app, const CLI::Error& error)
@@ -118,14 +121,20 @@ int main(int argc, char** argv)
     CLI::App* chat = app.add_subcommand("chat",
                                         "A terminal chat with the peer: typed lines are sent, what the peer "
                                         "sends is printed (not with -j)");
+    // A chat goes from one host to another: the wildcard, multicast and broadcast addresses are none.
+    const CLI::Validator unicastAddress(
+        [](const std::string& text) -> std::string {
+            return IsUnicastIPv4(text) ? "" : "'" + text + "' is not the IPv4 address of one host";
+        },
+        "");
     chat->add_option("--local", commands.chat.local, "This PC's IPv4 address in the network")
         ->type_name("ADDR")
         ->required()
-        ->check(CLI::ValidIPV4);
+        ->check(unicastAddress);
     chat->add_option("--peer", commands.chat.peer, "The peer's IPv4 address")
         ->type_name("ADDR")
         ->required()
-        ->check(CLI::ValidIPV4);
+        ->check(unicastAddress);
     chat->add_option("--label", commands.chat.label, "The sender label of own messages")
         ->type_name("TEXT")
         ->capture_default_str()

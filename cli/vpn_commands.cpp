@@ -36,10 +36,16 @@ int Failed(const std::string& command, int code, const ZTNetworkManager& manager
     return Failed(command, code, manager.LastFailureReason());
 }
 
-// One JSON document on its own line; invalid UTF-8 from the service is replaced, not thrown on.
+// One JSON document on its own line, with the controls a terminal would act on escaped.
+void PrintJsonText(const std::string& json)
+{
+    std::printf("%s\n", EscapeJsonForDisplay(json).c_str());
+}
+
+// The same for a document of our own; invalid UTF-8 from the service is replaced, not thrown on.
 void PrintJson(const ordered_json& document)
 {
-    std::printf("%s\n", document.dump(-1, ' ', false, ordered_json::error_handler_t::replace).c_str());
+    PrintJsonText(document.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 std::string Lower(std::string text)
@@ -84,7 +90,7 @@ std::string Addresses(const NetworkStatusDto& network)
 void PrintNetwork(const NetworkStatusDto& network, bool json)
 {
     if (json)
-        std::printf("%s\n", EncodeNetworkStatus(network).c_str());
+        PrintJsonText(EncodeNetworkStatus(network));
     else
         std::printf("%s %s %s %s\n", Text(network.id).c_str(), Text(network.status).c_str(), Addresses(network).c_str(),
                     Text(network.name).c_str());
@@ -158,7 +164,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         if (code != 200)
             return Failed(command, code, manager);
         if (options.json)
-            std::printf("%s\n", EncodeNodeStatus(node).c_str());
+            PrintJsonText(EncodeNodeStatus(node));
         else
             std::printf("address %s online %s\n", Text(node.address).c_str(),
                         node.online ? (*node.online ? "true" : "false") : "(null)");
@@ -171,7 +177,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
             return Failed(command, code, manager);
         if (command == "networks") {
             if (options.json)
-                std::printf("%s\n", EncodeNetworkList(networks).c_str());
+                PrintJsonText(EncodeNetworkList(networks));
             else
                 for (const NetworkStatusDto& network : networks)
                     PrintNetwork(network, false);

@@ -82,9 +82,9 @@ TEST(RdiagChat, PortTakenWhileInputFloodsEndsWithStatusOne)
     EXPECT_NE(out.find("the typed lines were not sent"), std::string::npos) << out;
 }
 
-// A send the system refuses (a broadcast address without SO_BROADCAST: EACCES) is said, and the
-// command does not report success. Inside a namespace of its own with only loopback (needs root),
-// so that not even a refused broadcast could reach a real network.
+// A send the system refuses (no route to the peer: ENETUNREACH) is said, and the command does not
+// report success. Inside a namespace of its own with only loopback (needs root), where no address
+// beyond loopback has a route, so that nothing could reach a real network.
 TEST(RdiagChat, AFailedSendIsReportedWithStatusOne)
 {
     const std::string unavailable = rd_test::NamespaceUnavailableReason();
@@ -93,17 +93,53 @@ TEST(RdiagChat, AFailedSendIsReportedWithStatusOne)
     rd_test::IsolatedLoopback loopback;
     ASSERT_FALSE(loopback.Name().empty());
     int status = 0;
-    const std::string out
-        = RunPipeline("echo hi | ip netns exec " + loopback.Name() + " timeout 60 " + rd_test::BinDir()
-                          + "/rdiag chat --local 127.0.0.1 --peer 255.255.255.255 2>&1",
-                      status);
+    const std::string out = RunPipeline("echo hi | ip netns exec " + loopback.Name() + " timeout 60 "
+                                            + rd_test::BinDir() + "/rdiag chat --local 127.0.0.1 --peer 192.0.2.1 2>&1",
+                                        status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("could not send to 255.255.255.255 port 12345: hi"), std::string::npos) << out;
+    EXPECT_NE(out.find("could not send to 192.0.2.1 port 12345: hi"), std::string::npos) << out;
+}
+
+// A flood faster than the terminal takes it (standard output read only after a pause): what the
+// full receive buffer dropped is said as the program's chat window says it, the shown and the
+// dropped messages add up to what the peer sent, and the command ends with status 1. Linux only:
+// Windows keeps no count of such drops (platform/receive_drops.h), so rdiag.exe cannot say it.
+TEST(RdiagChat, DropsUnderAFloodAreCountedAndSaid)
+{
+    rd_test::ChildProcess vci;
+    const std::string pc = LoopbackAddress(1), vciAddress = LoopbackAddress(2);
+    ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", vciAddress + "/8", "--flood", "100000/1"}));
+    ASSERT_TRUE(vci.WaitForLine("chat listening", 3000));
+    int status = 0;
+    const std::string out = RunPipeline("echo go | timeout 60 " + rd_test::BinDir() + "/rdiag chat --local " + pc
+                                            + " --peer " + vciAddress + " --wait 4000 2>&1 | (sleep 2; cat)",
+                                        status);
+    ASSERT_TRUE(vci.WaitForLine("flood sent", 10000));
+    long sent = 0;
+    for (const std::string& line : vci.Lines())
+        if (line.find("flood sent ") != std::string::npos)
+            sent = std::strtol(line.c_str() + line.find("flood sent ") + 11, nullptr, 10);
+    size_t shown = 0, dropped = 0;
+    for (size_t at = out.find("flood "); at != std::string::npos; at = out.find("flood ", at + 1))
+        ++shown;
+    for (size_t at = out.find("rdiag chat: "); at != std::string::npos; at = out.find("rdiag chat: ", at + 1)) {
+        char* end = nullptr;
+        const unsigned long count = std::strtoul(out.c_str() + at + 12, &end, 10);
+        if (end != nullptr && std::string(end).rfind(" messages were dropped because they arrived faster", 0) == 0)
+            dropped += count;
+    }
+    EXPECT_GT(dropped, 0u) << "nothing was dropped: the flood did not outrun the terminal";
+    EXPECT_EQ(static_cast<long>(shown + dropped), sent) << "shown " << shown << ", dropped " << dropped;
+    EXPECT_EQ(status, 0) << "the exit status of the pipeline's last program";
 }
 
 TEST(RdiagChat, RejectsBadUsage)
 {
-    for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local"}) {
+    // A chat goes from one host to another: the wildcard, multicast and broadcast addresses are
+    // refused before anything starts.
+    for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local",
+                             "--local 127.0.0.1 --peer 0.0.0.0", "--local 127.0.0.1 --peer 239.255.1.1",
+                             "--local 127.0.0.1 --peer 255.255.255.255", "--local 0.0.0.0 --peer 127.0.0.2"}) {
         int status = 0;
         RunPipeline(rd_test::BinDir() + "/rdiag chat " + args + " </dev/null 2>/dev/null", status);
         EXPECT_EQ(status, 2) << args;

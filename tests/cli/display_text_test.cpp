@@ -63,4 +63,28 @@ TEST(DisplayText, EscapesWhatCouldDriveATerminal)
         EXPECT_EQ(EscapeForDisplay(c.input, c.lineFeeds), c.shown) << c.name;
 }
 
+// -j output: a JSON writer's document, its C1 and bidirectional controls written as \u escapes.
+TEST(DisplayText, JsonKeepsItsMeaningAndLosesItsControls)
+{
+    const EscapeCase cases[] = {
+        {.name = "plain document passes", .input = R"({"a":"b","n":[1,null]})", .shown = R"({"a":"b","n":[1,null]})"},
+        {.name = "CJK passes", .input = "{\"a\":\"\xE8\xAF\x8A\"}", .shown = "{\"a\":\"\xE8\xAF\x8A\"}"},
+        {.name = "C1 CSI",
+         .input = "{\"a\":\"\xC2\x9B"
+                  "31m\"}",
+         .shown = R"({"a":"\u009b31m"})"},
+        {.name = "right-to-left override",
+         .input = "[\"\xE2\x80\xAE"
+                  "evil\"]",
+         .shown = R"(["\u202eevil"])"},
+        {.name = "line separator",
+         .input = "[\"a\xE2\x80\xA8"
+                  "b\"]",
+         .shown = R"(["a\u2028b"])"},
+        {.name = "escapes of the writer stay", .input = R"(["\u001b[2J\\"])", .shown = R"(["\u001b[2J\\"])"},
+    };
+    for (const EscapeCase& c : cases)
+        EXPECT_EQ(EscapeJsonForDisplay(c.input), c.shown) << c.name;
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // stream each answer goes to.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -143,6 +144,21 @@ TEST(RdiagArguments, HelpVersionAndUsageErrors)
          .exitStatus = 2,
          .stream = Stream::kErr,
          .has = "--wait"},
+        {.name = "chat peer is the wildcard address",
+         .args = "chat --local 127.0.0.1 --peer 0.0.0.0",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "'0.0.0.0' is not the IPv4 address of one host"},
+        {.name = "chat peer is a multicast group",
+         .args = "chat --local 127.0.0.1 --peer 239.255.1.1",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "'239.255.1.1' is not the IPv4 address of one host"},
+        {.name = "discover route form",
+         .args = "discover 127.0.0.1/8 --route 192.168.7.0",
+         .exitStatus = 2,
+         .stream = Stream::kErr,
+         .has = "'192.168.7.0' is not an IPv4 address with a /prefix"},
         {.name = "chat refuses -j",
          .args = "-j chat --local 127.0.0.1 --peer 127.0.0.2",
          .exitStatus = 2,
@@ -151,6 +167,35 @@ TEST(RdiagArguments, HelpVersionAndUsageErrors)
     };
     for (const ArgumentCase& c : cases)
         Check(c, RunRdiag(c.args));
+}
+
+// An own address that is not this PC's is named as such at once, exit 1, before anything is sent:
+// not "no interface answered", not a wait for bind retries that blames another chat. 192.0.2.9
+// is a documentation address, held by no interface.
+TEST(RdiagArguments, AnAddressThatIsNotThisPcsIsNamedAtOnce)
+{
+    const ArgumentCase cases[] = {
+        {.name = "discover from another computer's address",
+         .args = "discover 192.0.2.9/24",
+         .exitStatus = 1,
+         .stream = Stream::kErr,
+         .has = "rdiag discover: 192.0.2.9 is not an address of this PC"},
+        {.name = "discover, one of two not this PC's",
+         .args = "discover 127.0.0.1/8 192.0.2.9/24",
+         .exitStatus = 1,
+         .stream = Stream::kErr,
+         .has = "192.0.2.9 is not an address of this PC"},
+        {.name = "chat from another computer's address",
+         .args = "chat --local 192.0.2.9 --peer 127.0.0.2",
+         .exitStatus = 1,
+         .stream = Stream::kErr,
+         .has = "rdiag chat: 192.0.2.9 is not an address of this PC"},
+    };
+    for (const ArgumentCase& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        Check(c, RunRdiag(c.args));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.name << ": not at once";
+    }
 }
 
 // The stand-ins follow the same conventions; none of these rows starts one.

@@ -113,7 +113,7 @@ cat >"$WORK/hostile.json" <<JSON
   "networks": [
     {"number": "00000005", "joined": true, "assignedAddresses": ["abc", "10.147.17.5/99"]},
     {"number": "00000006", "joined": true, "assignedAddresses": ["fd00::5/88"]},
-    {"number": "00000007", "joined": true}
+    {"number": "00000007", "joined": true, "name": "\\u001b[2J\\u009b31m\\u202eevil"}
   ],
   "faults": [
     {"path": "/status", "status": 200, "body": "{}"},
@@ -139,16 +139,20 @@ for _ in $(seq 100); do
 done
 HOSTILE_LINUX_PORT="$(cat "$WORK/hostile-linux.ready")"
 HOSTILE_WIN_PORT="$(cat "$WORK/hostile-win.ready")"
+# both_said NAME PHRASE: the last two runs of same both said PHRASE (on either stream).
+both_said() {
+    if ! grep -qF -- "$2" "$WORK/linux.out" "$WORK/linux.err" \
+        || ! tr -d '\r' <"$WORK/win.err" | cat - "$WORK/win.out" | grep -qF -- "$2"; then
+        echo "FAIL $1: not both say: $2"
+        failures=$((failures + 1))
+    fi
+}
 # hostile NAME PHRASE ARGS...: as vpn against the hostile stand-ins; both runs also say PHRASE.
 hostile() {
     local name="$1" phrase="$2"; shift 2
     same "$name" "$HOST_BIN/rdiag" --home "$WORK/linux-home" --port "$HOSTILE_LINUX_PORT" "$@" \
         -- "$WINE" "$WIN_BIN/rdiag.exe" --port "$HOSTILE_WIN_PORT" "$@"
-    if ! grep -qF -- "$phrase" "$WORK/linux.out" "$WORK/linux.err" \
-        || ! tr -d '\r' <"$WORK/win.err" | cat - "$WORK/win.out" | grep -qF -- "$phrase"; then
-        echo "FAIL $name: not both say: $phrase"
-        failures=$((failures + 1))
-    fi
+    both_said "$name" "$phrase"
 }
 hostile "status answered {}" "holds no node address" status
 hostile "wait, no address among the texts" "gave this computer no address" wait 00000005
@@ -158,7 +162,23 @@ hostile "wait, the record of another network" "not the record of network 5e6f7a8
 hostile "leave answered result false" "did not leave 5e6f7a8b9c000008" leave 5e6f7a8b9c000008
 hostile "join answered by a 2-million-deep nest" "could not be read" join 5e6f7a8b9c000009
 hostile "networks, a field of the wrong type" "5e6f7a8b9c000007 (null) (null) (null)" networks
+hostile "-j escapes C1 and bidirectional controls" '"name":"\u001b[2J\u009b31m\u202eevil"' -j status-of 00000007
 hostile "leave-all, a field of the wrong type" "left 5e6f7a8b9c000007" leave-all
+
+# Addresses rdiag refuses before anything is sent: another computer's (192.0.2.9, a documentation
+# address no interface holds) at once with exit 1, a chat peer that is no single host as bad usage.
+local_rows() { # local_rows NAME PHRASE ARGS...: one command of rdiag itself, both builds
+    local name="$1" phrase="$2"; shift 2
+    same "$name" timeout 10 "$HOST_BIN/rdiag" "$@" -- timeout 10 "$WINE" "$WIN_BIN/rdiag.exe" "$@"
+    both_said "$name" "$phrase"
+}
+local_rows "discover from another computer's address" "192.0.2.9 is not an address of this PC" discover 192.0.2.9/24
+local_rows "chat from another computer's address" "192.0.2.9 is not an address of this PC" \
+    chat --local 192.0.2.9 --peer 127.0.0.2
+local_rows "chat to the wildcard address" "'0.0.0.0' is not the IPv4 address of one host" \
+    chat --local 127.0.0.1 --peer 0.0.0.0
+local_rows "chat to a multicast group" "'239.255.1.1' is not the IPv4 address of one host" \
+    chat --local 127.0.0.1 --peer 239.255.1.1
 
 # Discovery and chat on loopback addresses, against one vci-standin. On Windows the socket bound to
 # the own address hears the reply group too; under Wine (Linux underneath) it does not, so the
