@@ -17,6 +17,7 @@
 #include "ui/main_frame_factory.h"
 #include "ui/message_box_dlg.h"
 #include "ui/program_title.h"
+#include "ui/ui_messages.h"
 
 namespace {
 constexpr DWORD kMessageBoxStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
@@ -56,6 +57,11 @@ void DestroyRemainingWindows()
 {
     std::vector<HWND> windows;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    // First every window hears that the program ends, so that the threads' way out starts before
+    // any window is taken down.
+    for (HWND hwnd : windows)
+        if (IsWindow(hwnd))
+            SendMessage(hwnd, WM_PROGRAM_ENDING, 0, 0);
     for (HWND hwnd : windows)
         if (IsWindow(hwnd))
             DestroyWindow(hwnd);

@@ -67,15 +67,14 @@ RUN="$(mktemp -d /tmp/rd-windows-session.XXXXXX)"
 FAILS=0
 XVFB_PID=""
 WS_PID=""
+OWN_PID=""
 finish() {
     local status=$?
     set +e
     [ -n "$WS_PID" ] && xd_stop_pid "$WS_PID"
     ws_stop_wine
-    if [ -n "${HOLD_PID:-}" ]; then
-        eval "exec ${HOLD[1]}>&-" 2>/dev/null
-        wait "$HOLD_PID" 2>/dev/null
-    fi
+    [ -n "$OWN_PID" ] && xd_stop_pid "$OWN_PID"
+    stop_network
     [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
     cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
     cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt" 2>/dev/null
@@ -298,6 +297,44 @@ connect_and_wait_up() {
     wait_log "$(message 17)" 40
 }
 
+# Connected, searching, and the own datagrams under way for three of their intervals.
+connect_amid_own_traffic() {
+    connect_and_wait_up || return 1
+    wait_log "$(message 52)" 10 || return 1
+    "$SCRIPT_DIR/netns-session.sh" pc "$RUN" python3 "$SCRIPT_DIR/own_traffic.py" 10.147.17.5 10.147.17.5 6154 1.5 60 \
+        >"$RUN/own-traffic.out" 2>&1 &
+    OWN_PID=$!
+    wait_file "$RUN/own-traffic.out" sending 10 || return 1
+    sleep 4.5
+    ! log_text | grep -qF -- "$(message 35)"
+}
+# The program ended within SECONDS of START (date +%s.%N), every network left (unless
+# --not-left: the service could not be reached); prints the figure.
+ended_within() { # ended_within SECONDS START [--not-left]
+    local limit="$1" start="$2" took
+    while kill -0 "$WS_PID" 2>/dev/null; do
+        took="$(echo "$(date +%s.%N) - $start" | bc)"
+        if [ "$(echo "$took > $limit" | bc)" -eq 1 ]; then
+            echo "      the program did not end within $limit s"
+            return 1
+        fi
+        sleep 0.05
+    done
+    took="$(echo "$(date +%s.%N) - $start" | bc)"
+    printf '      ended after %.2f s\n' "$took"
+    if [ "${3:-}" = --not-left ]; then
+        wait "$WS_PID" 2>/dev/null || true
+        WS_PID=""
+        return 0
+    fi
+    ended_and_left 1
+}
+stop_own_traffic() {
+    # In a list: its wait for the stopped sender returns the signal's status, which set -e would take.
+    if [ -n "$OWN_PID" ]; then xd_stop_pid "$OWN_PID" || true; fi
+    OWN_PID=""
+}
+
 # --- Set-up ----------------------------------------------------------------------------------
 # The server's socket in a folder of this run, which the PC side gets as its /tmp/.X11-unix (see
 # xd_start_xvfb): no X server of another network namespace can take it over.
@@ -310,16 +347,27 @@ cat >"$RUN/scenario.json" <<EOF
                 "status": "OK", "assignedAddresses": ["10.147.17.5/24"]}]
 }
 EOF
-coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$HOST_BIN" --scenario "$RUN/scenario.json" \
-    --x11-dir "$RUN/x11" --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
-    --vci-arg --peer --vci-arg 10.147.17.5 2>&1; }
-HOLD_PID=$!
-ready=""
-read -r -t 30 ready <&"${HOLD[0]}" || true
-case "$ready" in
-    ready*) ;;
-    *) echo "windows-e2e: the private network did not come up: $ready" >&2; exit 1 ;;
-esac
+# The private network with both stand-ins; more arguments for vci-standin follow as --vci-arg pairs.
+start_network() { # start_network [--vci-arg ARG]...
+    coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$HOST_BIN" --scenario "$RUN/scenario.json" \
+        --x11-dir "$RUN/x11" --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
+        --vci-arg --peer --vci-arg 10.147.17.5 "$@" 2>&1; }
+    HOLD_PID=$!
+    local ready=""
+    read -r -t 30 ready <&"${HOLD[0]}" || true
+    case "$ready" in
+        ready*) ;;
+        *) echo "windows-e2e: the private network did not come up: $ready" >&2; return 1 ;;
+    esac
+}
+# Closing its input ends the session script, which stops the stand-ins and deletes the namespaces.
+stop_network() {
+    [ -n "${HOLD_PID:-}" ] || return 0
+    eval "exec ${HOLD[1]}>&-" 2>/dev/null
+    wait "$HOLD_PID" 2>/dev/null || true
+    HOLD_PID=""
+}
+start_network || exit 1
 ws_make_prefix || { echo "windows-e2e: the Wine prefix could not be made" >&2; exit 1; }
 NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
 echo "windows-e2e: network $NETWORK_NUMBER is $NETWORK_ID; program $EXE"
@@ -415,6 +463,55 @@ check "connected" connect_and_wait_up
 check "Wine ends the session" "$SCRIPT_DIR/netns-session.sh" pc "$RUN" env WINEPREFIX="$WINEPREFIX" \
     WINEDEBUG=-all timeout 60 "$WS_WINE_DIR/wine64" wineboot --end-session
 check "the program ends, every network left" ended_and_left 30
+
+# --- 5. Closing while the PC sends to itself and no interface answers --------------------------
+# One datagram every 1.5 s from the PC's address to its own port 6154, while vci-standin answers
+# only to the request's source port, where the program never listens: every discovery pass meets
+# own traffic and nothing else. The close button, taskkill (WM_CLOSE) and the session's end each
+# end the program within 3 s of the request, every network left.
+echo "5. closing while the PC's own traffic arrives and no interface answers"
+ws_stop_wine
+stop_network
+start_network --vci-arg --fault --vci-arg reply-to-source-port || exit 1
+NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
+
+check "the main window opens" start_program
+check "connected, searching while own datagrams arrive" connect_amid_own_traffic
+start="$(date +%s.%N)"
+click "$CLOSE_BUTTON"
+check "the close button ends the program within 3 s, every network left" ended_within 3 "$start"
+stop_own_traffic
+
+check "the main window opens" start_program
+check "connected, searching while own datagrams arrive" connect_amid_own_traffic
+start="$(date +%s.%N)"
+"$SCRIPT_DIR/netns-session.sh" pc "$RUN" env WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all timeout 30 \
+    "$WS_WINE_DIR/wine64" taskkill /im remote-diagnostic.exe >/dev/null 2>&1 &
+check "taskkill ends the program within 3 s, every network left" ended_within 3 "$start"
+wait $! 2>/dev/null || true
+stop_own_traffic
+
+check "the main window opens" start_program
+check "connected, searching while own datagrams arrive" connect_amid_own_traffic
+start="$(date +%s.%N)"
+"$SCRIPT_DIR/netns-session.sh" pc "$RUN" env WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all timeout 60 \
+    "$WS_WINE_DIR/wine64" wineboot --end-session >/dev/null 2>&1 &
+check "the end of the session ends the program within 3 s, every network left" ended_within 3 "$start"
+wait $! 2>/dev/null || true
+stop_own_traffic
+
+# --- 6. Closing while the service is frozen ----------------------------------------------------
+# SIGSTOP: the service's port still accepts connections, nothing is answered. The close button
+# ends the program within about 3 s (3.5 s allowed) all the same; nothing can be left then.
+echo "6. closing while the service is frozen"
+ZT_PID="$(sed -n 's/^ZT_PID=//p' "$RUN/session.env")"
+check "the main window opens" start_program
+check "connected" connect_and_wait_up
+kill -STOP "$ZT_PID"
+start="$(date +%s.%N)"
+click "$CLOSE_BUTTON"
+check "the close button ends the program within 3.5 s" ended_within 3.5 "$start" --not-left
+kill -CONT "$ZT_PID"
 
 if [ "$FAILS" -ne 0 ]; then
     echo "windows-e2e: $FAILS checks failed"

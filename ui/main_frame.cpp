@@ -160,6 +160,12 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         OnLanguageChanged();
         return 0;
     }
+    // Every request that ends the program first tells the pages, before the window goes (hiding it
+    // may take a while: Wine without a window manager waits 2 s for its withdrawal).
+    if (uMsg == WM_PROGRAM_ENDING || uMsg == WM_CLOSE || (uMsg == WM_ENDSESSION && wParam != 0))
+        TellPagesTheProgramEnds();
+    if (uMsg == WM_PROGRAM_ENDING)
+        return 0;
     // The program is its main window: however that window goes (a close request from outside,
     // such as Windows' taskkill, included), the message loop ends and the shutdown runs.
     if (uMsg == WM_DESTROY)
@@ -177,6 +183,13 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
 
     return chrome_.PassOn(uMsg, wParam, lParam);
+}
+
+void CMainFrame::TellPagesTheProgramEnds()
+{
+    for (HWND page : pageHandles_)
+        if (page != nullptr && ::IsWindow(page))
+            ::SendMessage(page, WM_PROGRAM_ENDING, 0, 0);
 }
 
 void CMainFrame::OnFinalMessage(HWND)
@@ -200,6 +213,7 @@ void CMainFrame::OnClick(TNotifyUI& msg)
     if (msg.pSender == paintManager_.FindControl(L"closebtn")) {
         // The close request is handled before the quit message ends the loop: the frame and its
         // pages are destroyed first, each page stopping its thread.
+        TellPagesTheProgramEnds();
         Close(1);
         PostQuitMessage(0);
         return;

@@ -57,6 +57,8 @@ private:
     // The chat page option's text, with the unread mark while chatUnread_.
     void ShowChatOption();
     void OnChatUnread();
+    // Sends WM_PROGRAM_ENDING to the pages, so that they start stopping their threads.
+    void TellPagesTheProgramEnds();
 
     CPaintManagerUI paintManager_;
     CWindowWnd* pages_[kPageCount] = {};

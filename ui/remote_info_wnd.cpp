@@ -51,6 +51,10 @@ LRESULT CRemoteInfoWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (chrome_.HandleMessage(uMsg, wParam, lParam, lRes))
         return lRes;
     switch (uMsg) {
+    case WM_PROGRAM_ENDING:
+        // The worker starts its way out now; WM_DESTROY waits for it.
+        SetEvent(quitEvent);
+        return 0;
     case WM_DESTROY:
         StopWorker();
         break;

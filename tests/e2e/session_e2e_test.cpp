@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,8 +104,15 @@ std::string NetworkIdOf(const std::string& controllerHex, const std::string& num
 class SessionEndToEnd : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite("session", {}); }
+
+    // The private X server, network and stand-ins of one suite; name makes its run folder its own.
+    // vciArgs: more arguments for vci-standin (each after a --vci-arg).
+    static void StartSuite(const std::string& name, const std::vector<std::string>& vciArgs)
     {
+        skipReason_.clear();
+        setupError_.clear();
+        networkId_.clear();
         if (geteuid() != 0) {
             skipReason_ = "needs root: network and mount namespaces, and the service's token that only root may read";
             return;
@@ -119,7 +127,7 @@ protected:
         }
         binDir_ = Env("RD_BIN_DIR", "bin");
         sourceDir_ = Env("RD_SOURCE_DIR", ".");
-        runDir_ = fs::temp_directory_path() / ("rd-e2e-" + std::to_string(getpid()));
+        runDir_ = fs::temp_directory_path() / ("rd-e2e-" + name + "-" + std::to_string(getpid()));
         fs::remove_all(runDir_);
         fs::create_directories(runDir_);
         std::ofstream(runDir_ / "scenario.json") << kScenario;
@@ -135,19 +143,21 @@ protected:
             return;
         }
         session_ = new rd_test::ChildProcess();
-        if (!session_->Start({"/bin/bash",  sourceDir_ + "/scripts/netns-session.sh",
-                              "hold",       runDir_.string(),
-                              "--bin",      binDir_,
-                              "--scenario", (runDir_ / "scenario.json").string(),
-                              "--parent",   std::to_string(getpid()),
-                              "--x11-dir",  desktop_->SocketDir(),
-                              "--vci-arg",  "--label",
-                              "--vci-arg",  "VAS6154 e2e",
-                              "--vci-arg",  "--chat-label",
-                              "--vci-arg",  "vci",
-                              "--vci-arg",  "--peer",
-                              "--vci-arg",  "10.147.17.5"},
-                             {}, &error)) {
+        std::vector<std::string> hold = {"/bin/bash",  sourceDir_ + "/scripts/netns-session.sh",
+                                         "hold",       runDir_.string(),
+                                         "--bin",      binDir_,
+                                         "--scenario", (runDir_ / "scenario.json").string(),
+                                         "--parent",   std::to_string(getpid()),
+                                         "--x11-dir",  desktop_->SocketDir(),
+                                         "--vci-arg",  "--label",
+                                         "--vci-arg",  "VAS6154 e2e",
+                                         "--vci-arg",  "--chat-label",
+                                         "--vci-arg",  "vci",
+                                         "--vci-arg",  "--peer",
+                                         "--vci-arg",  "10.147.17.5"};
+        for (const std::string& arg : vciArgs)
+            hold.insert(hold.end(), {"--vci-arg", arg});
+        if (!session_->Start(hold, {}, &error)) {
             setupError_ = "netns-session: " + error;
             return;
         }
@@ -252,6 +262,14 @@ protected:
 
     std::string Message(int number) { return messages_[number]; }
 
+    // The service stand-in's PID, from the session script's record; 0 when it cannot be read.
+    static pid_t ServicePid()
+    {
+        std::smatch found;
+        const std::string env = ReadFile(runDir_ / "session.env");
+        return std::regex_search(env, found, std::regex("ZT_PID=([0-9]+)")) ? std::stoi(found[1]) : 0;
+    }
+
     std::vector<std::string> RecordsSinceStart()
     {
         auto lines = Lines(ReadFile(runDir_ / "zt-standin.log"));
@@ -288,7 +306,8 @@ protected:
     void ExpectEndedAndLeftEveryNetwork(int timeoutMs)
     {
         int status = 0;
-        ASSERT_TRUE(program_.WaitForExit(timeoutMs, &status)) << "the program did not end";
+        ASSERT_TRUE(program_.WaitForExit(timeoutMs, &status))
+            << "the program did not end within " << timeoutMs << " ms";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         int joins = CountRecords("REQUEST POST /network/" + networkId_);
         int leaves = CountRecords("REQUEST DELETE /network/" + networkId_);
@@ -447,6 +466,26 @@ TEST_F(SessionEndToEnd, SigtermLeavesEveryNetwork)
     ExpectEndedAndLeftEveryNetwork(20000);
 }
 
+// The service freezes while connected (SIGSTOP: connections are accepted, nothing is answered):
+// the close button still ends the program within about 3 s, the leave giving up with the service.
+TEST_F(SessionEndToEnd, ClosingWhileTheServiceIsFrozenEndsWithinItsBound)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitUntilUp());
+    const pid_t service = ServicePid();
+    ASSERT_GT(service, 0) << "no service PID in session.env";
+    ASSERT_EQ(kill(service, SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    int status = 0;
+    const bool ended = program_.WaitForExit(3500, &status);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    kill(service, SIGCONT);
+    ASSERT_TRUE(ended) << "the program did not end within 3.5 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::printf("closing by the close button with the service frozen: %.2f s\n", took.count());
+}
+
 // Without the right to read the service's token (here: not root), the service refuses the
 // program, and the session log says what to do.
 TEST_F(SessionEndToEnd, WithoutTheRightToReadTheTokenTheLogSaysSo)
@@ -482,6 +521,66 @@ TEST_F(SessionEndToEnd, WithoutTheRightToReadTheTokenTheLogSaysSo)
     int status = 0;
     ASSERT_TRUE(program_.WaitForExit(20000, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// The PC sends to itself on the discovery port (one datagram every 1.5 s from its address in the
+// network to its own port 6154) while no interface answers: vci-standin answers to the request's
+// source port, where the program never listens. Closing, by the close button or by SIGTERM, still
+// ends the program within 3 s, every network left. Before, the own datagrams restarted each
+// discovery pass's wait and the window waited for the worker without a limit: closing took about
+// 22 s and SIGTERM more than 10 s.
+class OwnTrafficEndToEnd : public SessionEndToEnd
+{
+protected:
+    static void SetUpTestSuite() { StartSuite("own-traffic", {"--fault", "reply-to-source-port"}); }
+
+    void TearDown() override
+    {
+        ownTraffic_.Stop();
+        SessionEndToEnd::TearDown();
+    }
+
+    // Connected, searching, and the own datagrams under way for several of their intervals.
+    void ConnectWhileOwnTrafficArrives()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_NO_FATAL_FAILURE(ConnectAndWaitUntilUp());
+        ASSERT_TRUE(LogContains(Message(52), 10000)) << SessionLogText();
+        ASSERT_TRUE(ownTraffic_.Start({"/bin/bash", sourceDir_ + "/scripts/netns-session.sh", "pc", runDir_.string(),
+                                       "python3", sourceDir_ + "/scripts/own_traffic.py", "10.147.17.5", "10.147.17.5",
+                                       "6154", "1.5", "60"}));
+        ASSERT_TRUE(ownTraffic_.WaitForLine("sending", 10000)) << "the own traffic did not start";
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        EXPECT_EQ(SessionLogText().find(Message(35)), std::string::npos) << "an interface answered";
+    }
+
+    // Ends within 3 s of the way out (taken at start); the figure goes to the log for the README.
+    void ExpectClosedWithinThreeSeconds(const char* way, std::chrono::steady_clock::time_point start)
+    {
+        const auto sinceStart = std::chrono::steady_clock::now() - start;
+        ExpectEndedAndLeftEveryNetwork(
+            3000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()));
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("closing by %s with own traffic: %.2f s\n", way, took.count());
+    }
+
+    rd_test::ChildProcess ownTraffic_;
+};
+
+TEST_F(OwnTrafficEndToEnd, CloseButtonEndsTheProgramWithinThreeSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectWhileOwnTrafficArrives());
+    const auto start = std::chrono::steady_clock::now();
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    ExpectClosedWithinThreeSeconds("the close button", start);
+}
+
+TEST_F(OwnTrafficEndToEnd, SigtermEndsTheProgramWithinThreeSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectWhileOwnTrafficArrives());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program_.Signal(SIGTERM));
+    ExpectClosedWithinThreeSeconds("SIGTERM", start);
 }
 
 } // namespace

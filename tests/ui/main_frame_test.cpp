@@ -32,6 +32,7 @@
 #include "ui/chat_box_wnd.h"
 #include "ui/main_frame.h"
 #include "ui/remote_info_wnd.h"
+#include "ui/ui_messages.h"
 
 namespace {
 
@@ -254,6 +255,27 @@ TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
         if (r.method == "DELETE" && r.target.rfind("/network/", 0) == 0)
             left = true;
     EXPECT_TRUE(left) << "the session worker did not leave the network before its window was gone";
+}
+
+// The program's end is announced before any window goes: the session page sets its quit event at
+// once and its worker leaves the network while the windows still stand, so that a slow teardown of
+// the windows (Wine without a window manager waits 2 s for each top-level window's withdrawal)
+// and a slow service add up no more.
+TEST_F(MainFrameTest, TheProgramsEndStartsTheWorkersWayOutBeforeAnyWindowGoes)
+{
+    SendMessage(hwnd_, WM_PROGRAM_ENDING, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(session_->quitEvent, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& r : standin_.Requests())
+                if (r.method == "DELETE" && r.target.rfind("/network/", 0) == 0)
+                    return true;
+            return false;
+        },
+        std::chrono::milliseconds(5000)))
+        << "the worker did not leave while the windows stood";
+    EXPECT_TRUE(IsWindow(hwnd_));
+    EXPECT_TRUE(IsWindow(sessionHwnd_));
 }
 
 TEST_F(MainFrameTest, ChoosingTheActiveLanguageWritesNothingAndReloadsTheTable)
