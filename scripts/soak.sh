@@ -9,7 +9,8 @@
 #              prefix of its own copied from one booted for the run; the harness and stand-ins are
 #              the Windows build's Linux helpers (build-windows/host/bin), built first
 #   --jobs J   sessions at a time (default: 1 for N <= 3, else nproc / 2, at most 8)
-#   --seed S   first seed (default: from the clock); job j plays seeds S + j * 1000000 onwards
+#   --seed S   first seed (default: RD_SOAK_SEED, else from the clock); job j plays seeds
+#              S + j * 1000000 onwards
 #   --bin DIR  where remote-diagnostic, zt-standin, vci-standin and rd-soak are (default build/bin,
 #              built first); e.g. build-asan/bin for a soak of the sanitizer build
 #   --windows-bin DIR  with --windows: where remote-diagnostic.exe is (default build-windows/bin)
@@ -26,7 +27,7 @@ cd "$ROOT"
 
 sessions=3
 jobs=""
-seed="$(( $(date +%s) % 1000000000 ))"
+seed="${RD_SOAK_SEED:-$(( $(date +%s) % 1000000000 ))}"
 bin=""
 record=0
 windows=0
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
         --bin) bin="$(cd "$2" && pwd)"; shift 2 ;;
         --record) record=1; shift ;;
         [0-9]*) sessions="$1"; shift ;;
-        *) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+        *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 2 ;;
     esac
 done
 if [ "$(id -u)" -ne 0 ]; then
