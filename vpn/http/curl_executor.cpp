@@ -180,41 +180,50 @@ HttpResponse CurlExecutor::Execute(const HttpRequest& request)
     char error[CURL_ERROR_SIZE] = {};
     const std::string url = "http://" + Address() + request.path;
     const long deadline = static_cast<long>(std::max<long long>(request.deadline.count(), 1));
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L); // a 3xx is an answer like any other
+    // Every option must hold (a libcurl older than 7.85 lacks the protocol lists): a call without
+    // its bounds is not made.
+    bool set = true;
+    set = set && curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK; // a 3xx is an answer like any other
     // The service is on this machine: no proxy, whatever the environment says.
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, deadline);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, deadline);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyCap_));
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+    set = set && curl_easy_setopt(handle, CURLOPT_PROXY, "") == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_NOPROXY, "*") == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, deadline) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, deadline) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyCap_)) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
+    set = set && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state) == CURLE_OK;
     switch (request.method) {
     case HttpMethod::kGet:
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        set = set && curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         break;
     case HttpMethod::kPost:
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        set = set && curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK;
         break;
     case HttpMethod::kDelete:
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+        set = set && curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
         break;
     }
     if (request.method == HttpMethod::kPost || !request.body.empty()) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        set = set && curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
+        set = set
+            && curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()))
+                == CURLE_OK;
     }
 
+    if (!set)
+        return Failure(HttpFailure::kOther,
+                       "HTTP layer: libcurl " + std::string(curl_version_info(CURLVERSION_NOW)->version)
+                           + " lacks an option the call needs");
     const CURLcode code = Perform(handle, request, state);
     if (state.cancelled)
         return Failure(HttpFailure::kCancelled, "given up while it ran");
