@@ -37,9 +37,10 @@ log in English or Chinese. The rdiag command does the same from a terminal, for 
 scripts.")
 # The libraries the executables link are found by dpkg-shlibdeps; Qt's SVG plugin (the window
 # icon) is loaded at run time, so it is named here; the Chinese interface needs a CJK font, and
-# the program drives a ZeroTier One service installed beside it.
+# the program drives a ZeroTier One service installed beside it. The HTTP client needs libcurl's
+# protocol lists (7.85), newer than the symbols that dpkg-shlibdeps sees ask for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4 (>= 7.85.0), fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zerotier-one")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://remote-diagnostic.invalid/")
 set(CPACK_STRIP_FILES ON)

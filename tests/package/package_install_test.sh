@@ -66,6 +66,14 @@ field Depends | grep -q 'fonts-wqy-microhei' || fail "Depends has no CJK font: $
 field Depends | grep -q 'libqt6svg6' || fail "Depends has no SVG plugin for the window icon: $(field Depends)"
 field Depends | grep -q 'libqt6widgets6' || fail "Depends was not computed from the libraries: $(field Depends)"
 field Recommends | grep -q 'zerotier-one' || fail "Recommends: $(field Recommends)"
+# The HTTP client is libcurl; cpp-httplib serves only the stand-ins, which are not packaged.
+field Depends | grep -q 'libcurl4 (>= 7.85.0)' || fail "Depends has no libcurl with protocol lists: $(field Depends)"
+if field Depends | grep -q 'httplib'; then fail "Depends names cpp-httplib: $(field Depends)"; fi
+for program in remote-diagnostic rdiag; do
+    needed="$(readelf -d "$BUILD/bin/$program" | grep NEEDED)"
+    grep -q 'libcurl\.so' <<<"$needed" || fail "$program does not link libcurl"
+    if grep -q 'httplib' <<<"$needed"; then fail "$program links cpp-httplib"; fi
+done
 contents="$(dpkg-deb -c "$DEB" | awk '{print $6}')"
 for path in ./usr/bin/remote-diagnostic ./usr/bin/rdiag ./usr/share/remote-diagnostic/skin.xml \
     ./usr/share/remote-diagnostic/messages.xml ./usr/share/remote-diagnostic/remote-diagnostic.svg \
