@@ -104,11 +104,12 @@ bool LookAlike(const InkImage& a, const InkImage& b)
     return same * 10 >= w * h * 9;
 }
 
-ProbeVerdict JudgeProbe(const InkImage& before, const InkImage& withProbe, const InkImage& withBoxes)
+ProbeVerdict JudgeProbe(const InkImage& blank, const InkImage& before, const InkImage& withProbe,
+                        const InkImage& withBoxes)
 {
     ProbeVerdict verdict;
     const std::optional<Columns> probe = DifferingColumns(before, withProbe);
-    const std::optional<Columns> beforeInk = InkColumns(before);
+    const std::optional<Columns> beforeInk = DifferingColumns(blank, before);
     if (!probe)
         return verdict;
     const InkImage glyph = Cut(withProbe, *probe);

@@ -41,8 +41,9 @@ InkImage Cut(const InkImage& image, Columns columns);
 // Whether two cut glyph drawings have the same shape (within a pixel in size, most pixels alike).
 bool LookAlike(const InkImage& a, const InkImage& b);
 
-// What a drawing of `before` followed by a probe shows about the probe, against the drawing of
-// `before` alone and of `before` followed by as many missing-glyph boxes.
+// What a drawing of `before` followed by a probe shows about the probe, against the drawings of
+// a blank line (a space: what the control draws besides text, such as scroll bars), of `before`
+// alone and of `before` followed by as many missing-glyph boxes.
 struct ProbeVerdict
 {
     bool drewInk = false; // the probe changed the drawing
@@ -50,6 +51,7 @@ struct ProbeVerdict
     bool differsFromBox = false; // its ink is not the missing-glyph boxes' ink
     std::string Describe() const;
 };
-ProbeVerdict JudgeProbe(const InkImage& before, const InkImage& withProbe, const InkImage& withBoxes);
+ProbeVerdict JudgeProbe(const InkImage& blank, const InkImage& before, const InkImage& withProbe,
+                        const InkImage& withBoxes);
 
 } // namespace glyph_ink

@@ -78,14 +78,15 @@ const wchar_t* const kMissing = L"\U0010FFFD";
 TEST_P(GlyphDrawingTest, DrawsInkOfItsOwnRightOfTheGlyphBefore)
 {
     const GlyphCase& c = GetParam();
+    const InkImage blank = ChatListShowing(L" ");
     const InkImage before = ChatListShowing(kBefore);
     const InkImage withProbe = ChatListShowing(kBefore + c.probe);
     std::wstring boxes = kBefore;
     for (int i = 0; i < c.codePoints; ++i)
         boxes += kMissing;
     const InkImage withBoxes = ChatListShowing(boxes);
-    ASSERT_TRUE(glyph_ink::InkColumns(before).has_value()) << "the chat list shows nothing";
-    const glyph_ink::ProbeVerdict verdict = glyph_ink::JudgeProbe(before, withProbe, withBoxes);
+    ASSERT_TRUE(glyph_ink::DifferingColumns(blank, before).has_value()) << "the chat list shows nothing";
+    const glyph_ink::ProbeVerdict verdict = glyph_ink::JudgeProbe(blank, before, withProbe, withBoxes);
     EXPECT_TRUE(verdict.drewInk && verdict.rightOfBefore && verdict.differsFromBox) << verdict.Describe();
 }
 

@@ -157,7 +157,10 @@ void PrintTo(const GlyphCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Where the text is drawn: the chat list (the Msftedit rich edit) or a label (GDI).
+// Where the text is drawn: the chat list (the Msftedit rich edit) or a label (GDI). The chat
+// input, a native edit, has one font and its own drawing: on Windows it falls back to a face with
+// the glyph itself (Uniscribe's font fallback); Wine's draws a box for every character outside
+// the BMP and the check mark over the glyph before it, so it is not in the table.
 enum class Where {
     kChatList,
     kLabel,
@@ -184,18 +187,19 @@ const wchar_t* const kMissing = L"\U0010FFFD";
 TEST_P(Win32GlyphDrawingTest, DrawsInkOfItsOwnRightOfTheGlyphBefore)
 {
     const GlyphCase& c = std::get<1>(GetParam());
-    if (std::get<0>(GetParam()) == Where::kChatList)
+    if (std::get<0>(GetParam()) != Where::kLabel)
         ASSERT_NE(Open(L"chatbox.xml", 797, 565), nullptr) << window_->buildError;
     else
         ASSERT_NE(OpenLabel(), nullptr) << window_->buildError;
+    const InkImage blank = Showing(L" ");
     const InkImage before = Showing(kBefore);
     const InkImage withProbe = Showing(kBefore + c.probe);
     std::wstring boxes = kBefore;
     for (int i = 0; i < c.codePoints; ++i)
         boxes += kMissing;
     const InkImage withBoxes = Showing(boxes);
-    ASSERT_TRUE(glyph_ink::InkColumns(before).has_value()) << "nothing shows on this display";
-    const glyph_ink::ProbeVerdict verdict = glyph_ink::JudgeProbe(before, withProbe, withBoxes);
+    ASSERT_TRUE(glyph_ink::DifferingColumns(blank, before).has_value()) << "nothing shows on this display";
+    const glyph_ink::ProbeVerdict verdict = glyph_ink::JudgeProbe(blank, before, withProbe, withBoxes);
     EXPECT_TRUE(verdict.drewInk && verdict.rightOfBefore && verdict.differsFromBox) << verdict.Describe();
 }
 
