@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The tree's GoogleTest main (skip_reporting_main.cpp) as ctest meets it, through a probe program
 # whose cases pass, skip or fail as told: a row per mix, with the exit status, whether the line that
-# makes ctest count the program as skipped is there, and the reasons printed.
-#   skip_reporting_test.sh PROBE [EMULATOR...]
+# makes ctest count the program as skipped is there, and the reasons printed. Then that no test
+# program of the tree links GoogleTest's own main instead (its skips would read as passes).
+#   skip_reporting_test.sh SOURCE_DIR [EMULATOR...] PROBE
 set -uo pipefail
+source_dir="$1"
+shift
 probe=("$@")
 failures=0
 marker="rd-skip: every case skipped"
@@ -35,5 +38,15 @@ row "every case skipped: counted as skipped, each reason said" sss 0 yes "rd-ski
 row "skips beside a pass: a pass, the skip's reason said" psp 0 no "rd-skip: Cases/ProbeCase.DoesWhatItsLetterSays/1: probe reason 1"
 row "skips beside a failure: the failure is not hidden" ssf 1 no "probe failure 2"
 row "every case passes: nothing said of skips" ppp 0 no -
+
+own_main="$(grep -rln --include=CMakeLists.txt --include='*.cmake' -e 'GTest::gtest_main' -e 'GTest::gmock_main' \
+    "$source_dir" --exclude-dir='build*' | grep -v '/cmake/WindowsBuild.cmake$' || true)"
+if [ -n "$own_main" ]; then
+    echo "FAIL: these link GoogleTest's own main, not rd_gtest_main (with SKIP_REGULAR_EXPRESSION):"
+    printf '%s\n' "$own_main" | sed 's/^/    /'
+    failures=$((failures + 1))
+else
+    echo "ok: every test program links rd_gtest_main"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures row(s) failed"; exit 1; }
