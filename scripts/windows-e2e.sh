@@ -146,6 +146,9 @@ copy_text_of() {
     click "$1"
 }
 log_text() { copy_text_of "$INFO_BOX"; }
+# The clipboard as x-window-tool prints it holds no NUL byte (Wine hands over the Windows text's
+# terminator with it).
+clipboard_has_no_nul() { [ "$("$TOOL_DIR/x-window-tool" clipboard 2>/dev/null | tr -cd '\000' | wc -c)" -eq 0 ]; }
 
 # Types TEXT into the chat's message input and reads the field back before the caller presses
 # Enter. Under load, xdotool's typing of a character that is not on the keyboard map (it remaps a
@@ -389,6 +392,7 @@ check "access denied (message 16)" wait_log "$(message 16)" 30
 check "connected (message 17)" wait_log "$(message 17)" 30
 check "the interface is found (message 35)" wait_log "$(message 35) VAS6154 e2e" 30
 LOG="$(log_text)"
+check "  the copied log ends without a NUL byte" clipboard_has_no_nul
 check "  access denied is logged once" test "$(grep -cF -- "$(message 16)" <<<"$LOG")" -eq 1
 check "  the log is in the information colour" page_has_colour "$INFO_RGB" 20 50
 check "one join" test "$(records_since_start | grep -cE "^REQUEST POST /network/$NETWORK_ID")" -eq 1

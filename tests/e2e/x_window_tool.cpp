@@ -60,7 +60,11 @@ int PrintClipboard(Display* display)
                 != Success)
                 return 1;
             if (data != nullptr) {
-                std::fwrite(data, 1, count * static_cast<unsigned long>(format / 8), stdout);
+                // Wine hands over a Windows text with its terminating NUL; the text ends there, as
+                // a paste of it would.
+                const size_t bytes = count * static_cast<unsigned long>(format / 8);
+                const auto* end = static_cast<const unsigned char*>(std::memchr(data, 0, bytes));
+                std::fwrite(data, 1, end != nullptr ? static_cast<size_t>(end - data) : bytes, stdout);
                 XFree(data);
             }
             return 0;
