@@ -63,12 +63,19 @@ for program in "${programs[@]}"; do
     fi
 done
 
-# The whole program under Xvfb in the namespaces: start, memory, CPU, the flood.
+# The whole program under Xvfb in the namespaces: start, memory, CPU, the flood; the flood again with
+# the Windows build under Wine when it has been built, in the same run and by the same method.
 measure="$build/bin/rd-measure"
 if [ -x "$measure" ] && { [ -z "$only" ] || [[ "rd-measure" == *"$only"* ]]; }; then
     echo "== rd-measure (whole program; ${idle_seconds} s idle)"
-    if ! timeout 1800 "$measure" --bin "$build/bin" --source "$ROOT" --repetitions "$repetitions" \
-        --idle-seconds "$idle_seconds" --out "$results/program.json" >"$results/rd-measure.log" 2>&1; then
+    windows_flood=()
+    if [ -f "$ROOT/build-windows/bin/remote-diagnostic.exe" ]; then
+        cmake --build "$ROOT/build-windows" --target remote-diagnostic rd_resources >/dev/null 2>&1 || true
+        windows_flood=(--windows-bin "$ROOT/build-windows/bin")
+    fi
+    if ! timeout 2400 "$measure" --bin "$build/bin" --source "$ROOT" --repetitions "$repetitions" \
+        --idle-seconds "$idle_seconds" "${windows_flood[@]}" --out "$results/program.json" \
+        >"$results/rd-measure.log" 2>&1; then
         echo "   rd-measure failed; see $results/rd-measure.log" >&2
         tail -n 5 "$results/rd-measure.log" >&2
     fi

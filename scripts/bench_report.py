@@ -113,6 +113,41 @@ def machine():
     return f"{os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu}{mem}, {platform.system()} {platform.release()}"
 
 
+def flood_beside(program):
+    """The flood of both builds from rd-measure's record, side by side, and what the Windows one showed."""
+    windows, linux = program.get("flood_windows"), program.get("flood") or {}
+    if not windows:
+        return []
+    out = ["", f"### Flood, both builds in the same run: {windows.get('rate', '?')} chat datagrams a second for "
+           f"{windows.get('seconds', '?')} s", ""]
+    if windows.get("error"):
+        return out + [f"The Windows build's flood was not measured: {windows['error']}."]
+
+    def ms(record, key):
+        value = record.get(key)
+        return f"{value:.1f} ms" if isinstance(value, (int, float)) and value >= 0 else "–"
+
+    def mib(record, key):
+        value = record.get(key)
+        return f"{value:.1f} MiB" if isinstance(value, (int, float)) and value >= 0 else "–"
+
+    out += ["| During the flood and 3 s after it | Windows build under Wine | Linux build |", "|---|---|---|"]
+    for what, key in (("UI thread late (ping round trip), median", "during_median_ms"),
+                      ("99th percentile", "during_p99_ms"), ("worst", "during_max_ms")):
+        out.append(f"| {what} | {ms(windows, key)} | {ms(linux, key)} |")
+    out.append(f"| pings unanswered within 10 s | {windows.get('unanswered', '–')} | {linux.get('unanswered', '–')} |")
+    for what, key in (("memory (RSS) before", "rss_before_mib"), ("at the peak", "rss_peak_mib"),
+                      ("after", "rss_after_mib")):
+        out.append(f"| {what} | {mib(windows, key)} | {mib(linux, key)} |")
+    def ended(record):
+        return "–" if "ended" not in record else ("yes" if record["ended"] else "no")
+
+    out.append(f"| ended normally at the close button afterwards | {ended(windows)} | {ended(linux)} |")
+    out += ["", "The Windows build's run, as rd-measure reported it:", ""]
+    out += [f"- {line}" for line in windows.get("lines", [])]
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -266,8 +301,8 @@ def main():
             return None
 
         def append_us(line):
-            entry = r.get("bench_toolkit", "BM_RichEditAppendAtLine/" + line)
-            return ns(entry) / 1000.0 if entry else None
+            value_ns = r.get("bench_toolkit", "BM_RichEditAppendAtLine/" + line)
+            return value_ns / 1000.0 if value_ns is not None else None
 
         pairs = {"start to first window": linux("start to first window"),
                  "memory (RSS) at idle": linux("memory (RSS) at idle"),
@@ -286,6 +321,7 @@ def main():
             if row["what"].startswith("shown session-log append at line 5,000"):
                 note += "; the Linux figure is at line 100,000"
             L.append(f"| {row['what']} | {show(row.get('value'))} | {show(other)} | {note} |")
+    L += flood_beside(program)
     others = []
     shown_programs = {"bench_vpn", "bench_discovery", "bench_session", "bench_chat", "bench_toolkit",
                       "bench_program_floor"}

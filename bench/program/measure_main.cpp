@@ -8,9 +8,16 @@
 //   the UI thread answers (a _NET_WM_PING round trip every 50 ms, which Qt answers from its event
 //   loop on the UI thread) beside the same before the flood, memory during it, and what the chat
 //   page shows afterwards, checked against the chat rules.
+// - with --windows-bin, the same flood with the Windows build's remote-diagnostic.exe under Wine,
+//   in the same run and by the same method: Wine's X driver answers the ping from the thread that
+//   owns the window (the UI thread) when it reads its messages.
 //
 //   rd-measure --bin DIR --source DIR [--repetitions N] [--idle-seconds S] [--flood-rate R]
-//              [--flood-seconds T] [--part start|idle|flood] --out FILE
+//              [--flood-seconds T] [--part start|idle|flood] [--windows-bin DIR [--wine-prefix P]]
+//              --out FILE
+//
+// --wine-prefix: a booted prefix to copy for the Windows session (scripts/wine_session.sh boot);
+// without it one is booted in a temporary folder.
 //
 // Writes a JSON record to --out; needs root (namespaces, the service's token).
 #include <signal.h>
@@ -32,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/soak/program_harness.h"
+#include "tests/support/net_namespace.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -56,6 +64,8 @@ struct Options
     int floodRate = 10000;
     int floodSeconds = 10;
     std::string part; // empty: all; else start, idle or flood
+    std::string windowsBin; // set: the flood again with remote-diagnostic.exe from here, under Wine
+    std::string winePrefix;
 };
 
 double Median(std::vector<double> v)
@@ -129,11 +139,13 @@ private:
     }
     void StartAndMemory();
     void ConnectedIdleAndChat();
-    void Flood();
+    // The flood with the Linux build, or (windows) the Windows build under Wine; its record.
+    json Flood(bool windows);
 
     Options options_;
     json rows_ = json::array();
     json flood_;
+    json floodWindows_;
     std::vector<std::string> errors_;
 };
 
@@ -217,16 +229,21 @@ void Measurement::ConnectedIdleAndChat()
         errors_.push_back("the program did not end after 10,000 chat messages");
 }
 
-void Measurement::Flood()
+json Measurement::Flood(bool windows)
 {
     ProgramHarness harness;
     std::string error;
     const std::string floodArg = std::to_string(options_.floodRate) + "/" + std::to_string(options_.floodSeconds);
-    if (!harness.Setup(HarnessFor("flood", {"--label", "VAS6154 measure", "--chat-label", "vci", "--flood", floodArg}),
-                       &error)
-        || !harness.StartProgram(&error) || !ConnectAndWaitForChat(harness, &error)) {
-        errors_.push_back("flood: " + error);
-        return;
+    HarnessOptions h = HarnessFor(windows ? "flood-windows" : "flood",
+                                  {"--label", "VAS6154 measure", "--chat-label", "vci", "--flood", floodArg});
+    if (windows) {
+        h.windowsBinDir = options_.windowsBin;
+        h.winePrefixTemplate = options_.winePrefix;
+    }
+    const std::string build = windows ? "flood (Windows build): " : "flood: ";
+    if (!harness.Setup(h, &error) || !harness.StartProgram(&error) || !ConnectAndWaitForChat(harness, &error)) {
+        errors_.push_back(build + error);
+        return {{"error", error}};
     }
     harness.ShowChatPage();
     std::vector<double> quiet;
@@ -309,10 +326,14 @@ void Measurement::Flood()
         return std::string(b);
     };
     const long total = static_cast<long>(options_.floodRate) * options_.floodSeconds;
-    flood_ = {{"rate", options_.floodRate}, {"seconds", options_.floodSeconds}};
+    json flood = {{"rate", options_.floodRate}, {"seconds", options_.floodSeconds}};
     json out = json::array();
-    out.push_back("Method: a `_NET_WM_PING` round trip to the main window every 50 ms; Qt answers it on the UI "
-                  "thread from its event loop, so the time is how late the UI thread gets to a waiting event.");
+    out.push_back(windows ? "Method: a `_NET_WM_PING` round trip to the main window every 50 ms; Wine's X driver "
+                            "answers it from the thread that owns the window when that thread reads its messages, "
+                            "so the time is how late the UI thread gets to a waiting event."
+                          : "Method: a `_NET_WM_PING` round trip to the main window every 50 ms; Qt answers it on "
+                            "the UI thread from its event loop, so the time is how late the UI thread gets to a "
+                            "waiting event.");
     out.push_back("Before the flood: median " + fmt(Median(quiet)) + " ms, 99th percentile "
                   + fmt(Percentile(quiet, 0.99)) + " ms (" + std::to_string(quiet.size()) + " pings).");
     out.push_back("During the flood and 3 s after it: median " + fmt(Median(during)) + " ms, 99th percentile "
@@ -332,29 +353,31 @@ void Measurement::Flood()
                   + std::to_string(droppedLines) + " line(s) saying " + std::to_string(droppedSaid)
                   + " messages were dropped; " + (ordered ? "all in rising order" : "NOT in rising order") + ", "
                   + (paired ? "each as its sender line and its text line" : "NOT each as sender line plus text line")
-                  + ". The list keeps the newest 10,000 to 12,000 appends (at least the last 5,000 messages); the "
+                  + ". The list keeps the newest 1,000 to 1,500 appends (at least the last 500 messages); the "
                     "transport drops whole datagrams only while the window is behind, and says how many; the "
                     "socket's receive buffer may drop more, uncounted; nothing may be reordered or split.");
     out.push_back(std::string("The program ")
                   + (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0
                          ? "ended normally at the close button afterwards."
                          : "did NOT end normally at the close button afterwards."));
-    flood_["lines"] = out;
-    flood_["shown"] = shown;
-    flood_["droppedSaid"] = droppedSaid;
-    flood_["trimNote"] = trimNote;
-    flood_["ordered"] = ordered;
-    flood_["paired"] = paired;
-    flood_["quiet_median_ms"] = Median(quiet);
-    flood_["during_median_ms"] = Median(during);
-    flood_["during_p99_ms"] = Percentile(during, 0.99);
-    flood_["during_max_ms"] = Percentile(during, 1.0);
-    flood_["unanswered"] = unanswered;
-    flood_["rss_before_mib"] = rssBefore;
-    flood_["rss_peak_mib"] = rssPeak;
-    flood_["rss_after_mib"] = rssAfter;
+    flood["lines"] = out;
+    flood["shown"] = shown;
+    flood["droppedSaid"] = droppedSaid;
+    flood["trimNote"] = trimNote;
+    flood["ordered"] = ordered;
+    flood["paired"] = paired;
+    flood["quiet_median_ms"] = Median(quiet);
+    flood["during_median_ms"] = Median(during);
+    flood["during_p99_ms"] = Percentile(during, 0.99);
+    flood["during_max_ms"] = Percentile(during, 1.0);
+    flood["unanswered"] = unanswered;
+    flood["rss_before_mib"] = rssBefore;
+    flood["rss_peak_mib"] = rssPeak;
+    flood["rss_after_mib"] = rssAfter;
+    flood["ended"] = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     for (const auto& l : out)
         Log(l.get<std::string>());
+    return flood;
 }
 
 int Measurement::Run()
@@ -369,8 +392,26 @@ int Measurement::Run()
     if (options_.part.empty() || options_.part == "idle")
         ConnectedIdleAndChat();
     if (options_.part.empty() || options_.part == "flood")
-        Flood();
+        flood_ = Flood(false);
+    if ((options_.part.empty() || options_.part == "flood") && !options_.windowsBin.empty()) {
+        std::string booted;
+        if (options_.winePrefix.empty()) {
+            booted = (fs::temp_directory_path() / ("rd-measure-" + std::to_string(getpid()) + "-wine")).string();
+            std::string output;
+            if (rd_test::RunCommand({"/bin/bash", options_.source + "/scripts/wine_session.sh", "boot", booted}, 360000,
+                                    &output))
+                options_.winePrefix = booted;
+            else
+                errors_.push_back("flood (Windows build): the Wine prefix could not be made: " + output);
+        }
+        if (!options_.winePrefix.empty())
+            floodWindows_ = Flood(true);
+        if (!booted.empty())
+            fs::remove_all(booted);
+    }
     json record = {{"repetitions", options_.repetitions}, {"rows", rows_}, {"flood", flood_}, {"errors", errors_}};
+    if (!floodWindows_.is_null())
+        record["flood_windows"] = floodWindows_;
     if (!errors_.empty())
         record["error"] = errors_.front();
     std::ofstream(options_.out) << record.dump(2);
@@ -401,6 +442,10 @@ int main(int argc, char** argv)
             options.floodRate = std::max(1, static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
         else if (name == "--part")
             options.part = value;
+        else if (name == "--windows-bin")
+            options.windowsBin = fs::absolute(value).string();
+        else if (name == "--wine-prefix")
+            options.winePrefix = fs::absolute(value).string();
         else if (name == "--flood-seconds")
             options.floodSeconds = std::max(1, static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
         else {
