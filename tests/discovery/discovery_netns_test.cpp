@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <thread>
 
 #include "discovery/interface_discovery.h"
 #include "platform/network_environment.h"
 #include "tests/discovery/standin_process.h"
+#include "tests/support/own_traffic_sender.h"
+#include "tests/support/wait_until.h"
 
 using discovery_test::LinesWith;
 using discovery_test::RdiagCommand;
@@ -174,6 +177,30 @@ TEST_F(VethExchange, TwoInterfacesOnTwoOwnAddressesComeInOwnAddressOrder)
     ASSERT_EQ(LinesWith(b, "request from").size(), 1u);
     EXPECT_NE(LinesWith(a, "request from")[0].find("addr=10.147.17.5/24"), std::string::npos);
     EXPECT_NE(LinesWith(b, "request from")[0].find("addr=10.147.18.5/24"), std::string::npos);
+}
+
+// rdiag discover while the PC sends to itself (one datagram every 1.5 s from its address to its own
+// port 6154) and no interface answers: the call ends with its 2-second window, saying that nothing
+// answered. Before, every own datagram restarted the wait and the command took 30 s.
+TEST_F(VethExchange, RdiagDiscoverAmidOwnTrafficEndsWithItsWindow)
+{
+    std::unique_ptr<rd_test::OwnTrafficSender> own;
+    {
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
+        own = std::make_unique<rd_test::OwnTrafficSender>("10.147.17.5", "10.147.17.5", std::chrono::milliseconds(1500),
+                                                          20);
+        ASSERT_TRUE(own->Bound());
+    }
+    std::vector<std::string> command = RdiagCommand();
+    command.insert(command.end(), {"discover", "10.147.17.5/24"});
+    ChildProcess& rdiag = net_.Start(net_.Pc(), command);
+    ASSERT_GT(rdiag.Pid(), 0);
+    // The window and the program's start (rdiag.exe starts under Wine in about a second).
+    EXPECT_TRUE(rd_test::WaitUntil([&] { return !rdiag.Running(); }, 8000)) << "rdiag discover was held";
+    EXPECT_GE(own->Sent(), 2);
+    rdiag.DrainLines(100);
+    EXPECT_TRUE(rdiag.Lines().empty()) << "an interface was listed: " << rdiag.Lines().front();
 }
 
 } // namespace

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/network_environment.h"
+#include "platform/synch.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/test_platform.h"
 #ifdef _WIN32
@@ -249,6 +252,42 @@ TEST_F(MulticastReceiveSocketTest, DatagramLongerThanTheBufferIsLostWithMessageS
     SendFromA(kPlaces.ownA, "four");
     ASSERT_EQ(WaitReadable(list, 1, 1000, nullptr), 1);
     EXPECT_EQ(r.RecvFrom(exact, sizeof exact, nullptr), 4) << "a datagram that fills the buffer exactly is whole";
+}
+
+// The wait with a stop event (the discovery's quit): set, it ends the wait at once whatever is
+// queued, and stays set; unset, the wait reports readiness and time-outs as without it, and the
+// socket is left as it was (non-blocking: an empty read does not block). On Windows the sockets are
+// given a read notification for the wait and detached again.
+TEST_F(MulticastReceiveSocketTest, AStopEventEndsTheWaitAtOnceAndStaysSet)
+{
+    MulticastReceiveSocket r;
+    ASSERT_EQ(r.Open(Addr(kPlaces.ownA), Addr("239.255.1.77"), kPort), 0) << WSAGetLastError();
+    MulticastReceiveSocket* list[] = {&r};
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool ready[1] = {};
+
+    EXPECT_EQ(WaitReadable(list, 1, 100, ready, stop), 0) << "nothing queued, not stopped: a time-out";
+    SendFromA(kPlaces.ownA, "queued");
+    ASSERT_EQ(WaitReadable(list, 1, 1000, ready, stop), 1);
+    EXPECT_TRUE(ready[0]);
+
+    SetEvent(stop);
+    EXPECT_EQ(WaitReadable(list, 1, 1000, ready, stop), kWaitStopped) << "stopped although a datagram is queued";
+    EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_OBJECT_0) << "the wait reset the stop event";
+    char buffer[16];
+    EXPECT_EQ(r.RecvFrom(buffer, sizeof buffer, nullptr), 6) << "the queued datagram is still there";
+    EXPECT_EQ(r.RecvFrom(buffer, sizeof buffer, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK) << "the socket is still non-blocking";
+
+    // Set while the wait is under way, without a time limit.
+    ResetEvent(stop);
+    std::thread setter([stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SetEvent(stop);
+    });
+    EXPECT_EQ(WaitReadable(list, 1, INFINITE, ready, stop), kWaitStopped);
+    setter.join();
+    CloseHandle(stop);
 }
 
 TEST_F(MulticastReceiveSocketTest, FailuresReportWinsockErrorsAndLeaveNothingOpen)
