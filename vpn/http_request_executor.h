@@ -14,6 +14,11 @@
 // - The body cap bounds the answer's body: a Content-Length beyond it, or a body (chunked or
 //   read until close) that grows beyond it, ends the call with kBodyTooLarge as soon as that is
 //   known; at most the cap is held in memory.
+// - The answer's head (status line and headers) is bounded as well, at 16 KiB: a longer one ends
+//   the call with kConnectionLost once the bound is passed; so does a first line without a
+//   three-digit status.
+// - A redirect is an answer like any other (its 3xx status and body): nothing is sent to the place
+//   it names. Nothing is decoded (a compressed body comes back as its bytes), and no proxy is used.
 // - Never throws. A call either gives an answer (failure kNone, status and body) or a failure with
 //   a short reason text of the layer below (for logs and support, in English).
 

@@ -79,6 +79,12 @@ const HostileCase kHostile[] = {
     {.name = "FourDigitStatus",
      .fault = R"("raw": "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\n{}")",
      .failure = HttpFailure::kConnectionLost},
+    // Nothing is decoded: a body said to be compressed comes back as sent (here not even gzip),
+    // so a compression bomb is only as large as its bytes, under the cap.
+    {.name = "ClaimedCompressed",
+     .fault = R"("raw": "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}")",
+     .failure = HttpFailure::kNone,
+     .status = 200},
     {.name = "ServerError",
      .fault = R"("status": 500, "body": "{\"e\":1}")",
      .failure = HttpFailure::kNone,
