@@ -433,9 +433,8 @@ if [ -n "$menu" ]; then
     xdotool mousemove $((mx + mw / 2)) $((my + mh * 3 / 4)) sleep 0.2 click 1
 fi
 check "the language menu saves Chinese in the working directory" wait_file "$RUN/work/setting.ini" "LanguageIndex=1" 10
-# Under Wine without a window manager, the menu's end holds the UI thread for up to 2 s (Wine waits
-# for the X server to withdraw the window); a user would see the texts change after that.
-sleep 3
+# The texts change once the menu has gone and the frame has redrawn.
+sleep 1
 click "$SESSION_OPTION"
 sleep 1
 xd_shot "$OUT/windows-chinese.png" "$WINDOW"
