@@ -185,6 +185,7 @@ local_rows "chat to a multicast group" "'239.255.1.1' is not the IPv4 address of
 # stand-in answers to the requester's own address here: this checks the request, the reply's
 # decoding and the output, not the group delivery.
 "$HOST_BIN/vci-standin" --addr 127.0.0.2/8 --reply unicast --echo --chat-label vci >"$WORK/vci.log" 2>&1 &
+VCI_PID=$!
 PIDS+=($!)
 for _ in $(seq 100); do grep -q "chat listening" "$WORK/vci.log" && break; sleep 0.05; done
 same "discover" "$HOST_BIN/rdiag" discover 127.0.0.1/8 -- "$WINE" "$WIN_BIN/rdiag.exe" discover 127.0.0.1/8
@@ -204,6 +205,32 @@ if [ "$lrc" != "$wrc" ] || ! cmp -s "$WORK/linux.out" "$WORK/win.out"; then
     failures=$((failures + 1))
 else
     echo "ok   chat (exit $lrc): $(tr '\n' '|' <"$WORK/linux.out")"
+fi
+
+# Replies that name an address elsewhere: only one inside the network (an own subnet or a managed
+# route) is listed; 8.8.8.8 never is, since the chat would leave the PC by its default route.
+kill "$VCI_PID" 2>/dev/null || true
+wait "$VCI_PID" 2>/dev/null || true
+host=3
+for named in 8.8.8.8/24 192.168.7.20/24; do
+    "$HOST_BIN/vci-standin" --addr "127.0.0.$host/8" --reply unicast --label "names $named" \
+        --reply-address "$named" >"$WORK/vci-$host.log" 2>&1 &
+    PIDS+=($!)
+    host=$((host + 1))
+done
+for _ in $(seq 100); do
+    grep -q "chat listening" "$WORK/vci-3.log" && grep -q "chat listening" "$WORK/vci-4.log" && break
+    sleep 0.05
+done
+same "discover, replies naming addresses elsewhere" "$HOST_BIN/rdiag" discover 127.0.0.1/8 \
+    -- "$WINE" "$WIN_BIN/rdiag.exe" discover 127.0.0.1/8
+both_said "discover, replies naming addresses elsewhere" "no interface answered"
+same "discover behind a managed route" "$HOST_BIN/rdiag" discover 127.0.0.1/8 --route 192.168.7.0/24 \
+    -- "$WINE" "$WIN_BIN/rdiag.exe" discover 127.0.0.1/8 --route 192.168.7.0/24
+both_said "discover behind a managed route" "names 192.168.7.20/24	192.168.7.20"
+if grep -q 8.8.8.8 "$WORK/linux.out" "$WORK/win.out"; then
+    echo "FAIL discover behind a managed route: 8.8.8.8 was listed"
+    failures=$((failures + 1))
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures command(s) differ"; exit 1; }
