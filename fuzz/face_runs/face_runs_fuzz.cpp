@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         next = run.start + run.length;
         Check(next <= text.size());
         if (next < text.size()) {
-            const auto last = static_cast<uint32_t>(text[next - 1]);
-            const auto first = static_cast<uint32_t>(text[next]);
-            Check(!(last >= 0xD800 && last <= 0xDBFF && first >= 0xDC00 && first <= 0xDFFF));
+            const wchar_t last = text[next - 1];
+            const wchar_t first = text[next];
+            Check(!(last >= L'\xD800' && last <= L'\xDBFF' && first >= L'\xDC00' && first <= L'\xDFFF'));
         }
     }
     Check(next == text.size());
