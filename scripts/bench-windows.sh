@@ -26,6 +26,8 @@ WORK="$(mktemp -d /tmp/rd-bench-windows.XXXXXX)"
 export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # shellcheck source=scripts/x_driver.sh
 . "$ROOT/scripts/x_driver.sh"
+# shellcheck source=scripts/wine_fonts.sh
+. "$ROOT/scripts/wine_fonts.sh"
 XVFB_PID=""
 PROGRAM_PID=""
 finish() {
@@ -40,8 +42,7 @@ trap finish EXIT
 xd_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start"
 XVFB_PID="$XD_XVFB_PID"
 timeout 300 "$WINE_DIR/wine64" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
-timeout 60 "$WINE_DIR/wine64" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /t REG_SZ \
-    /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1 || true
+wf_map_fonts "$WINE_DIR/wine64" || true
 mkdir -p "$WORK/work"
 
 now_ms() { date +%s%3N; }
