@@ -12,8 +12,17 @@ foreach(page rdiag remote-diagnostic)
         COMMENT "Compressing the man page ${page}.1")
     list(APPEND rd_man_pages ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
 endforeach()
-add_custom_target(rd_man_pages ALL DEPENDS ${rd_man_pages})
+# The package's changelog, compressed as Debian keeps it (a native package: changelog.gz), and its
+# machine-readable copyright file, which names what is compiled into the programs.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+    COMMAND ${RD_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/debian/changelog > ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
+    COMMENT "Compressing the changelog")
+add_custom_target(rd_man_pages ALL DEPENDS ${rd_man_pages} ${CMAKE_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${rd_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/remote-diagnostic COMPONENT program)
 
 set(RD_PACKAGE_MAINTAINER "Remote Diagnostic maintainers <maintainers@remote-diagnostic.invalid>"
     CACHE STRING "The Maintainer field of the .deb")
@@ -29,12 +38,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RD_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The synopsis is the summary; CPack indents the long description's lines itself.
-set(CPACK_PACKAGE_DESCRIPTION "Joins a ZeroTier virtual network by its eight-digit number through the local \
-ZeroTier One service, finds the vehicle communication interface across it with a UDP multicast \
-discovery exchange, and chats with the remote side. Every step is reported in a coloured session \
-log in English or Chinese. The rdiag command does the same from a terminal, for technicians and \
-scripts.")
+# The synopsis is the summary; CPack indents the long description's lines itself, and keeps its
+# line breaks (Debian wants lines of at most 80 characters).
+set(CPACK_PACKAGE_DESCRIPTION "Joins a ZeroTier virtual network by its eight-digit number through the\n\
+local ZeroTier One service, finds the vehicle communication interface across\n\
+it with a UDP multicast discovery exchange, and chats with the remote side.\n\
+Every step is reported in a coloured session log in English or Chinese. The\n\
+rdiag command does the same from a terminal, for technicians and scripts.")
 # The libraries the executables link are found by dpkg-shlibdeps; Qt's SVG plugin (the window
 # icon) is loaded at run time, so it is named here; the Chinese interface needs a CJK font, and
 # the program drives a ZeroTier One service installed beside it. The HTTP client needs libcurl's

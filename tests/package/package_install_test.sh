@@ -25,7 +25,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root for the private network and mount namespace of the stand-ins"
-for tool in dpkg dpkg-deb cpack man Xvfb xdotool desktop-file-validate unshare nsenter ip; do
+for tool in dpkg dpkg-deb cpack man Xvfb xdotool desktop-file-validate unshare nsenter ip lintian; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$BUILD/bin/remote-diagnostic" ] || skip "the build has no remote-diagnostic (RD_BUILD_GUI off)"
@@ -73,6 +73,17 @@ for program in remote-diagnostic rdiag; do
     needed="$(readelf -d "$BUILD/bin/$program" | grep NEEDED)"
     grep -q 'libcurl\.so' <<<"$needed" || fail "$program does not link libcurl"
     if grep -q 'httplib' <<<"$needed"; then fail "$program links cpp-httplib"; fi
+done
+echo "== lintian"
+# Debian's own checks of the package: no error, no warning.
+tags="$(timeout 300 lintian --tag-display-limit 0 "$DEB" 2>&1 | grep -E '^[EW]: ')"
+[ -z "$tags" ] || fail "lintian: $tags"
+# The changelog's newest entry is this version; the copyright file names what is compiled in.
+newest="$(dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/remote-diagnostic/changelog.gz | gzip -dc | head -n 1)"
+[[ "$newest" == "remote-diagnostic ($VERSION) "* ]] || fail "the changelog's newest entry is not $VERSION: $newest"
+copyright="$(dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/remote-diagnostic/copyright)"
+for component in "nlohmann/json" "CLI11" "License: Expat" "License: BSD-3-clause"; do
+    grep -qF -- "$component" <<<"$copyright" || fail "the copyright file does not name $component"
 done
 contents="$(dpkg-deb -c "$DEB" | awk '{print $6}')"
 for path in ./usr/bin/remote-diagnostic ./usr/bin/rdiag ./usr/share/remote-diagnostic/skin.xml \
