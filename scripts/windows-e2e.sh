@@ -7,7 +7,9 @@
 # chat bytes and every network's leave from the stand-ins' records. Three ways out: the close
 # button, the window manager's close request (WM_DELETE_WINDOW, which Wine turns into SC_CLOSE),
 # Windows' own end request for the process (taskkill without /F: WM_CLOSE to its window), and the
-# end of the user's session (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION).
+# end of the user's session (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION). Last, a
+# peer that floods the chat page at full rate: after 30 s of it the close button, still during the
+# flood, ends the program within 3 s and every network is left.
 #
 #   scripts/windows-e2e.sh --win-bin DIR --host-bin DIR --tool DIR [--out DIR]
 #     --win-bin   folder of remote-diagnostic.exe and its resource folder
@@ -68,12 +70,14 @@ FAILS=0
 XVFB_PID=""
 WS_PID=""
 OWN_PID=""
+FLOOD_PID=""
 finish() {
     local status=$?
     set +e
     [ -n "$WS_PID" ] && xd_stop_pid "$WS_PID"
     ws_stop_wine
     [ -n "$OWN_PID" ] && xd_stop_pid "$OWN_PID"
+    [ -n "$FLOOD_PID" ] && xd_stop_pid "$FLOOD_PID"
     stop_network
     [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
     cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
@@ -515,6 +519,55 @@ start="$(date +%s.%N)"
 click "$CLOSE_BUTTON"
 check "the close button ends the program within 3.5 s" ended_within 3.5 "$start" --not-left
 kill -CONT "$ZT_PID"
+
+# --- 7. A peer flooding the chat at full rate, then the close button ----------------------------
+# The interface's address sends chat datagrams as fast as one socket can, from a port of its own
+# beside vci-standin's: 40 s of it, the chat page shown, and the close button after 30 s, while
+# the flood goes on. The program ends within 3 s, every network left.
+echo "7. a flood at full rate with the chat page shown, then the close button"
+ws_stop_wine
+stop_network
+start_network || exit 1
+NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
+cat >"$RUN/flood_peer.py" <<'PY'
+import socket, struct, sys, time
+def record(kind, text):
+    data = text.encode("utf-16-le")
+    return struct.pack("<BH", kind, len(data)) + data
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("10.147.17.20", 0))
+s.setblocking(False)
+label = record(0, "vci")
+end = time.monotonic() + float(sys.argv[1])
+sent = failed = n = 0
+while time.monotonic() < end:
+    for _ in range(1000):
+        n += 1
+        try:
+            s.sendto(label + record(1, "flood %d" % n), ("10.147.17.5", 12345))
+            sent += 1
+        except OSError:
+            failed += 1
+print("flood sent %d datagrams (%d failed) in %s s" % (sent, failed, sys.argv[1]), flush=True)
+PY
+check "the main window opens" start_program
+check "connected" connect_and_wait_up
+click "$CHAT_OPTION"
+# netns-session.sh execs the command: the PID is the peer's own.
+"$SCRIPT_DIR/netns-session.sh" remote "$RUN" python3 "$RUN/flood_peer.py" 40 >"$RUN/flood.log" 2>&1 &
+FLOOD_PID=$!
+sleep 30
+check "  the flood is still on" kill -0 "$FLOOD_PID"
+# Read off the screen: a copy (select all, copy) during the flood would race the appends.
+check "  the chat page shows the flood in the peer colour" page_has_colour "$PEER_RGB" 20 50
+xd_shot "$OUT/windows-chat-flood.png" "$WINDOW"
+start="$(date +%s.%N)"
+click "$CLOSE_BUTTON"
+check "the close button ends the program within 3 s, every network left" ended_within 3 "$start"
+# The peer ends by itself at 40 s (a peer killed here would make wait fail under set -e).
+wait "$FLOOD_PID" || true
+FLOOD_PID=""
+echo "      the peer: $(cat "$RUN/flood.log" 2>/dev/null)"
 
 if [ "$FAILS" -ne 0 ]; then
     echo "windows-e2e: $FAILS checks failed"
