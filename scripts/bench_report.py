@@ -148,6 +148,17 @@ def flood_beside(program):
     return out
 
 
+def load():
+    """The load average when the report is written: the machine may be shared with other work."""
+    try:
+        with open("/proc/loadavg") as f:
+            one, five, fifteen = f.read().split()[:3]
+    except (OSError, ValueError):
+        return "not known."
+    return (f"load average {one} / {five} / {fifteen} (1 / 5 / 15 minutes) when this report was written; "
+            "the machine is shared with other builds and test runs, so every figure carries their noise.")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -175,6 +186,7 @@ def main():
           "column is figure ÷ floor, so it carries over between machines where the raw figures do not.",
           "", f"- Produced by: `{a.command}` (scripts/bench.sh) at commit {commit}, {date}.",
           f"- Machine: {machine()}.",
+          f"- Load: {load()}",
           f"- Benchmarks: Google Benchmark, `--benchmark_repetitions={a.repetitions}`; each figure is the median",
           "  of those repetitions (each repetition itself an average over its iterations).",
           "- Whole-program figures: the real `remote-diagnostic` under Xvfb, in a private network and mount",

@@ -345,17 +345,22 @@ json Measurement::Flood(bool windows)
                   + fmt(rssAfter) + " MiB after.");
     out.push_back("vci-standin: " + (sentLine.empty() ? std::string("did not report the end of its flood") : sentLine)
                   + ".");
-    out.push_back("The chat page shows " + std::to_string(shown) + " of the " + std::to_string(total) + " messages ("
-                  + std::to_string(labels) + " sender lines), numbers " + std::to_string(firstNumber) + " to "
-                  + std::to_string(maxNumber) + "; "
-                  + (trimNote ? "the note that older messages were taken out stands at the top; "
-                              : "no note of older messages taken out; ")
-                  + std::to_string(droppedLines) + " line(s) saying " + std::to_string(droppedSaid)
-                  + " messages were dropped; " + (ordered ? "all in rising order" : "NOT in rising order") + ", "
-                  + (paired ? "each as its sender line and its text line" : "NOT each as sender line plus text line")
-                  + ". The list keeps the newest 1,000 to 1,500 appends (at least the last 500 messages); the "
-                    "transport drops whole datagrams only while the window is behind, and says how many; the "
-                    "socket's receive buffer may drop more, uncounted; nothing may be reordered or split.");
+    if (text.empty())
+        out.push_back("The chat page's text could not be read: select all and copy put nothing on the clipboard "
+                      "within 20 s.");
+    else
+        out.push_back(
+            "The chat page shows " + std::to_string(shown) + " of the " + std::to_string(total) + " messages ("
+            + std::to_string(labels) + " sender lines), numbers " + std::to_string(firstNumber) + " to "
+            + std::to_string(maxNumber) + "; "
+            + (trimNote ? "the note that older messages were taken out stands at the top; "
+                        : "no note of older messages taken out; ")
+            + std::to_string(droppedLines) + " line(s) saying " + std::to_string(droppedSaid)
+            + " messages were dropped; " + (ordered ? "all in rising order" : "NOT in rising order") + ", "
+            + (paired ? "each as its sender line and its text line" : "NOT each as sender line plus text line")
+            + ". The list keeps the newest 1,000 to 1,500 appends (at least the last 500 messages); the "
+              "transport drops whole datagrams only while the window is behind, and says how many; the "
+              "socket's receive buffer may drop more, uncounted; nothing may be reordered or split.");
     out.push_back(std::string("The program ")
                   + (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0
                          ? "ended normally at the close button afterwards."
