@@ -218,8 +218,13 @@ for named in 8.8.8.8/24 192.168.7.20/24; do
     PIDS+=($!)
     host=$((host + 1))
 done
+# The stand-in's discovery half starts beside its chat half: wait for both of each.
 for _ in $(seq 100); do
-    grep -q "chat listening" "$WORK/vci-3.log" && grep -q "chat listening" "$WORK/vci-4.log" && break
+    ready=0
+    for log in "$WORK/vci-3.log" "$WORK/vci-4.log"; do
+        grep -q "chat listening" "$log" && grep -q "listening on 239.255.1.1" "$log" && ready=$((ready + 1))
+    done
+    [ "$ready" -eq 2 ] && break
     sleep 0.05
 done
 same "discover, replies naming addresses elsewhere" "$HOST_BIN/rdiag" discover 127.0.0.1/8 \
