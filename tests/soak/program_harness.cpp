@@ -309,7 +309,11 @@ std::vector<std::string> ProgramHarness::PrefixFilesWritten() const
 
 std::string ProgramHarness::CopyText(int x, int y)
 {
-    probe_.ClaimClipboard();
+    // Claimed first, so that an older copy is never read as this one. Not under Wine: a CLIPBOARD
+    // that an X client has claimed is not taken back by a copy in a Wine program (the copy never
+    // arrives), so there the copy is read as it comes.
+    if (!Windows())
+        probe_.ClaimClipboard();
     Click(x, y);
     desktop_->Key("ctrl+a");
     desktop_->Key("ctrl+c");
