@@ -235,6 +235,8 @@ private:
                 continue;
             const std::string& status = *record.status;
             if (status == "NOT_FOUND") {
+                // The controller does not know the network: nothing will come of staying joined.
+                LeaveDiagnosisNetworks(true);
                 LogLine(MessageText(session_message::kNetworkNotFound), SessionWindowSide::kSeverityError);
                 side_.SetButtonEnabled(kConnectButton, true);
                 side_.SetButtonEnabled(kDisconnectButton, false);
@@ -283,7 +285,8 @@ private:
     }
 
     // Reads the connected network's status; when it is no longer "OK" the connection ends as a
-    // disconnect does, without leaving the network (the next connect or the quit leaves it).
+    // disconnect does. The network is left when the controller took it back (the authorisation
+    // withdrawn, or the network unknown to it); otherwise the next connect or the quit leaves it.
     void CheckConnection()
     {
         nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
@@ -307,6 +310,8 @@ private:
         LogLine(LabelWith(MessageText(session_message::kNetworkLost), reason), SessionWindowSide::kSeverityError);
         connectedNetwork_.clear();
         StopChat();
+        if (code == kStatusOk && (*record.status == "ACCESS_DENIED" || *record.status == "NOT_FOUND"))
+            LeaveDiagnosisNetworks(true);
         replyGroup_.Leave();
         ForgetLists();
         side_.SetButtonEnabled(kDisconnectButton, false);

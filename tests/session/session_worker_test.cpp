@@ -255,6 +255,7 @@ struct ConnectCase
     bool joinSent = false; // the join reached the service
     bool joinAccepted = false; // the service answered the join with 200: Disconnect is offered while waiting
     bool stillJoined = false; // the attempt leaves the network joined
+    bool left = false; // the attempt itself leaves the network it joined (DELETE seen)
     std::vector<std::string> ownAddresses = {};
 };
 
@@ -299,7 +300,7 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
     }
     EXPECT_EQ(window_.Buttons(), expectedButtons);
     EXPECT_EQ(CountRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
-    EXPECT_EQ(CountRequests("DELETE", "/network/" + id), 0u);
+    EXPECT_EQ(CountRequests("DELETE", "/network/" + id), c.left ? 1u : 0u);
     EXPECT_EQ(window_.ownAddresses, c.ownAddresses);
     auto joined = JoinedNetworks();
     EXPECT_EQ(std::find(joined.begin(), joined.end(), id) != joined.end(), c.stillJoined);
@@ -335,7 +336,7 @@ const ConnectCase kConnectCases[] = {
      .lines = {{L"M15\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .left = true},
     {.name = "ok_without_address",
      .scenario = R"({"networks":[{"number":"00000001","assignedAddresses":[]}]})",
      .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
@@ -747,6 +748,7 @@ struct ConnectionEndCase
     const char* name;
     const char* faults; // played on the status reads after the two of the connect
     const wchar_t* line; // regular expression for the error line that ends the connection
+    bool left = false; // the network is left at once; else it stays joined until the next connect or the quit
 };
 
 class SessionWorkerConnectionEndTest : public SessionWorkerTest, public ::testing::WithParamInterface<ConnectionEndCase>
@@ -773,8 +775,11 @@ TEST_P(SessionWorkerConnectionEndTest, StatusNoLongerOkEndsTheConnectionAndStops
               (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}}));
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
     EXPECT_TRUE(window_.ownAddresses.empty());
+    const std::string id = NetworkIdOf("00000001");
+    EXPECT_EQ(CountRequests("DELETE", "/network/" + id), c.left ? 1u : 0u);
+    auto joined = JoinedNetworks();
+    EXPECT_EQ(std::find(joined.begin(), joined.end(), id) == joined.end(), c.left);
 
-    // Connect is given back and works.
     ASSERT_TRUE(window_.StopWorker(5s));
     window_.chatChannel = nullptr;
 }
@@ -783,7 +788,14 @@ const ConnectionEndCase kConnectionEndCases[] = {
     {.name = "deauthorised",
      .faults
      = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"ACCESS_DENIED\"}"}])",
-     .line = LR"(M53 M55 \(ACCESS_DENIED\)\n)"},
+     .line = LR"(M53 M55 \(ACCESS_DENIED\)\n)",
+     .left = true},
+    // The controller no longer knows the network.
+    {.name = "network_deleted",
+     .faults
+     = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"NOT_FOUND\"}"}])",
+     .line = L"M53 M56 NOT_FOUND\n",
+     .left = true},
     {.name = "port_error",
      .faults
      = R"([{"method":"GET","path":"/network/*","skip":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"PORT_ERROR\"}"}])",
