@@ -9,6 +9,7 @@ BUILD="${1:-$ROOT/build-windows}"
 BUILD="$(cd "$BUILD" && pwd)"
 
 command -v makensis >/dev/null || { echo "package-windows: no makensis (apt-get install nsis)" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "package-windows: no python3" >&2; exit 1; }
 command -v zip >/dev/null || { echo "package-windows: no zip (apt-get install zip)" >&2; exit 1; }
 for f in remote-diagnostic.exe rdiag.exe resource/messages.xml; do
     [ -e "$BUILD/bin/$f" ] || { echo "package-windows: no $BUILD/bin/$f (./run build --preset windows)" >&2; exit 1; }
@@ -22,6 +23,10 @@ rm -rf "$STAGE"
 mkdir -p "$STAGE"
 cp "$BUILD/bin/remote-diagnostic.exe" "$BUILD/bin/rdiag.exe" "$STAGE/"
 cp -r "$BUILD/bin/resource" "$STAGE/resource"
+# The notices of what the .exe files are built with, beside them (the .deb's copyright file
+# holds the same components' licence texts; both come from packaging/).
+python3 "$ROOT/scripts/third_party_notices.py" "$ROOT/packaging/windows/third-party-components" \
+    "$ROOT/packaging/debian/copyright" "$STAGE/THIRD-PARTY-NOTICES.txt"
 
 SETUP="$OUT/remote-diagnostic-$VERSION-setup.exe"
 makensis -V2 -DVERSION="$VERSION" -DSTAGE="$STAGE" -DOUTFILE="$SETUP" \

@@ -1,11 +1,13 @@
 ; The Windows installer of Remote Diagnostic (NSIS 3, built on Linux by scripts/package-windows.sh).
 ;   makensis -DVERSION=1.0 -DSTAGE=<folder with the program> -DOUTFILE=<setup.exe> remote-diagnostic.nsi
-; The program and its resources go under Program Files; the Start-menu shortcut starts it in a
-; per-user writable folder (%LOCALAPPDATA%\Remote Diagnostic), where it keeps setting.ini; an
-; uninstaller is registered. The last page says that the ZeroTier One service must be installed.
+; The program, its resources and THIRD-PARTY-NOTICES.txt go under Program Files; the Start-menu
+; shortcut starts it in a per-user writable folder (%LOCALAPPDATA%\Remote Diagnostic), where it
+; keeps setting.ini; an uninstaller is registered. The last page says that the ZeroTier One
+; service must be installed.
 ; A 64-bit installer: the program is 64-bit, and so is the Wine it is tested under.
 Target amd64-unicode
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 
 !ifndef VERSION
   !error "VERSION is not defined"
@@ -18,6 +20,7 @@ Target amd64-unicode
 !endif
 
 !define PRODUCT "Remote Diagnostic"
+!define PUBLISHER "Remote Diagnostic maintainers"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\RemoteDiagnostic"
 
 Name "${PRODUCT}"
@@ -48,6 +51,7 @@ Section "Remote Diagnostic"
   SetOutPath "$INSTDIR"
   File "${STAGE}\remote-diagnostic.exe"
   File "${STAGE}\rdiag.exe"
+  File "${STAGE}\THIRD-PARTY-NOTICES.txt"
   SetOutPath "$INSTDIR\resource"
   File /r "${STAGE}\resource\*.*"
 
@@ -61,6 +65,11 @@ Section "Remote Diagnostic"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\remote-diagnostic.exe,0"
+  ; The installed size in KiB, as Apps & features shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -71,6 +80,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$INSTDIR\remote-diagnostic.exe"
   Delete "$INSTDIR\rdiag.exe"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   RMDir /r "$INSTDIR\resource"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
