@@ -19,6 +19,7 @@ constexpr int kLookingForInterface = 52; // once, after 17
 constexpr int kNetworkLost = 53; // label before the status that ended a connection
 constexpr int kDeauthorised = 55; // reason after 53: "ACCESS_DENIED" while connected
 constexpr int kNetworkStatusIs = 56; // label before another status that ended a connection
+constexpr int kNoNetworkIdWithoutPlanet = 57; // after 19 and the number: no planet file; label before its path
 } // namespace session_message
 
 // The text of number in the language loaded last; empty when the message file does not define it,

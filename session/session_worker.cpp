@@ -193,6 +193,19 @@ private:
         const std::string network = Utf8FromWide(side_.networkId.Str());
         // The typed number keeps only its low 24 bits in the ID: both show which network is joined.
         std::string networkId = ZTNetworkManager::expandNetworkId(network, side_.ztPlanetPath);
+        if (networkId.empty() && ZTNetworkManager::IsNetworkNumber(network)) {
+            // Without a usable planet file there is no controller address to form the ID with:
+            // the one line says so and why, and the attempt ends without asking the service.
+            LogLine(LabelWith(MessageText(session_message::kJoining), side_.networkId.Str()) + L" ("
+                        + LabelWith(MessageText(session_message::kNoNetworkIdWithoutPlanet),
+                                    WideFromUtf8(side_.ztPlanetPath))
+                        + L")",
+                    SessionWindowSide::kSeverityError);
+            side_.SetButtonEnabled(kConnectButton, false);
+            side_.SetButtonEnabled(kConnectButton, true);
+            side_.SetButtonEnabled(kDisconnectButton, false);
+            return;
+        }
         LogLine(LabelWith(MessageText(session_message::kJoining), side_.networkId.Str()) + L" ("
                     + LabelWith(MessageText(session_message::kNetworkIdLabel),
                                 networkId.empty() ? L"-" : WideFromAscii(networkId))

@@ -309,7 +309,7 @@ TEST_F(MessageTableLoad, ReloadWhileAnotherThreadLooksUpIsSafe)
 TEST(ShippedMessages, DefineEveryUsedNumberInBothLanguages)
 {
     fs::path file = fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml";
-    const int used[] = {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 42};
+    const int used[] = {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 42, 50, 51, 52, 53, 55, 56, 57};
     for (int language : {0, 1}) {
         multi_language_string_store::ClearForTesting();
         ASSERT_TRUE(LoadMessageTableFromFile(file.wstring(), language)) << file;

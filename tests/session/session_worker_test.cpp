@@ -288,15 +288,21 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
         ASSERT_TRUE(WaitForLine(kLookingLine, 5s));
     }
 
+    // The attempt is announced with the network ID; without a planet file one line says that no
+    // ID can be formed and why, and nothing follows it.
+    std::vector<LogEntry> announced = {kNodeLine};
+    if (c.removePlanet)
+        announced.push_back({L"M19 00000001 (M57 " + Wide(standin_.PlanetPath()) + L")\n", 2});
+    else
+        announced.insert(announced.end(), {JoiningLine("00000001"), kJoiningTail});
     auto log = window_.Log();
-    ASSERT_EQ(log.size(), 3 + c.lines.size());
-    EXPECT_EQ(log[0], kNodeLine);
-    EXPECT_EQ(log[1], (LogEntry {L"M19 00000001 (M50 " + (c.removePlanet ? L"-" : Wide(id)) + L")\n", 0}));
-    EXPECT_EQ(log[2], kJoiningTail);
+    ASSERT_EQ(log.size(), announced.size() + c.lines.size());
+    EXPECT_EQ(std::vector<LogEntry>(log.begin(), log.begin() + static_cast<long>(announced.size())), announced);
     for (size_t i = 0; i < c.lines.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(log[3 + i].text, std::wregex(c.lines[i].pattern)))
+        const LogEntry& line = log[announced.size() + i];
+        EXPECT_TRUE(std::regex_match(line.text, std::wregex(c.lines[i].pattern)))
             << "line " << i << " does not match its pattern";
-        EXPECT_EQ(log[3 + i].severity, c.lines[i].severity) << "line " << i;
+        EXPECT_EQ(line.severity, c.lines[i].severity) << "line " << i;
     }
     EXPECT_EQ(window_.Buttons(), expectedButtons);
     EXPECT_EQ(CountRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
@@ -364,10 +370,7 @@ const ConnectCase kConnectCases[] = {
      = R"({"faults":[{"method":"POST","path":"/network/*","status":200,"body":"{\"id\":\"1122334455667788\"}"}]})",
      .lines = {{L"M18 M205 \\[the answer is not the record of network 5e6f7a8b9c000001\\] \\(-5\\)\n", 2}},
      .joinSent = true},
-    {.name = "no_planet_file",
-     .scenario = R"({"networks":[{"number":"00000001"}]})",
-     .removePlanet = true,
-     .lines = {{L"M18 M211( \\[[^\\]]*\\])? \\(404\\)\n", 2}}},
+    {.name = "no_planet_file", .scenario = R"({"networks":[{"number":"00000001"}]})", .removePlanet = true},
     {.name = "join_refused",
      .scenario = R"({"faults":[{"method":"POST","path":"/network/*","status":500}]})",
      .lines = {{L"M18 M212( \\[[^\\]]*\\])? \\(500\\)\n", 2}},

@@ -41,7 +41,7 @@ protected:
     {
         CPaintManagerUI::SetInstance(nullptr);
         toolkit_test::UseProjectResources();
-        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56})
+        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57})
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
         for (int number = 200; number <= 215; ++number)
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
