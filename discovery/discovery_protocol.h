@@ -13,6 +13,10 @@ constexpr const char* kReplyGroup = "239.255.1.2";
 constexpr size_t kRequestLength = 43;
 constexpr size_t kReplyLength = 159;
 constexpr unsigned kReplyWaitMs = 2000; // from the requests on; the PC's own traffic never extends it
+// After the first accepted reply the call listens on this long (within kReplyWaitMs), so that other
+// interfaces answering the same request are heard: replies up to 200 ms behind the first, with
+// room for the scheduling of a loaded PC, for 250 ms more on a found pass.
+constexpr unsigned kSettleMs = 250;
 constexpr size_t kReadBufferLength = 8192; // per socket and wake-up
 constexpr size_t kLongestReplyText = 99; // longest address or label taken from a reply
 constexpr size_t kMaxWatchedSockets = 64; // receive sockets watched in one wait

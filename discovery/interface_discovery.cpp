@@ -178,12 +178,11 @@ private:
 };
 
 // Reads every datagram queued on one receive socket and judges each on its own: its own length,
-// its own sender. Returns true when one of them was the PC's own traffic (sent from the entry's
-// interface address), which is dropped and lets the window go on.
-bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, const NetworkScope& scope, uint8_t* buffer,
+// its own sender. The PC's own traffic (sent from the entry's interface address) is dropped
+// unparsed; whatever is not an accepted reply is dropped as well and leaves the wait as it was.
+void ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, const NetworkScope& scope, uint8_t* buffer,
                 FoundInterfaces& found)
 {
-    bool ownTraffic = false;
     for (int read = 0; read < kMaxDatagramsPerRead; ++read) {
         sockaddr_in from {};
         int n = socket.RecvFrom(reinterpret_cast<char*>(buffer), static_cast<int>(kReadBufferLength), &from);
@@ -193,18 +192,15 @@ bool ReadQueued(MulticastReceiveSocket& socket, const OwnAddress& own, const Net
             int error = WSAGetLastError();
             if (error == WSAEMSGSIZE || error == WSAECONNRESET)
                 continue;
-            break; // nothing queued any more
+            return; // nothing queued any more
         }
-        if (from.sin_addr.s_addr == own.address.s_addr) {
-            ownTraffic = true;
+        if (from.sin_addr.s_addr == own.address.s_addr)
             continue;
-        }
         // The address becomes the chat's peer: only a unicast IPv4 address inside the network.
         auto reply = ParseDiscoveryReply(buffer, static_cast<size_t>(n));
         if (reply && IsUsableReplyAddress(reply->address, own.heardOn) && scope.Contains(reply->address))
             found.Add(std::move(*reply));
     }
-    return ownTraffic;
 }
 
 } // namespace
@@ -241,23 +237,29 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
     for (size_t i = 0; i < watched; ++i)
         watchList.push_back(sockets.receive[i].get());
     auto buffer = std::make_unique<uint8_t[]>(kReadBufferLength);
-    // One window from the requests on: a PC that keeps sending to itself cannot hold the caller.
-    const auto windowEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+    // One window from the requests on: a PC that keeps sending to itself, or anyone sending what
+    // is not a reply, cannot hold the caller. The first accepted reply brings the end forward to
+    // the settle time after it, within the window.
+    using Clock = std::chrono::steady_clock;
+    const auto windowEnd = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+    auto end = windowEnd;
 
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(windowEnd - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         auto waitMs = static_cast<DWORD>(std::max<long long>(0, left.count()));
         int readable = WaitReadable(watchList.data(), watched, waitMs, nullptr, quitEvent);
         if (readable == kWaitStopped || readable == SOCKET_ERROR)
             break; // the quit ends the call at once; a failed wait ends it as a time-out does
 
         // One pass over every entry in own-address order; each socket is read until nothing is
-        // queued, so the replies of one socket stand in the order they arrived. A pass that met own
-        // traffic waits on, for what is left of the window; any other pass is the last.
-        bool ownTraffic = false;
+        // queued, so the replies of one socket stand in the order they arrived.
+        const bool foundBefore = found.Added() > 0;
         for (size_t i = 0; i < own.size(); ++i)
-            ownTraffic = ReadQueued(*sockets.receive[i], own[i], scope, buffer.get(), found) || ownTraffic;
-        if (readable == 0 || !ownTraffic || std::chrono::steady_clock::now() >= windowEnd)
+            ReadQueued(*sockets.receive[i], own[i], scope, buffer.get(), found);
+        const auto now = Clock::now();
+        if (!foundBefore && found.Added() > 0)
+            end = std::min(windowEnd, now + std::chrono::milliseconds(kSettleMs));
+        if (readable == 0 || now >= end)
             break;
     }
 

@@ -20,8 +20,11 @@
 // foundInterfaces being non-empty); false when nothing answered, no entry was usable, or a socket
 // could not be prepared or a request sent.
 //
-// The wait for replies is one window of 2 seconds from the requests on. The PC's own datagrams
-// (sent from an own address) are read and ignored: they neither end the window nor extend it.
+// The wait for replies is one window of 2 seconds from the requests on. A datagram that is not an
+// accepted reply (the PC's own, junk, a reply of another length or naming an address outside the
+// network) is read and dropped: it neither ends the window nor extends it. After the first accepted
+// reply the call listens on for kSettleMs (discovery/discovery_protocol.h), so that every interface
+// answering the same request is listed, and returns then, or at the end of the window if sooner.
 // quitEvent (when not null, a manual-reset event) is watched with the sockets: once it is
 // signalled the call closes its sockets and returns at once, with what it accepted so far.
 bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vector<std::string>& foundInterfaces,

@@ -25,6 +25,10 @@ const std::vector<VciOptionDeclaration> kOptions = {
     {"--delay-ms", "N", "Wait N ms before each reply (default 0)"},
     {"--reply", "group|unicast", "Answer to the group 239.255.1.2:6154 (default) or to the requester's address"},
     {"--reply-address", "TEXT", "The address text its replies name (default: --addr), e.g. an address elsewhere"},
+    {"--reply-length", "N", "Cut or zero-pad each reply to N bytes (0..65507), after any --fault"},
+    {"--copies", "N", "Send each reply N times (1..100000, default 1), --copy-gap-us apart"},
+    {"--copy-gap-us", "U", "Microseconds between the copies of one reply (0..1000000, default 0)"},
+    {"--ignore-requests", "N", "Leave the first N valid requests unanswered (default 0)"},
     {"--fault", "NAME",
      "Repeatable; spoils the reply: short, long, bad-length-field, bad-tag, bad-code, no-slash, "
      "unterminated-label, reply-to-source-port"},
@@ -52,14 +56,37 @@ struct Settings
     int delayMs = 0;
     bool unicast = false;
     std::set<std::string> faults;
+    long replyLength = -1; // -1: the reply's own length
+    long copies = 1;
+    long copyGapUs = 0;
+    long ignoreRequests = 0;
 };
 
 struct PendingReply
 {
-    Clock::time_point due;
+    Clock::time_point due; // of the next copy
     std::vector<uint8_t> bytes;
     sockaddr_in to {};
+    long copiesLeft = 1;
+    std::chrono::microseconds gap {0};
 };
+
+// A whole-number option within [low, high]; false (with error set) when it is given otherwise.
+bool NumberOption(const VciOptions& options, const std::string& name, long low, long high, long& value,
+                  std::string& error)
+{
+    auto text = options.Value(name);
+    if (!text)
+        return true;
+    char* end = nullptr;
+    long parsed = std::strtol(text->c_str(), &end, 10);
+    if (text->empty() || *end != '\0' || parsed < low || parsed > high) {
+        error = name + " takes " + std::to_string(low) + ".." + std::to_string(high);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
 
 bool ParseSettings(const VciOptions& options, Settings& s, std::string& error)
 {
@@ -109,6 +136,11 @@ bool ParseSettings(const VciOptions& options, Settings& s, std::string& error)
         }
         s.unicast = *reply == "unicast";
     }
+    if (!NumberOption(options, "--reply-length", 0, 65507, s.replyLength, error)
+        || !NumberOption(options, "--copies", 1, 100000, s.copies, error)
+        || !NumberOption(options, "--copy-gap-us", 0, 1000000, s.copyGapUs, error)
+        || !NumberOption(options, "--ignore-requests", 0, 1000000, s.ignoreRequests, error))
+        return false;
     for (const auto& fault : options.Values("--fault")) {
         if (!kFaults.count(fault)) {
             error = "unknown --fault " + fault;
@@ -195,6 +227,8 @@ std::vector<uint8_t> BuildReply(const Settings& s, const std::string& labelText)
         bytes.pop_back();
     if (s.faults.count("long"))
         bytes.push_back(0);
+    if (s.replyLength >= 0)
+        bytes.resize(static_cast<size_t>(s.replyLength), 0);
     return bytes;
 }
 
@@ -264,18 +298,24 @@ std::string Endpoint(const sockaddr_in& a)
     return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
+// Sends every copy that is due; one line per reply, after its last copy.
 void SendDue(int replySocket, std::vector<PendingReply>& pending, Clock::time_point now)
 {
     for (auto it = pending.begin(); it != pending.end();) {
-        if (it->due > now) {
+        ssize_t sent = 0;
+        while (it->copiesLeft > 0 && it->due <= now) {
+            sent = sendto(replySocket, it->bytes.data(), it->bytes.size(), 0,
+                          reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
+            if (sent < 0)
+                std::printf("reply to %s failed: %s\n", Endpoint(it->to).c_str(), std::strerror(errno));
+            --it->copiesLeft;
+            it->due += it->gap;
+        }
+        if (it->copiesLeft > 0) {
             ++it;
             continue;
         }
-        ssize_t sent = sendto(replySocket, it->bytes.data(), it->bytes.size(), 0,
-                              reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
-        if (sent < 0)
-            std::printf("reply to %s failed: %s\n", Endpoint(it->to).c_str(), std::strerror(errno));
-        else
+        if (sent >= 0)
             std::printf("reply to %s bytes=%zd\n", Endpoint(it->to).c_str(), sent);
         it = pending.erase(it);
     }
@@ -335,9 +375,16 @@ int Run(const VciOptions& options, const std::atomic<bool>& stop)
                 std::printf("request from %s addr=%s ts=%u %s\n", Endpoint(from).c_str(),
                             EscapeForDisplay(addressText).c_str(), timestamp,
                             problem.empty() ? "valid" : ("invalid: " + problem).c_str());
-                if (problem.empty() && MayAnswer(settings, from.sin_addr) && pending.size() < kMaxPending) {
+                const bool ignored = problem.empty() && settings.ignoreRequests > 0;
+                if (ignored) {
+                    --settings.ignoreRequests;
+                    std::printf("request ignored\n");
+                }
+                if (problem.empty() && !ignored && MayAnswer(settings, from.sin_addr) && pending.size() < kMaxPending) {
                     PendingReply reply;
                     reply.due = Clock::now() + std::chrono::milliseconds(settings.delayMs);
+                    reply.copiesLeft = settings.copies;
+                    reply.gap = std::chrono::microseconds(settings.copyGapUs);
                     reply.bytes = BuildReply(settings, LabelFor(settings.label, addressText));
                     if (settings.faults.count("reply-to-source-port")) {
                         reply.to = from;

@@ -10,8 +10,10 @@
 // program in the remote namespace (10.147.17.20, .21, .50), see tests/support/net_namespace.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "discovery/interface_discovery.h"
@@ -252,17 +254,142 @@ TEST_F(LoopbackExchange, EntryWithoutSlashIsUsedWhole)
     EXPECT_NE(vci.Lines().back().find("addr=" + Host(5) + " ts="), std::string::npos) << vci.Lines().back();
 }
 
-TEST_F(LoopbackExchange, FirstReplyEndsTheSearch)
+TEST_F(LoopbackExchange, ReplyAfterTheSettleTimeIsLeftOut)
 {
-    // Two interfaces answer the same own address, 400 ms apart: the first wake-up ends the call.
+    // Two interfaces answer the same own address, 700 ms apart: the call ends the settle time
+    // after the first reply, long before its window, without the second.
     ChildProcess first;
     ChildProcess late;
     ASSERT_TRUE(StartStandinHere(first, {"--addr", HostCidr(20), "--label", "First"}));
-    ASSERT_TRUE(StartStandinHere(late, {"--addr", HostCidr(21), "--label", "Late", "--delay-ms", "400"}));
+    ASSERT_TRUE(StartStandinHere(late, {"--addr", HostCidr(21), "--label", "Late", "--delay-ms", "700"}));
     EXPECT_TRUE(Discover({own_}));
     EXPECT_EQ(found_, std::vector<std::string> {"First"});
     EXPECT_EQ(peers_, std::vector<std::string> {Host(20)});
 }
+
+// What one pass hears: stray datagrams before or around a valid reply never end the wait, every
+// interface answering the same request within the settle time is listed once, and an interface
+// that leaves a request unanswered is found by the next pass (the session makes one after each
+// pass that found nothing). Before, the first datagram that woke the wait ended the pass: a stray
+// one made it fail, and a second interface 50 ms behind the first was lost.
+struct Responder
+{
+    int host; // see Host
+    std::vector<std::string> args; // beyond its --addr
+};
+
+struct PassCase
+{
+    const char* name;
+    std::vector<Responder> responders;
+    int passes; // calls made: the last one finds `found`, those before find nothing
+    std::vector<std::string> found; // "label address", in any order, each once
+};
+
+void PrintTo(const PassCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OnePass : public LoopbackExchange, public ::testing::WithParamInterface<PassCase>
+{
+};
+
+TEST_P(OnePass, StrayDatagramsNeverEndItAndEveryInterfaceIsListedOnce)
+{
+    const PassCase& c = GetParam();
+    std::vector<std::unique_ptr<ChildProcess>> standins;
+    for (const Responder& r : c.responders) {
+        standins.push_back(std::make_unique<ChildProcess>());
+        std::vector<std::string> args = {"--addr", HostCidr(r.host)};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        ASSERT_TRUE(StartStandinHere(*standins.back(), args));
+    }
+    for (int pass = 1; pass <= c.passes; ++pass) {
+        found_.clear();
+        peers_.clear();
+        const auto start = std::chrono::steady_clock::now();
+        const bool result = Discover({own_});
+        const auto took = std::chrono::steady_clock::now() - start;
+        // The 2-second window, with room for setting up and closing the sockets under Wine.
+        EXPECT_LT(took, std::chrono::milliseconds(3000)) << "pass " << pass;
+        if (pass < c.passes) {
+            EXPECT_FALSE(result) << "pass " << pass;
+            EXPECT_TRUE(found_.empty()) << "pass " << pass;
+            continue;
+        }
+        EXPECT_EQ(result, !c.found.empty());
+        ASSERT_EQ(found_.size(), peers_.size());
+        std::vector<std::string> listed;
+        for (size_t i = 0; i < found_.size(); ++i)
+            listed.push_back(found_[i] + " " + peers_[i]);
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> expected = c.found;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+// A stand-in that sends one stray datagram of `length` bytes to the reply group as soon as it
+// hears the request (50 ms before the valid reply of the rows below).
+Responder StrayOfLength(int length)
+{
+    return {50, {"--reply-length", std::to_string(length)}};
+}
+Responder Answering(int host, const std::string& label, int delayMs)
+{
+    return {host, {"--label", label, "--delay-ms", std::to_string(delayMs)}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Standins, OnePass,
+    ::testing::Values(
+        PassCase {.name = "junk_before_a_reply",
+                  .responders = {StrayOfLength(4), Answering(20, "A", 50)},
+                  .passes = 1,
+                  .found = {"A " + Host(20)}},
+        // The length an older firmware answers with: one byte short.
+        PassCase {.name = "old_firmware_length_before_a_reply",
+                  .responders = {{50, {"--fault", "short"}}, Answering(20, "A", 50)},
+                  .passes = 1,
+                  .found = {"A " + Host(20)}},
+        PassCase {.name = "huge_datagram_before_a_reply",
+                  .responders = {StrayOfLength(65507), Answering(20, "A", 50)},
+                  .passes = 1,
+                  .found = {"A " + Host(20)}},
+        PassCase {.name = "stray_alone_is_no_interface", .responders = {StrayOfLength(4)}, .passes = 1, .found = {}},
+        PassCase {.name = "two_interfaces_at_once",
+                  .responders = {Answering(20, "A", 0), Answering(21, "B", 0)},
+                  .passes = 1,
+                  .found = {"A " + Host(20), "B " + Host(21)}},
+        PassCase {.name = "two_interfaces_50_ms_apart",
+                  .responders = {Answering(20, "A", 0), Answering(21, "B", 50)},
+                  .passes = 1,
+                  .found = {"A " + Host(20), "B " + Host(21)}},
+        PassCase {.name = "two_interfaces_200_ms_apart",
+                  .responders = {Answering(20, "A", 0), Answering(21, "B", 200)},
+                  .passes = 1,
+                  .found = {"A " + Host(20), "B " + Host(21)}},
+        PassCase {.name = "three_interfaces_0_50_200_ms",
+                  .responders = {Answering(20, "A", 0), Answering(21, "B", 50), Answering(50, "C", 200)},
+                  .passes = 1,
+                  .found = {"A " + Host(20), "B " + Host(21), "C " + Host(50)}},
+        // The same interface answering three times within the settle time is one interface.
+        PassCase {.name = "one_interface_answering_three_times",
+                  .responders = {{20, {"--label", "A", "--copies", "3", "--copy-gap-us", "50000"}}},
+                  .passes = 1,
+                  .found = {"A " + Host(20)}},
+        PassCase {.name = "interface_answering_only_the_second_request",
+                  .responders = {{20, {"--label", "A", "--ignore-requests", "1"}}},
+                  .passes = 2,
+                  .found = {"A " + Host(20)}},
+        // 4,000 stray datagrams over one second, from the request on; the reply comes amid them.
+        PassCase {.name = "stray_flood_while_one_answers",
+                  .responders = {{50, {"--reply-length", "4", "--copies", "4000", "--copy-gap-us", "250"}},
+                                 Answering(20, "A", 300)},
+                  .passes = 1,
+                  .found = {"A " + Host(20)}}),
+    [](const ::testing::TestParamInfo<PassCase>& row) { return std::string(row.param.name); });
 
 TEST_F(LoopbackExchange, NoReplyWithinTwoSecondsFails)
 {
