@@ -3,6 +3,7 @@
 // have, discovery in both reply modes and the chat both ways with vci-standin on the vehicle side's
 // real zt device, and leave-all. Each step's duration is printed as "figure: NAME MS" for the
 // performance notes. Needs root, /dev/net/tun and the service binary; skips with the reason without.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -93,8 +94,15 @@ protected:
             = {rd_test::BinDir() + "/vci-standin", "--addr", std::string(RealZtNetwork::kVciAddress) + "/24"};
         argv.insert(argv.end(), args.begin(), args.end());
         ASSERT_TRUE(vci.Start(network_->VciCommand(argv)));
-        ASSERT_TRUE(vci.WaitForLine("chat listening on", 5000));
-        ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 5000));
+        // The stand-in's two halves start on two threads and print their ready lines in either
+        // order; a wait reads past the lines it does not look for.
+        for (const char* ready : {"chat listening on", "listening on 239.255.1.1:6154"}) {
+            const std::vector<std::string>& seen = vci.Lines();
+            const bool already = std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {
+                return line.find(ready) != std::string::npos;
+            });
+            ASSERT_TRUE(already || vci.WaitForLine(ready, 5000)) << ready;
+        }
     }
 
     static inline std::string skipReason_;
