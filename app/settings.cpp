@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,14 @@ void ReportTooLong(const std::wstring& path)
                  "remote-diagnostic: the settings file path %s is longer than the %u characters a path may have; "
                  "the interface language is neither read from it nor saved\n",
                  narrow.empty() ? "(too long to show)" : narrow.c_str(), static_cast<unsigned>(MAX_PATH - 1));
+}
+
+constexpr size_t kNetworkNumberLength = 8;
+
+bool IsNetworkNumber(const std::wstring& text)
+{
+    return text.size() == kNetworkNumberLength
+        && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 } // namespace
@@ -73,4 +82,27 @@ bool WriteLanguageIndexSetting(int index)
         return false;
     return WritePrivateProfileStringW(kSettingsSection, kLanguageIndexKey, std::to_wstring(index).c_str(), path.c_str())
         != FALSE;
+}
+
+std::wstring ReadLastNetworkNumberSetting()
+{
+    std::wstring path;
+    if (!GetSettingsPath(path))
+        return {};
+    // Room for one character more than a number, so that a longer value is seen as such.
+    wchar_t value[kNetworkNumberLength + 2] = {};
+    GetPrivateProfileStringW(kSettingsSection, kLastNetworkNumberKey, L"", value, kNetworkNumberLength + 2,
+                             path.c_str());
+    std::wstring number(value);
+    return IsNetworkNumber(number) ? number : std::wstring();
+}
+
+bool WriteLastNetworkNumberSetting(const std::wstring& number)
+{
+    std::wstring path;
+    if (!IsNetworkNumber(number) || !GetSettingsPath(path))
+        return false;
+    if (!CreateSettingsFolderW())
+        return false;
+    return WritePrivateProfileStringW(kSettingsSection, kLastNetworkNumberKey, number.c_str(), path.c_str()) != FALSE;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The settings file "setting.ini". Its folder is the platform's (platform/settings_folder.h): on
 // Windows the process's current working directory (a shortcut with another working directory
-// reads and writes the file there), on Linux $XDG_CONFIG_HOME/remote-diagnostic. Its one setting
-// is the interface language, key "LanguageIndex" of section "PREFER".
+// reads and writes the file there), on Linux $XDG_CONFIG_HOME/remote-diagnostic. Its settings,
+// in section "PREFER": the interface language (key "LanguageIndex") and the last network number
+// used (key "LastNetworkNumber").
 // Thread: UI thread (start-up and the language menu).
 
 #include <string>
@@ -10,6 +11,7 @@
 inline constexpr wchar_t kSettingsFileName[] = L"setting.ini";
 inline constexpr wchar_t kSettingsSection[] = L"PREFER";
 inline constexpr wchar_t kLanguageIndexKey[] = L"LanguageIndex";
+inline constexpr wchar_t kLastNetworkNumberKey[] = L"LastNetworkNumber";
 
 // The settings path at the moment of the call: the settings folder, a separator and
 // "setting.ini". The whole path with its terminator must fit in 260 characters (MAX_PATH); when
@@ -26,3 +28,13 @@ int ReadLanguageIndexSetting();
 // Writes index as decimal text, creating the settings folder first when it is missing; false when
 // the path cannot be built or the file cannot be written (the file is then unchanged).
 bool WriteLanguageIndexSetting(int index);
+
+// "LastNetworkNumber" from the settings file: eight ASCII decimal digits, else empty (no path, no
+// file or key, or a value that is not a network number, which is never offered). Never creates
+// the file.
+std::wstring ReadLastNetworkNumberSetting();
+
+// Writes number as the last network number used, creating the settings folder first when it is
+// missing. Only eight ASCII decimal digits are written; false for anything else (the file is then
+// untouched), when the path cannot be built or the file cannot be written.
+bool WriteLastNetworkNumberSetting(const std::wstring& number);

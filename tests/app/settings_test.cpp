@@ -183,6 +183,57 @@ TEST_P(StartupIndex, ReadsTheSettingsFolderFileAndNeverWritesIt)
 INSTANTIATE_TEST_SUITE_P(Settings, StartupIndex, ::testing::ValuesIn(kIndexCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The last network number: read back only as eight digits, so that nothing else is offered in the
+// network-number dialog; a write keeps the language beside it.
+struct NetworkNumberCase
+{
+    const char* name;
+    const char* settings; // nullptr: no settings file
+    const wchar_t* read; // what ReadLastNetworkNumberSetting gives
+};
+
+const NetworkNumberCase kNetworkNumberCases[] = {
+    {"NoFile", nullptr, L""},
+    {"EightDigits", "[PREFER]\nLanguageIndex=1\nLastNetworkNumber=12345678\n", L"12345678"},
+    {"LeadingZerosKept", "[PREFER]\nLastNetworkNumber=00000001\n", L"00000001"},
+    {"NineDigits", "[PREFER]\nLastNetworkNumber=123456789\n", L""},
+    {"SevenDigits", "[PREFER]\nLastNetworkNumber=1234567\n", L""},
+    {"Letters", "[PREFER]\nLastNetworkNumber=1234567a\n", L""},
+    {"OtherSection", "[OTHER]\nLastNetworkNumber=12345678\n", L""},
+};
+
+class LastNetworkNumber : public SettingsFolder, public ::testing::WithParamInterface<NetworkNumberCase>
+{
+};
+
+TEST_P(LastNetworkNumber, IsReadOnlyAsEightDigitsAndNeverCreatesTheFile)
+{
+    const NetworkNumberCase& c = GetParam();
+    if (c.settings != nullptr)
+        WriteFile(File(), c.settings);
+    EXPECT_EQ(ReadLastNetworkNumberSetting(), c.read);
+    if (c.settings == nullptr) {
+        EXPECT_TRUE(FilesBelow(dir_).empty()) << "reading must not create the settings file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LastNetworkNumber, ::testing::ValuesIn(kNetworkNumberCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SettingsFolder, LastNetworkNumberIsWrittenBesideTheLanguageAndOnlyAsEightDigits)
+{
+    ASSERT_TRUE(WriteLanguageIndexSetting(1));
+    EXPECT_TRUE(WriteLastNetworkNumberSetting(L"00000042"));
+    EXPECT_EQ(ReadLastNetworkNumberSetting(), L"00000042");
+    for (const wchar_t* wrong :
+         {L"", L"1234567", L"123456789", L"1234 678", L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18"})
+        EXPECT_FALSE(WriteLastNetworkNumberSetting(wrong)) << "a wrong number is not kept";
+    EXPECT_EQ(ReadLastNetworkNumberSetting(), L"00000042");
+    EXPECT_TRUE(WriteLastNetworkNumberSetting(L"87654321"));
+    EXPECT_EQ(ReadLastNetworkNumberSetting(), L"87654321");
+    EXPECT_EQ(ReadLanguageIndexSetting(), 1) << "the language stays beside it";
+}
+
 // Where the settings file is. Linux: XDG_CONFIG_HOME when it is an absolute path, else HOME's
 // .config; never the working directory. Windows: the working directory at the moment of the call
 // (a shortcut's working directory), whatever XDG_CONFIG_HOME says.
