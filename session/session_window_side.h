@@ -45,6 +45,10 @@ public:
     // The start-up variant: enables the button, updates it and its parent and gives it the focus;
     // the window is not shown.
     virtual void EnableButtonWithFocus(const wchar_t* name) = 0;
+    // The controller knows the network of number: the service reported it as up or as waiting for
+    // this PC's authorisation. Once per attempt; a number refused as unknown never comes here. The
+    // window keeps it as the last number used.
+    virtual void NetworkNumberKnown(const std::wstring& number) = 0;
 
     HANDLE initEvent = nullptr;
     HANDLE connectEvent = nullptr;

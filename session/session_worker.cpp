@@ -229,6 +229,7 @@ private:
 
         HANDLE watched[] = {side_.quitEvent, side_.disconnectEvent};
         int accessDeniedCount = 0;
+        bool known = false; // NetworkNumberKnown was called in this attempt
         for (;;) {
             DWORD woken = WaitForMultipleObjects(2, watched, FALSE, kPollIntervalMs);
             if (woken == WAIT_OBJECT_0 + 1) {
@@ -247,6 +248,10 @@ private:
             if (!record.status)
                 continue;
             const std::string& status = *record.status;
+            if ((status == "OK" || status == "ACCESS_DENIED") && !known) {
+                known = true;
+                side_.NetworkNumberKnown(side_.networkId.Str());
+            }
             if (status == "NOT_FOUND") {
                 // The controller does not know the network: nothing will come of staying joined.
                 LeaveDiagnosisNetworks(true);

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "app/settings.h"
 #include "platform/local_time.h"
 #include "platform/synch.h"
 #include "platform/thread.h"
@@ -142,6 +143,12 @@ void CRemoteInfoWnd::EnableButtonWithFocus(const wchar_t* name)
     QueueChange({PendingChange::Kind::kButtonWithFocus, name, 0, true, {}});
 }
 
+void CRemoteInfoWnd::NetworkNumberKnown(const std::wstring& number)
+{
+    // Written on the UI thread, which also writes the language to the same file.
+    QueueChange({PendingChange::Kind::kKnownNumber, number, 0, false, {}});
+}
+
 void CRemoteInfoWnd::QueueChange(PendingChange change)
 {
     bool first;
@@ -166,6 +173,8 @@ void CRemoteInfoWnd::ApplyPendingChanges()
     for (const PendingChange& change : changes) {
         if (change.kind == PendingChange::Kind::kLog)
             AppendToLog(change.text, change.severity, change.time);
+        else if (change.kind == PendingChange::Kind::kKnownNumber)
+            WriteLastNetworkNumberSetting(change.text); // without a settings file it is not kept
         else
             ApplyButton(change);
     }

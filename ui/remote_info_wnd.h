@@ -42,6 +42,7 @@ public:
     void SessionLog(const wchar_t* text, int severity) override;
     void SetButtonEnabled(const wchar_t* name, bool state) override;
     void EnableButtonWithFocus(const wchar_t* name) override;
+    void NetworkNumberKnown(const std::wstring& number) override;
 
     // The chat page, or null. Set by the main frame right after it created both pages, before the
     // first layout; the worker reaches the chat through its channel.
@@ -52,8 +53,8 @@ public:
 private:
     struct PendingChange
     {
-        enum class Kind { kLog, kButton, kButtonWithFocus } kind;
-        std::wstring text; // the log text, or the button's name
+        enum class Kind { kLog, kButton, kButtonWithFocus, kKnownNumber } kind;
+        std::wstring text; // the log text, the button's name or the known network number
         int severity = 0;
         bool enabled = false;
         std::wstring time; // "HH:MM:SS" local time of a log append, taken when it was made

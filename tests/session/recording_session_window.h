@@ -67,6 +67,17 @@ public:
         buttons_.push_back({name, true, true});
         changed_.notify_all();
     }
+    void NetworkNumberKnown(const std::wstring& number) override
+    {
+        std::lock_guard lock(mutex_);
+        NoteWorkerThread();
+        knownNumbers_.push_back(number);
+    }
+    std::vector<std::wstring> KnownNumbers()
+    {
+        std::lock_guard lock(mutex_);
+        return knownNumbers_;
+    }
 
     // Starts the worker as the session window does on "windowinit": the thread, then initEvent.
     void StartWorker()
@@ -201,6 +212,7 @@ private:
     std::condition_variable changed_;
     std::vector<LogEntry> log_;
     std::vector<ButtonChange> buttons_;
+    std::vector<std::wstring> knownNumbers_;
     rd_test::ThreadMeter workerMeter_;
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;

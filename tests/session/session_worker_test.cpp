@@ -257,6 +257,7 @@ struct ConnectCase
     bool stillJoined = false; // the attempt leaves the network joined
     bool left = false; // the attempt itself leaves the network it joined (DELETE seen)
     std::vector<std::string> ownAddresses = {};
+    bool known = false; // the controller knows the network: the number is kept as the last one used
 };
 
 class SessionWorkerConnectTest : public SessionWorkerTest, public ::testing::WithParamInterface<ConnectCase>
@@ -308,6 +309,8 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
     EXPECT_EQ(CountRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
     EXPECT_EQ(CountRequests("DELETE", "/network/" + id), c.left ? 1u : 0u);
     EXPECT_EQ(window_.ownAddresses, c.ownAddresses);
+    EXPECT_EQ(window_.KnownNumbers(), c.known ? std::vector<std::wstring> {L"00000001"} : std::vector<std::wstring> {})
+        << "only a number the controller knows is kept, once an attempt";
     auto joined = JoinedNetworks();
     EXPECT_EQ(std::find(joined.begin(), joined.end(), id) != joined.end(), c.stillJoined);
 
@@ -327,7 +330,8 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"10.147.17.5/24"}},
+     .ownAddresses = {"10.147.17.5/24"},
+     .known = true},
     {.name = "requesting_configuration_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":2,
          "assignedAddresses":["fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88","10.147.17.5/24"]}]})",
@@ -336,7 +340,8 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24"}},
+     .ownAddresses = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24"},
+     .known = true},
     {.name = "not_found",
      .scenario = R"({"unknownNetworks":{"status":"NOT_FOUND","requestingPolls":1}})",
      .lines = {{L"M15\n", 2}},
@@ -348,14 +353,16 @@ const ConnectCase kConnectCases[] = {
      .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     // Only IPv6 addresses: the log says so in the error colour and Connect is given back.
     {.name = "ipv6_only_network",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["fd00::5/88"]}]})",
      .lines = {{L"M18 M216 \\(-14\\)\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     // Addresses that are no addresses are none.
     {.name = "ok_with_texts_that_are_no_address",
      .scenario
@@ -363,7 +370,8 @@ const ConnectCase kConnectCases[] = {
      .lines = {{L"M18 M214 \\(-12\\)\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     // The service answers the join with the record of another network: not joined as asked.
     {.name = "join_answered_with_another_network",
      .scenario
@@ -399,28 +407,32 @@ const ConnectCase kConnectCases[] = {
      .lines = {{L"M18 M212( \\[[^\\]]*\\])? \\(500\\)\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     {.name = "second_read_below_http",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"close":true}]})",
      .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     {.name = "ok_with_null_address",
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
      .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     {.name = "ok_without_address_list",
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"OK\"}"}]})",
      .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
-     .stillJoined = true},
+     .stillJoined = true,
+     .known = true},
     {.name = "status_missing_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","count":2,"status":200,"body":"{\"id\":\"5e6f7a8b9c000001\"}"}]})",
@@ -429,7 +441,8 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"10.147.17.5/24"}},
+     .ownAddresses = {"10.147.17.5/24"},
+     .known = true},
     // A listed network without an ID is skipped when every network is left.
     {.name = "listed_network_without_id",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
@@ -439,7 +452,8 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"10.147.17.5/24"}},
+     .ownAddresses = {"10.147.17.5/24"},
+     .known = true},
 };
 INSTANTIATE_TEST_SUITE_P(Connect, SessionWorkerConnectTest, ::testing::ValuesIn(kConnectCases),
                          [](const auto& row) { return std::string(row.param.name); });

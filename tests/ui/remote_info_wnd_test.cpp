@@ -11,12 +11,16 @@
 #include <QWidget>
 
 #include <chrono>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <regex>
 #include <string>
 #include <thread>
 
+#include "app/settings.h"
 #include "platform/synch.h"
 #include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
@@ -45,6 +49,24 @@ protected:
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
         for (int number = 200; number <= 215; ++number)
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
+        // The settings folder is this test's own (XDG_CONFIG_HOME), never the user's: a known
+        // network number is written there.
+        ConfigHome().clear();
+        ConfigHome() = std::filesystem::temp_directory_path() / ("rd-remote-info-" + std::to_string(getpid()));
+        std::filesystem::remove_all(ConfigHome());
+        setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(ConfigHome(), ignored);
+    }
+
+    static std::filesystem::path& ConfigHome()
+    {
+        static std::filesystem::path home;
+        return home;
     }
 
     // Creates the page with its worker pointed at the stand-in (stopped first when serviceGone).
@@ -243,6 +265,8 @@ TEST_F(RemoteInfoWndTest, ConnectButtonAsksForTheNetworkAndTheWorkerJoinsIt)
         << "the typed number, the network ID and the address this PC got";
     EXPECT_TRUE(disconnect_->IsEnabled());
     EXPECT_FALSE(connect_->IsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return ReadLastNetworkNumberSetting() == L"00000001"; }, 3s))
+        << "the number of a network that came up is kept as the last one used";
 }
 
 TEST_F(RemoteInfoWndTest, CancelledDialogSignalsNothing)
