@@ -136,6 +136,8 @@ protected:
     {
         std::vector<std::string> argv = network_->PcCommand({"/usr/bin/env", "DISPLAY=" + desktop_->Display(),
                                                              "XAUTHORITY=", "XDG_RUNTIME_DIR=" + runtimeDir_.string(),
+                                                             // the settings file is the run's own, never the user's
+                                                             "XDG_CONFIG_HOME=" + network_->RunDir() + "/config",
                                                              "QT_QPA_PLATFORM=xcb", binDir_ + "/remote-diagnostic"});
         ASSERT_TRUE(program_.Start(argv, network_->RunDir() + "/remote-diagnostic.log"));
         window_ = desktop_->WaitForWindow(program_.Pid(), 700, 20000);
