@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -404,16 +406,24 @@ SoakResult SoakSession::Run()
         }
     }
     // Files: the settings (Linux: in HOME's XDG config folder; Windows: in the working directory)
-    // only after a language switch; the runtime folder only the instance lock.
+    // only after a language switch or once a network the service knows came up (the program keeps
+    // its number; the unknown number is never kept); the runtime folder only the instance lock.
     const fs::path run = settings_.runDir;
+    auto settingsWritten = [&](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find(kUnknownNumber) != std::string::npos)
+            fail("the settings keep the number the service does not know");
+        return languageSwitched || text.find(std::string("LastNetworkNumber=") + kNumber) != std::string::npos;
+    };
     for (const auto& file : FilesBelow(run / "work"))
-        if (!(windows && file == "setting.ini" && languageSwitched))
+        if (!(windows && file == "setting.ini" && settingsWritten(run / "work" / file)))
             fail("file written in the working directory: " + file);
     if (windows)
         for (const auto& file : harness.PrefixFilesWritten())
             fail("file written in the Wine prefix's drive C: " + file);
     for (const auto& file : FilesBelow(run / "home"))
-        if (!(!windows && file == ".config/remote-diagnostic/setting.ini" && languageSwitched))
+        if (!(!windows && file == ".config/remote-diagnostic/setting.ini" && settingsWritten(run / "home" / file)))
             fail("file written in HOME: " + file);
     for (const auto& file : FilesBelow(run / "runtime"))
         if (file.size() < 5 || file.substr(file.size() - 5) != ".lock")
