@@ -558,8 +558,18 @@ click "$CHAT_OPTION"
 FLOOD_PID=$!
 sleep 30
 check "  the flood is still on" kill -0 "$FLOOD_PID"
-# Read off the screen: a copy (select all, copy) during the flood would race the appends.
-check "  the chat page shows the flood in the peer colour" page_has_colour "$PEER_RGB" 20 50
+# Read off the screen: a copy (select all, copy) during the flood would race the appends. One look
+# can miss (once under load none was seen while the screenshot just after showed the flood; a trim
+# puts a fresh list in the old one's place, which a look may catch before it is drawn): look again,
+# up to 5 s.
+page_shows_colour_soon() { # page_shows_colour_soon "R G B" TOLERANCE MIN
+    for _ in $(seq 1 10); do
+        page_has_colour "$@" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+check "  the chat page shows the flood in the peer colour" page_shows_colour_soon "$PEER_RGB" 20 50
 xd_shot "$OUT/windows-chat-flood.png" "$WINDOW"
 start="$(date +%s.%N)"
 click "$CLOSE_BUTTON"
