@@ -159,8 +159,11 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
         ASSERT_TRUE(net_.Ip(net_.Pc(), {"addr", "add", "10.147.18.5/24", "dev", "zt0"}));
         ASSERT_TRUE(net_.Ip(net_.Remote(), {"addr", "add", "10.147.18.20/24", "dev", "eth0"}));
     }
+    // VCI-two answers 80 ms after VCI-one: one pass hears both (its settle time is longer), and
+    // the order of arrival, which is the order listed, is fixed. With equal delays the two replies
+    // raced and either could come first.
     StartInterface("10.147.17.20/24", "VCI-one", 100, "unicast");
-    StartInterface("10.147.18.20/24", "VCI-two", 100, "unicast", second);
+    StartInterface("10.147.18.20/24", "VCI-two", 180, "unicast", second);
 
     RecordingSessionWindow window;
     ChatChannel chat;
