@@ -74,6 +74,15 @@ void CInputNetworkIdDlg::Notify(TNotifyUI& msg)
     }
 }
 
+void CInputNetworkIdDlg::OfferNetworkNumber(const CDuiString& number)
+{
+    auto* entry = dynamic_cast<CEditUI*>(paintManager_.FindControl(L"nw_id"));
+    if (entry == nullptr || number.IsEmpty())
+        return;
+    entry->SetText(number.GetData());
+    entry->SetSelAll();
+}
+
 UINT CInputNetworkIdDlg::ShowQuestion(const CDuiString& question)
 {
     // The question deletes itself once its window is gone.

@@ -32,6 +32,10 @@ public:
 
     CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
+    // Puts number into "nw_id", selected whole, so that typing replaces it and Enter takes it.
+    // After Create; the session window offers the last number used (empty: nothing offered).
+    void OfferNetworkNumber(const CDuiString& number);
+
     // Empty, or the eight digits that "btn_ok" accepted.
     CDuiString enteredNetworkId;
 

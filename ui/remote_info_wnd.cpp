@@ -108,6 +108,8 @@ void CRemoteInfoWnd::AskForNetwork()
     auto* dialog = new CInputNetworkIdDlg([&entered](const CDuiString& number) { entered = number; });
     if (HWND hwnd = dialog->Create(m_hWnd, L"InputNWIdDlg", kDialogStyle, 0, 0, 0, 640, 480)) {
         ShowProgramTitle(hwnd); // a task bar shows the program's name, not the window's
+        // A technician reconnects to the same network many times a day.
+        dialog->OfferNetworkNumber(ReadLastNetworkNumberSetting().c_str());
         dialog->CenterWindow();
         dialog->ShowModal();
         // A quit message ends the modal loop with the dialog still open; it goes now.

@@ -390,6 +390,30 @@ TEST_F(Win32ToolkitTest, AWindowThatGetsTheFocusHandsItToItsFirstEdit)
     EXPECT_EQ(GetFocus(), edit);
 }
 
+TEST_F(Win32ToolkitTest, AnOfferedTextIsSelectedWholeSoThatTypingReplacesIt)
+{
+    // The network ID dialog offers the last number used: Enter takes it, a new number replaces it.
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    auto* entry = dynamic_cast<CEditUI*>(w->pm.FindControl(L"nw_id"));
+    ASSERT_NE(entry, nullptr);
+    HWND edit = NativeChild(*w, L"EDIT");
+    ASSERT_NE(edit, nullptr);
+    entry->SetText(L"12345678");
+    entry->SetSelAll();
+    DWORD start = 1;
+    DWORD end = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return GetWindowTextLengthW(edit) == 8 && start == 0 && end == 8;
+    })) << "selection "
+        << start << ".." << end;
+    SetFocus(edit);
+    for (wchar_t c : std::wstring(L"87654321"))
+        SendMessageW(edit, WM_CHAR, c, 0);
+    EXPECT_EQ(entry->GetText().Str(), L"87654321");
+}
+
 TEST_F(Win32ToolkitTest, EnterInTheChatInputSendsWhileShiftEnterMakesALine)
 {
     SkinWnd* w = Open(L"chatbox.xml", 797, 565);

@@ -2,6 +2,7 @@
 // question for a rejected entry and both of its answers, cancel, and Enter and Esc in "nw_id".
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -171,6 +172,40 @@ TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_TRUE(Closed());
     EXPECT_EQ(handedOver_, std::vector<std::wstring> {L""});
+}
+
+// The last number used is offered selected: Enter takes it, typing replaces it whole.
+TEST_F(InputNetworkIdDlgTest, OfferedNumberIsSelectedSoThatEnterTakesItAndTypingReplacesIt)
+{
+    dialog_->OfferNetworkNumber(L"12345678");
+    CPaintManagerUI::ProcessPendingMessages();
+    auto* line = qobject_cast<QLineEdit*>(entry_->GetWidget());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("12345678"));
+    EXPECT_EQ(line->selectedText(), QStringLiteral("12345678")) << "the offered number is not selected";
+
+    QTest::keyClicks(line, QStringLiteral("87654321"));
+    EXPECT_EQ(entry_->GetText().Str(), L"87654321") << "typing did not replace the offered number";
+    QTest::keyClick(line, Qt::Key_Return);
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L"87654321"});
+}
+
+TEST_F(InputNetworkIdDlgTest, OfferedNumberIsTakenByEnter)
+{
+    dialog_->OfferNetworkNumber(L"12345678");
+    CPaintManagerUI::ProcessPendingMessages();
+    QTest::keyClick(entry_->GetWidget(), Qt::Key_Return);
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(handedOver_, std::vector<std::wstring> {L"12345678"});
+}
+
+TEST_F(InputNetworkIdDlgTest, NothingOfferedLeavesTheEntryEmpty)
+{
+    dialog_->OfferNetworkNumber(L"");
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_TRUE(entry_->GetText().IsEmpty());
 }
 
 // A quit message can end the modal loop with the dialog open; its creator then destroys it.

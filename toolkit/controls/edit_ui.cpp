@@ -87,3 +87,16 @@ bool CEditUI::IsWantReturn() const
 {
     return wantReturn_;
 }
+
+void CEditUI::SetSelAll()
+{
+    selectAllWanted_ = true;
+    StateChanged(false);
+}
+
+bool CEditUI::TakeSelectAll()
+{
+    const bool wanted = selectAllWanted_;
+    selectAllWanted_ = false;
+    return wanted;
+}

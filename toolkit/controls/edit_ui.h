@@ -30,6 +30,11 @@ public:
     bool IsMultiLine() const;
     void SetWantReturn(bool bWantReturn);
     bool IsWantReturn() const;
+    // Selects the whole text once the widget shows the text set last, so that typing replaces it.
+    // UI thread.
+    void SetSelAll();
+    // True once, after SetSelAll, for the backend that applies the selection. UI thread.
+    bool TakeSelectAll();
 
 protected:
 #ifndef _WIN32
@@ -43,4 +48,5 @@ private:
     bool wantReturn_ = true;
     bool password_ = false;
     int maxChar_ = 0;
+    bool selectAllWanted_ = false; // UI thread
 };

@@ -99,6 +99,8 @@ void CEditUI::ApplyToWidget()
         line->setMaxLength(maxChar_ > 0 ? maxChar_ : 32767);
         if (line->text() != text)
             line->setText(text);
+        if (TakeSelectAll())
+            line->selectAll();
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         const QString sheet = BuildStyleSheet(*GetPrivate(), "QPlainTextEdit", false, false);
         if (edit->styleSheet() != sheet)
@@ -112,5 +114,7 @@ void CEditUI::ApplyToWidget()
             edit->moveCursor(QTextCursor::End);
             edit->blockSignals(blocked);
         }
+        if (TakeSelectAll())
+            edit->selectAll();
     }
 }

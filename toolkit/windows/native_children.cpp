@@ -192,6 +192,9 @@ namespace {
             SetWindowTextW(d.native, text.c_str());
             g_settingText = false;
         }
+        // After the text, which a selection made before it would not cover.
+        if (edit.TakeSelectAll())
+            SendMessageW(d.native, EM_SETSEL, 0, -1);
     }
 
 } // namespace
