@@ -84,7 +84,17 @@ void CMainFrame::CreatePages()
             version->SetText(kProgramVersionWide);
     CMenuWnd::SetMenuReceiver(&menuNotify_);
     ShowProgramTitle(m_hWnd);
+    ShowReleaseNotesOnlyOnTheirPage();
     PlacePages();
+}
+
+void CMainFrame::ShowReleaseNotesOnlyOnTheirPage()
+{
+    // The release notes are the frame's own skin under the page windows: hidden while another
+    // page covers them, so that what cannot be seen does not count as showing (a screen reader
+    // lists what shows).
+    if (CControlUI* notes = paintManager_.FindControl(L"upd_log_page"))
+        notes->SetVisible(currentPage_ == 2);
 }
 
 void CMainFrame::PlacePages()
@@ -247,6 +257,7 @@ void CMainFrame::OnSelectChanged(TNotifyUI& msg)
     for (int i = 0; i < count; ++i)
         if (pages_[i] != nullptr)
             ::ShowWindow(pageHandles_[i], i == currentPage_ ? SW_SHOW : SW_HIDE);
+    ShowReleaseNotesOnlyOnTheirPage();
     if (currentPage_ == 1 && chatUnread_) {
         chatUnread_ = false;
         if (auto* chat = dynamic_cast<CChatBoxWnd*>(pages_[1]))

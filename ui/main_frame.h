@@ -54,6 +54,7 @@ private:
     void OnLanguageChanged();
     // The pages fill the client area below the header, whatever the frame's size.
     void PlacePages();
+    void ShowReleaseNotesOnlyOnTheirPage();
     // The chat page option's text, with the unread mark while chatUnread_.
     void ShowChatOption();
     void OnChatUnread();

@@ -68,6 +68,12 @@ std::wstring AttributeOf(const ControlState& state, const wchar_t* attributeName
     return it == state.attributes.end() ? std::wstring() : it->second;
 }
 
+std::wstring AccessibleName(const ControlState& state)
+{
+    const std::wstring nameId = AttributeOf(state, L"accnameid");
+    return TextFromStore(nameId.empty() ? 0 : ParseInt(nameId), AttributeOf(state, L"accname"));
+}
+
 std::wstring PromptText(const ControlState& state)
 {
     const std::wstring promptId = AttributeOf(state, L"promptid");

@@ -45,6 +45,10 @@ struct ControlState : LayoutAttributes
 
 // The value of an appearance attribute, empty when the skin has none.
 std::wstring AttributeOf(const ControlState& state, const wchar_t* attributeName);
+// The name a screen reader gives the control: the string store's text of accnameid, else
+// accname; empty when the skin names none (a control with text is then named by its text). Read
+// again on every call, so that a language switch shows in the next update.
+std::wstring AccessibleName(const ControlState& state);
 // The grey hint of an empty edit: the string store's text of promptid, else prompttext. Read
 // again on every call, so that a language switch shows in the next update.
 std::wstring PromptText(const ControlState& state);

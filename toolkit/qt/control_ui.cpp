@@ -341,6 +341,9 @@ void CControlUI::ApplyToWidget()
     if (placed != w && w->isHidden())
         w->setVisible(true);
     w->setToolTip(QString::fromStdWString(d_->ShownTooltip()));
+    const QString accessibleName = QString::fromStdWString(AccessibleName(*d_));
+    if (!accessibleName.isEmpty() && w->accessibleName() != accessibleName)
+        w->setAccessibleName(accessibleName);
     const QString sheet = BuildStyleSheet(*d_, "QWidget", false, false);
     if (w->styleSheet() != sheet)
         w->setStyleSheet(sheet);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/accessible_controls.h"
 #include "toolkit/qt/native_window.h"
 #include "toolkit/qt/posted_call.h"
 #include "toolkit/qt/window_record.h"
@@ -236,6 +237,7 @@ QApplication* EnsureApplication()
     }
     QApplication* app = g_app.load();
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibleControls();
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     // Chinese first, then Latin, then the emoji and the other symbols a chat line may carry, so
     // that none of them shows as a box. FreeSerif comes before Symbola for the musical symbols
