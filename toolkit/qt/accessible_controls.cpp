@@ -31,9 +31,10 @@ namespace {
     {
     public:
         explicit WindowAccessible(QWidget* widget)
-            : QAccessibleWidget(widget, widget->parentWidget() != nullptr || widget->windowModality() != Qt::NonModal
-                                            ? QAccessible::Dialog
-                                            : QAccessible::Window)
+            : QAccessibleWidget(widget,
+                                widget->parentWidget() != nullptr || widget->windowModality() != Qt::NonModal
+                                    ? QAccessible::Dialog
+                                    : QAccessible::Window)
         {
         }
     };
