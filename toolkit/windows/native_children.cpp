@@ -13,6 +13,7 @@
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/appearance.h"
+#include "toolkit/windows/accessible_controls.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/paint_manager_private.h"
@@ -128,6 +129,10 @@ namespace {
                 return 0;
             }
             g_swallowChar = false;
+            break;
+        case WM_GETOBJECT:
+            // The system's object of the edit, named as the skin names the control.
+            AnnotateNativeChild(*control);
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

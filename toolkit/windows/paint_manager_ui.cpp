@@ -11,6 +11,7 @@
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/resource_path.h"
+#include "toolkit/windows/accessible_controls.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/layout_tree.h"
@@ -371,9 +372,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (HWND edit = FirstInputEdit(d.root); edit != nullptr)
             ::SetFocus(edit);
         return false;
+    case WM_GETOBJECT:
+        lRes = AnswerAccessibleObject(this, d.hwnd, wParam, lParam);
+        return lRes != 0;
     case WM_DESTROY:
         d.hot = nullptr;
         d.pressed = nullptr;
+        ForgetAccessibleWindow(d.hwnd);
         return false;
     default:
         return false;
