@@ -1,5 +1,7 @@
 #include "chat/chat_transport.h"
 
+#include <chrono>
+
 #include "chat/chat_datagram.h"
 #include "chat/chat_send_queue.h"
 #include "platform/receive_drops.h"
@@ -9,6 +11,12 @@ namespace {
 
 // Reads per wake-up; whatever is still waiting makes the next wait return at once.
 constexpr int kMaxReadsPerWakeup = 256;
+
+// The system drops a datagram for a full receive buffer, so after a drop at least a buffer's worth
+// is read before the queue is empty again: a queue emptied by its only datagram needs no look at
+// the system's count, unless the last look is this old (other drops, such as under memory
+// pressure, come without a full queue).
+constexpr std::chrono::milliseconds kDropLookAtLeastEvery {1000};
 
 bool ParseAddress(const std::string& text, unsigned short port, sockaddr_in& out)
 {
@@ -57,6 +65,8 @@ private:
     sockaddr_in peer_ {};
     size_t dropped_ = 0; // received datagrams dropped since the window last could show
     uint64_t systemDrops_ = 0; // the receiving socket's system drop count at the last look
+    std::chrono::steady_clock::time_point lastDropLook_ {};
+    size_t readsSinceEmpty_ = 0; // datagrams read since the receive queue was last found empty
 };
 
 DWORD TransportRun::Run()
@@ -116,6 +126,8 @@ TransportRun::StartResult TransportRun::Start()
     }
     systemDrops_ = 0;
     ReceiveDropCount(receiving_, &systemDrops_);
+    lastDropLook_ = std::chrono::steady_clock::now();
+    readsSinceEmpty_ = 0;
     window_.SetSendButtonEnabled(true);
     return StartResult::kConnected;
 }
@@ -200,11 +212,14 @@ void TransportRun::Receive()
             // Winsock reports a datagram larger than the buffer (consumed) and an earlier send's
             // ICMP error as errors of this read; neither ends the reading of what is queued.
             const int error = WSAGetLastError();
-            if (error == WSAEMSGSIZE || error == WSAECONNRESET)
+            if (error == WSAEMSGSIZE || error == WSAECONNRESET) {
+                ++readsSinceEmpty_;
                 continue;
+            }
             emptied = true;
             break;
         }
+        ++readsSinceEmpty_;
         const bool fromPeer = from.sin_family == AF_INET && from.sin_addr.s_addr == peer_.sin_addr.s_addr;
         if (!fromPeer || static_cast<size_t>(got) > kChatReceiveBufferSize || got == 0)
             continue;
@@ -219,8 +234,11 @@ void TransportRun::Receive()
     }
     // What the system dropped came behind everything that was queued: the gap is said once
     // those lines are shown.
-    if (emptied)
-        CountSystemDrops();
+    if (emptied) {
+        if (readsSinceEmpty_ > 1 || std::chrono::steady_clock::now() - lastDropLook_ >= kDropLookAtLeastEvery)
+            CountSystemDrops();
+        readsSinceEmpty_ = 0;
+    }
     if (!window_.IsBackedUp())
         ReportDropped();
 }
@@ -228,6 +246,7 @@ void TransportRun::Receive()
 void TransportRun::CountSystemDrops()
 {
     uint64_t now = 0;
+    lastDropLook_ = std::chrono::steady_clock::now();
     if (receiving_ == INVALID_SOCKET || !ReceiveDropCount(receiving_, &now))
         return;
     // The system's counter is 32 bits wide and wraps.

@@ -227,9 +227,12 @@ def main():
           "5 bare GETs + 1 bare discovery exchange", "bench_session", "BM_ConnectToChatStart",
           "service OK at once, interface answering at once")
     rt = r.get("bench_chat", "BM_TransportRoundTrip")
-    rtf = r.get("bench_chat", "BM_BareUdpPingPong")
-    r.row("chat round trip, vci-standin echoing", rt, rtf, "bare UDP ping-pong with vci-standin", "bench_chat",
-          "BM_TransportRoundTrip")
+    rtf = r.get("bench_chat", "BM_BareThreadedUdpPingPong")
+    rt1 = r.get("bench_chat", "BM_BareUdpPingPong")
+    r.row("chat round trip, vci-standin echoing", rt, rtf,
+          "bare UDP ping-pong with vci-standin, with the same thread hand-offs (an eventfd to a thread polling it and "
+          "the socket, a condition variable back)", "bench_chat", "BM_TransportRoundTrip",
+          f"the bare ping-pong on one thread, no hand-off: {fmt_time(rt1)} ({ratio(rt, rt1)})" if rt1 else "")
     fl = r.get("bench_chat", "BM_FlushSendQueue")
     flf = r.get("bench_chat", "BM_BareSendtoLoop")
     r.row("flushing 10,000 queued datagrams", fl, flf, "bare sendto loop, same socket", "bench_chat",

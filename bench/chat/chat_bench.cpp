@@ -1,6 +1,8 @@
 // The chat on loopback, each beside its floor:
 // - one message's round trip through the transport to vci-standin echoing it, beside a bare UDP
-//   ping-pong with the same stand-in;
+//   ping-pong with the same stand-in, and beside the same ping-pong with the transport's thread
+//   hand-offs done with bare means (an eventfd to a thread that polls it and the socket, a
+//   condition variable back);
 // - flushing 10,000 queued datagrams, beside a bare sendto loop over the same socket.
 // Addresses are 127.A.B.x with A.B from the process ID; vci-standin is started and stopped by PID.
 #include <benchmark/benchmark.h>
@@ -9,9 +11,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +195,66 @@ void BM_BareUdpPingPong(benchmark::State& state)
     close(fd);
 }
 BENCHMARK(BM_BareUdpPingPong)->Unit(benchmark::kMicrosecond);
+
+// The floor of the transport's round trip: the same hand-offs with bare means. The caller wakes a
+// thread through an eventfd; that thread, blocked in one poll() over the eventfd and its socket,
+// sends, is woken by the echo, reads it and tells the caller through a condition variable twice
+// (the program shows a message as two lines).
+void BM_BareThreadedUdpPingPong(benchmark::State& state)
+{
+    int fd = BoundSocket(kBare, kChatPort);
+    int wake = eventfd(0, EFD_CLOEXEC);
+    if (fd < 0 || wake < 0) {
+        state.SkipWithError("cannot bind the bare socket");
+        return;
+    }
+    const unsigned char ping[]
+        = {0x00, 0x02, 0x00, 0x62, 0x00, 0x01, 0x08, 0x00, 0x70, 0x00, 0x69, 0x00, 0x6E, 0x00, 0x67, 0x00};
+    const sockaddr_in to = Endpoint(kVci, kChatPort);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t lines = 0;
+    std::atomic<bool> quit {false};
+    std::thread worker([&] {
+        unsigned char buffer[2048];
+        while (!quit.load()) {
+            pollfd p[] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}};
+            if (poll(p, 2, 100) <= 0)
+                continue;
+            if (p[0].revents & POLLIN) {
+                uint64_t value = 0;
+                benchmark::DoNotOptimize(read(wake, &value, sizeof value));
+                sendto(fd, ping, sizeof ping, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            }
+            if ((p[1].revents & POLLIN) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+                for (int line = 0; line < 2; ++line) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++lines;
+                    changed.notify_all();
+                }
+            }
+        }
+    });
+    for (auto _ : state) {
+        size_t before = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            before = lines;
+        }
+        const uint64_t one = 1;
+        benchmark::DoNotOptimize(write(wake, &one, sizeof one));
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::milliseconds(2000), [&] { return lines >= before + 2; })) {
+            state.SkipWithError("no echo within 2 s");
+            break;
+        }
+    }
+    quit.store(true);
+    worker.join();
+    close(wake);
+    close(fd);
+}
+BENCHMARK(BM_BareThreadedUdpPingPong)->Unit(benchmark::kMicrosecond);
 
 constexpr int kQueued = 10000;
 

@@ -63,6 +63,7 @@ private:
     int fd_;
     bool manualReset_;
     std::atomic<unsigned long> sets_ {0};
+    std::atomic<bool> maybeSet_; // set since the last reset; a reset reads the descriptor only then
 };
 
 KernelObject* FromHandle(HANDLE handle);

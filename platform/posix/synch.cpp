@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <vector>
 
 #include "platform/posix/kernel_object.h"
 
@@ -16,6 +15,7 @@ EventObject::EventObject(ObjectKind kind, bool manualReset, bool initialState)
     : KernelObject(kind)
     , fd_(eventfd(initialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC))
     , manualReset_(manualReset)
+    , maybeSet_(initialState)
 {
 }
 
@@ -32,10 +32,16 @@ void EventObject::Set()
     uint64_t one = 1;
     ssize_t written = write(fd_, &one, sizeof one);
     (void)written;
+    // After the write: a reset that does not see the mark yet came before this set was done.
+    maybeSet_.store(true, std::memory_order_release);
 }
 
 void EventObject::Reset()
 {
+    // An event that was not set since the last reset has nothing to read (a socket notification
+    // is reset after every wake-up, mostly without having been set).
+    if (!maybeSet_.exchange(false, std::memory_order_acq_rel))
+        return;
     uint64_t value = 0;
     ssize_t got = read(fd_, &value, sizeof value);
     (void)got;
@@ -74,12 +80,6 @@ EventObject* AsEvent(HANDLE handle)
         return nullptr;
     // Threads and socket notifications are event objects underneath; the mutex is not waitable.
     return object->Kind() == ObjectKind::kMutex ? nullptr : static_cast<EventObject*>(object);
-}
-
-bool SocketReadable(int fd)
-{
-    pollfd p {fd, POLLIN, 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLERR | POLLHUP));
 }
 
 } // namespace
@@ -139,56 +139,65 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL bWaitAll, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<EventObject*> events(count);
-    std::vector<pollfd> fds;
-    fds.reserve(count * 2);
+    // Each handle's event descriptor, then its socket's when it is a socket read notification:
+    // eventAt[i] and socketAt[i] are their indexes in fds (socketAt[i] -1 without a socket).
+    EventObject* events[MAXIMUM_WAIT_OBJECTS];
+    nfds_t eventAt[MAXIMUM_WAIT_OBJECTS];
+    int socketAt[MAXIMUM_WAIT_OBJECTS];
+    pollfd fds[2 * MAXIMUM_WAIT_OBJECTS];
+    nfds_t polled = 0;
     for (DWORD i = 0; i < count; ++i) {
         events[i] = AsEvent(handles[i]);
         if (events[i] == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        fds.push_back({events[i]->Fd(), POLLIN, 0});
-        if (events[i]->socketFd >= 0)
-            fds.push_back({events[i]->socketFd, POLLIN, 0});
+        eventAt[i] = polled;
+        fds[polled++] = pollfd {events[i]->Fd(), POLLIN, 0};
+        socketAt[i] = -1;
+        if (events[i]->socketFd >= 0) {
+            socketAt[i] = static_cast<int>(polled);
+            fds[polled++] = pollfd {events[i]->socketFd, POLLIN, 0};
+        }
     }
 
+    // One poll() over every descriptor, blocking at once: a handle that is already signalled makes
+    // it return without waiting, so no handle is looked at on its own first.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
+    for (bool first = true;; first = false) {
+        int timeout = -1;
+        if (milliseconds != INFINITE) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0 && !first)
+                return WAIT_TIMEOUT;
+            timeout = left > 0 ? static_cast<int>(left) : 0;
+        }
+        for (nfds_t k = 0; k < polled; ++k)
+            fds[k].revents = 0;
+        const int ready = poll(fds, polled, timeout);
+        if (ready < 0 && errno != EINTR) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
         // Serve the lowest signalled index. An auto-reset event is consumed here; if another
         // waiter consumed it first, it no longer counts and the scan goes on.
-        for (DWORD i = 0; i < count; ++i) {
+        for (DWORD i = 0; ready > 0 && i < count; ++i) {
             EventObject* event = events[i];
-            bool socketReady = event->socketFd >= 0 && SocketReadable(event->socketFd);
-            if (socketReady)
+            if (socketAt[i] >= 0 && (fds[socketAt[i]].revents & (POLLIN | POLLERR | POLLHUP)))
                 return WAIT_OBJECT_0 + i;
-            if (!event->IsSignalled())
+            if ((fds[eventAt[i]].revents & POLLIN) == 0)
                 continue;
             if (event->ManualReset() || event->TryConsume()) {
                 event->Acquire();
                 return WAIT_OBJECT_0 + i;
             }
         }
-        int timeout = -1;
-        if (milliseconds != INFINITE) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return WAIT_TIMEOUT;
-            timeout = static_cast<int>(left);
-        }
-        for (auto& p : fds)
-            p.revents = 0;
-        int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-        if (ready < 0 && errno != EINTR) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
         // A socket closed while its read notification is still waited on never signals again,
         // as on Windows; leaving it in the poll set would make the wait spin.
-        for (auto& p : fds) {
-            if (p.revents & POLLNVAL)
-                p.fd = -1;
+        for (nfds_t k = 0; k < polled; ++k) {
+            if (fds[k].revents & POLLNVAL)
+                fds[k].fd = -1;
         }
     }
 }
