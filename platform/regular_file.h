@@ -5,6 +5,7 @@
 // caller's limit. Any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class FileReadStatus {
@@ -23,3 +24,23 @@ FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::st
 // The same for a wide path (on Windows through the system's wide file functions, so that any
 // character of a folder's name is kept; on Linux converted to UTF-8).
 FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string& bytes);
+
+// What tells one version of a file from the next without reading it: its size, its last change
+// (nanoseconds on Linux, 100 ns units on Windows) and which file it is (device and inode on Linux,
+// the creation time on Windows), so that a file replaced by another of the same size is told too.
+struct FileVersion
+{
+    uint64_t size = 0;
+    int64_t changed = 0;
+    uint64_t identity[2] = {0, 0};
+    bool operator==(const FileVersion& other) const
+    {
+        return size == other.size && changed == other.changed && identity[0] == other.identity[0]
+            && identity[1] == other.identity[1];
+    }
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+
+// The version of the regular file at path (one look at its attributes, nothing opened); false when
+// there is none there or it is not a regular file.
+bool RegularFileVersion(const std::string& path, FileVersion& version);

@@ -38,6 +38,39 @@ std::string Lower(std::string text)
     return text;
 }
 
+constexpr size_t kMaxPlanetBytes = 1024 * 1024;
+
+// The controller address (10 lower-case hex digits) that a planet file's bytes carry; empty when
+// they cannot be one.
+std::string ControllerOfPlanet(const std::string& planet)
+{
+    if (planet.size() < 178 + 5)
+        return {};
+    const auto* controller = reinterpret_cast<const unsigned char*>(planet.data() + 178);
+    char formatted[11];
+    std::snprintf(formatted, sizeof formatted, "%02x%02x%02x%02x%02x", controller[0], controller[1], controller[2],
+                  controller[3], controller[4]);
+    return formatted;
+}
+
+// A planet is a few kilobytes; a FIFO, device or folder in its place is refused unread.
+std::string ReadController(const std::string& planetPath)
+{
+    std::string planet;
+    if (ReadRegularFile(planetPath, kMaxPlanetBytes, planet) != FileReadStatus::kRead)
+        return {};
+    return ControllerOfPlanet(planet);
+}
+
+// The network ID of an eight-digit number under a controller address.
+std::string NetworkIdUnder(const std::string& controller, const std::string& networkNumber)
+{
+    const long number = std::strtol(networkNumber.c_str(), nullptr, 10);
+    char formatted[7];
+    std::snprintf(formatted, sizeof formatted, "%06lx", static_cast<unsigned long>(number) & 0xFFFFFFul);
+    return controller + formatted;
+}
+
 } // namespace
 
 std::string ZTNetworkManager::DefaultTokenPath()
@@ -122,7 +155,8 @@ bool ZTNetworkManager::NetworkIdFor(const std::string& networkIdOrNumber, std::s
         refusal = Refused(kZtStatusBadNetworkNumber, std::string("\"").append(networkIdOrNumber, 0, 40).append("\""));
         return false;
     }
-    networkId = expandNetworkId(networkIdOrNumber, planetPath_);
+    const std::string& controller = PlanetController();
+    networkId = controller.empty() ? std::string() : NetworkIdUnder(controller, networkIdOrNumber);
     if (networkId.empty()) {
         refusal = Refused(404, "no usable planet file at " + planetPath_);
         return false;
@@ -219,7 +253,7 @@ int ZTNetworkManager::leaveNetwork(const std::string& networkId)
 int ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing,
                                              std::vector<std::string>* left)
 {
-    const std::string controller = ControllerAddress(planetPath_);
+    const std::string controller = PlanetController();
     if (controller.empty())
         return Refused(404, "no usable planet file at " + planetPath_);
     apiClient->LimitCallsUntil(std::chrono::steady_clock::now() + budget);
@@ -268,10 +302,6 @@ std::string ZTNetworkManager::DefaultUserTokenPath()
     return home != nullptr && *home != '\0' ? std::string(home) + "/.zeroTierOneAuthToken" : std::string();
 }
 
-namespace {
-constexpr size_t kMaxPlanetBytes = 1024 * 1024;
-} // namespace
-
 std::string ZTNetworkManager::expandNetworkId(const std::string& networkNumber, const std::string& planetPath)
 {
     if (networkNumber.size() != 8)
@@ -279,15 +309,25 @@ std::string ZTNetworkManager::expandNetworkId(const std::string& networkNumber, 
     // Eight digits only: a sign, blanks or letters would name another network than the one typed.
     if (!IsNetworkNumber(networkNumber))
         return {};
-    const long number = std::strtol(networkNumber.c_str(), nullptr, 10);
+    const std::string controller = ReadController(planetPath);
+    return controller.empty() ? std::string() : NetworkIdUnder(controller, networkNumber);
+}
 
-    // A planet is a few kilobytes; a FIFO, device or folder in its place is refused unread.
-    std::string planet;
-    if (ReadRegularFile(planetPath, kMaxPlanetBytes, planet) != FileReadStatus::kRead || planet.size() < 178 + 5)
-        return {};
-    const auto* controller = reinterpret_cast<const unsigned char*>(planet.data() + 178);
-    char formatted[17];
-    std::snprintf(formatted, sizeof formatted, "%02x%02x%02x%02x%02x%06lx", controller[0], controller[1], controller[2],
-                  controller[3], controller[4], static_cast<unsigned long>(number) & 0xFFFFFFul);
-    return formatted;
+const std::string& ZTNetworkManager::PlanetController()
+{
+    // The file is read again only when it changed since the last read (the service rewrites it, or
+    // it is gone): one look at its attributes per call in place of opening and reading it. The
+    // version is taken before the read, so that a change while it is read is read next time.
+    FileVersion version;
+    if (!RegularFileVersion(planetPath_, version)) {
+        planetController_.clear();
+        planetRead_ = false;
+        return planetController_;
+    }
+    if (!planetRead_ || version != planetVersion_) {
+        planetController_ = ReadController(planetPath_);
+        planetVersion_ = version;
+        planetRead_ = true;
+    }
+    return planetController_;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "vpn/network_status_dto.h"
 
 class HttpRequestExecutor;
@@ -110,7 +111,14 @@ private:
     std::string tokenPath_;
     std::string userTokenPath_;
     bool tokenRead_ = false;
+    // The planet's controller address as last read (empty: no usable planet), and the version of
+    // the file it was read from.
+    const std::string& PlanetController();
+
     std::string planetPath_;
+    std::string planetController_;
+    FileVersion planetVersion_;
+    bool planetRead_ = false;
     std::shared_ptr<ZTApiClient> apiClient;
     std::string lastFailureReason_;
 };

@@ -67,3 +67,15 @@ FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::s
 {
     return ReadRegularFile(Utf8FromWide(path), maxBytes, bytes);
 }
+
+bool RegularFileVersion(const std::string& path, FileVersion& version)
+{
+    StatBuffer info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    version.size = static_cast<uint64_t>(info.st_size);
+    version.changed = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    version.identity[0] = static_cast<uint64_t>(info.st_dev);
+    version.identity[1] = static_cast<uint64_t>(info.st_ino);
+    return true;
+}

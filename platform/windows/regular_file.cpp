@@ -76,3 +76,18 @@ FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::s
         = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return ReadOpenedFile(attributes, file, maxBytes, bytes);
 }
+
+bool RegularFileVersion(const std::string& path, FileVersion& version)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    version.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    version.changed = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
+                                           | data.ftLastWriteTime.dwLowDateTime);
+    version.identity[0]
+        = (static_cast<uint64_t>(data.ftCreationTime.dwHighDateTime) << 32) | data.ftCreationTime.dwLowDateTime;
+    version.identity[1] = data.dwFileAttributes;
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #ifndef _WIN32
@@ -172,6 +173,44 @@ TEST_F(NetworkOperations, NoPlanetFileGives404AndSendsNothing)
     auto requests = RequestsAfterBarrier();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/network/1122334455667788");
+}
+
+// The planet file is read again whenever it changed, also when it keeps its size: rewritten in
+// place, replaced by another file, removed, put back.
+TEST_F(NetworkOperations, APlanetThatChangesIsReadAgain)
+{
+    const std::string planet = standin_.PlanetPath();
+    std::string bytes;
+    {
+        std::ifstream in(planet, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bytes.size(), 183u);
+    auto writeController = [&](const std::string& path, unsigned char first) {
+        std::string changed = bytes;
+        for (int i = 0; i < 5; ++i)
+            changed[178 + i] = static_cast<char>(first + i);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    };
+    NetworkStatusDto network;
+    EXPECT_EQ(manager_->joinNetwork("00000001"), 200);
+    writeController(planet, 0xa0); // in place, same size
+    manager_->networkStatus("00000001", network);
+    writeController(planet + ".new", 0xb0); // another file put in its place
+    std::filesystem::rename(planet + ".new", planet);
+    manager_->joinNetwork("00000001");
+    std::filesystem::remove(planet);
+    EXPECT_EQ(manager_->joinNetwork("00000001"), 404);
+    EXPECT_EQ(manager_->LeaveDiagnosisNetworks(std::chrono::seconds(2)), 404);
+    std::ofstream(planet, std::ios::binary) << bytes;
+    EXPECT_EQ(manager_->networkStatus("00000001", network), 200);
+    EXPECT_EQ(network.id, "0123456789000001");
+    std::vector<std::string> targets;
+    for (const auto& request : RequestsAfterBarrier())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets,
+              (std::vector<std::string> {"/network/0123456789000001", "/network/a0a1a2a3a4000001",
+                                         "/network/b0b1b2b3b4000001", "/network/0123456789000001"}));
 }
 
 TEST_F(NetworkOperations, ExtraAndMissingKeys)
