@@ -17,6 +17,10 @@ constexpr unsigned kReplyWaitMs = 2000; // from the requests on; the PC's own tr
 // interfaces answering the same request are heard: replies up to 200 ms behind the first, with
 // room for the scheduling of a loaded PC, for 250 ms more on a found pass.
 constexpr unsigned kSettleMs = 250;
+// While nothing has been accepted the requests are sent again this often within kReplyWaitMs, so
+// that a reply that could not travel yet (the network still learning of the PC) is asked for
+// again as soon as it can, without waiting for the next call.
+constexpr unsigned kRequestRepeatMs = 250;
 constexpr size_t kReadBufferLength = 8192; // per socket and wake-up
 constexpr size_t kLongestReplyText = 99; // longest address or label taken from a reply
 constexpr size_t kMaxWatchedSockets = 64; // receive sockets watched in one wait

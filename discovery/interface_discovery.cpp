@@ -243,9 +243,17 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
     using Clock = std::chrono::steady_clock;
     const auto windowEnd = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
     auto end = windowEnd;
+    auto nextRequest = Clock::now() + std::chrono::milliseconds(kRequestRepeatMs);
 
+    // Bounded by the window: each turn ends at a reply, a repeat or the end, all within it.
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (found.Added() == 0 && Clock::now() >= nextRequest && nextRequest < windowEnd) {
+            // Asked again: a request that cannot be sent now leaves the call listening as before.
+            SendRequests(own, sockets);
+            nextRequest = Clock::now() + std::chrono::milliseconds(kRequestRepeatMs);
+        }
+        const auto until = found.Added() == 0 ? std::min(end, nextRequest) : end;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         auto waitMs = static_cast<DWORD>(std::max<long long>(0, left.count()));
         int readable = WaitReadable(watchList.data(), watched, waitMs, nullptr, quitEvent);
         if (readable == kWaitStopped || readable == SOCKET_ERROR)
@@ -259,7 +267,7 @@ bool InterfaceDiscovery(const std::vector<std::string>& ownAddresses, std::vecto
         const auto now = Clock::now();
         if (!foundBefore && found.Added() > 0)
             end = std::min(windowEnd, now + std::chrono::milliseconds(kSettleMs));
-        if (readable == 0 || now >= end)
+        if (now >= end)
             break;
     }
 

@@ -20,7 +20,9 @@
 // foundInterfaces being non-empty); false when nothing answered, no entry was usable, or a socket
 // could not be prepared or a request sent.
 //
-// The wait for replies is one window of 2 seconds from the requests on. A datagram that is not an
+// The wait for replies is one window of 2 seconds from the first requests on. While nothing has
+// been accepted, the requests are sent again every kRequestRepeatMs within the window, from the
+// same sockets, and their replies are heard on the same receive sockets. A datagram that is not an
 // accepted reply (the PC's own, junk, a reply of another length or naming an address outside the
 // network) is read and dropped: it neither ends the window nor extends it. After the first accepted
 // reply the call listens on for kSettleMs (discovery/discovery_protocol.h), so that every interface

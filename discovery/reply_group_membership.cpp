@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "discovery/discovery_protocol.h"
+#include "platform/device_group_membership.h"
 
 namespace {
 
@@ -27,7 +28,42 @@ SOCKET JoinOn(in_addr address)
     return s;
 }
 
+SOCKET JoinOnDevice(unsigned index)
+{
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    in_addr group {};
+    inet_pton(AF_INET, discovery::kReplyGroup, &group);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR
+        || JoinGroupOnInterfaceIndex(s, group, index) == SOCKET_ERROR) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
 } // namespace
+
+bool ReplyGroupMembership::HoldOnDevice(const std::string& deviceName)
+{
+    if (deviceSocket_ != INVALID_SOCKET && deviceName == deviceName_)
+        return true;
+    if (deviceSocket_ != INVALID_SOCKET) {
+        closesocket(deviceSocket_);
+        deviceSocket_ = INVALID_SOCKET;
+    }
+    const unsigned index = DeviceInterfaceIndex(deviceName);
+    if (index == 0)
+        return false;
+    deviceSocket_ = JoinOnDevice(index);
+    if (deviceSocket_ == INVALID_SOCKET)
+        return false;
+    deviceName_ = deviceName;
+    return true;
+}
 
 size_t ReplyGroupMembership::Hold(const std::vector<std::string>& ownAddresses)
 {
@@ -67,4 +103,8 @@ void ReplyGroupMembership::Leave()
     for (Held& h : held_)
         closesocket(h.socket);
     held_.clear();
+    if (deviceSocket_ != INVALID_SOCKET)
+        closesocket(deviceSocket_);
+    deviceSocket_ = INVALID_SOCKET;
+    deviceName_.clear();
 }

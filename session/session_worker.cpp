@@ -144,6 +144,7 @@ private:
     // Ends a connect attempt that failed: the user may try again. cause is the failure's text.
     void FailAttempt(const std::wstring& cause)
     {
+        replyGroup_.Leave();
         LogLine(LabelWith(MessageText(session_message::kOperationFailed), cause), SessionWindowSide::kSeverityError);
         side_.SetButtonEnabled(kConnectButton, true);
         side_.SetButtonEnabled(kDisconnectButton, false);
@@ -219,6 +220,7 @@ private:
         if (WaitForSingleObject(side_.quitEvent, 0) != WAIT_TIMEOUT)
             return;
 
+        replyGroup_.Leave(); // the group of an earlier connection, on its device
         int code = manager_->joinNetwork(network);
         if (code != kStatusOk) {
             FailAttemptWith(code);
@@ -245,6 +247,10 @@ private:
                 FailAttemptWith(code);
                 return;
             }
+            // The join has made the network's device: the reply group is taken on it now, so that
+            // the service has announced it to the network by the time the controller authorises.
+            if (record.portDeviceName && !replyGroup_.HeldOnDevice())
+                replyGroup_.HoldOnDevice(*record.portDeviceName);
             if (!record.status)
                 continue;
             const std::string& status = *record.status;
@@ -255,6 +261,7 @@ private:
             if (status == "NOT_FOUND") {
                 // The controller does not know the network: nothing will come of staying joined.
                 LeaveDiagnosisNetworks(true);
+                replyGroup_.Leave();
                 LogLine(MessageText(session_message::kNetworkNotFound), SessionWindowSide::kSeverityError);
                 side_.SetButtonEnabled(kConnectButton, true);
                 side_.SetButtonEnabled(kDisconnectButton, false);
@@ -290,8 +297,10 @@ private:
             for (const ManagedRouteDto& route : *record.routes)
                 if (route.target)
                     side_.managedRoutes.push_back(*route.target);
-        // From "OK" until the disconnect, so that the network knows the group before a pass asks.
-        replyGroup_.Hold(side_.ownAddresses);
+        // Held until the disconnect. Taken on the device during the wait for "OK" when the system
+        // could; otherwise on the addresses now, so that the network knows the group before long.
+        if (!(record.portDeviceName && replyGroup_.HoldOnDevice(*record.portDeviceName)))
+            replyGroup_.Hold(side_.ownAddresses);
         LogLine(LabelWith(MessageText(session_message::kNetworkUp), JoinAddresses(side_.ownAddresses)),
                 SessionWindowSide::kSeverityInformation);
         side_.SetButtonEnabled(kDisconnectButton, true);
@@ -365,7 +374,7 @@ private:
 
     SessionWindowSide& side_;
     std::unique_ptr<ZTNetworkManager> manager_;
-    ReplyGroupMembership replyGroup_; // held while a network is up
+    ReplyGroupMembership replyGroup_; // held from the join (or from "OK") until the connection ends
     NodeStatusDto nodeStatus_;
     std::string nodeAddress_;
     bool ready_ = false; // the service answered the node status

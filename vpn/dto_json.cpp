@@ -76,6 +76,7 @@ bool ReadNetwork(const ordered_json& object, NetworkStatusDto& record)
     ReadString(object, "name", decoded.name);
     ReadString(object, "status", decoded.status);
     ReadRoutes(object, "routes", decoded.routes);
+    ReadString(object, "portDeviceName", decoded.portDeviceName);
     record = std::move(decoded);
     return true;
 }
@@ -143,6 +144,7 @@ ordered_json NetworkObject(const NetworkStatusDto& record)
     object["name"] = Optional(record.name);
     object["status"] = Optional(record.status);
     object["routes"] = routes;
+    object["portDeviceName"] = Optional(record.portDeviceName);
     return object;
 }
 

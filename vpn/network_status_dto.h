@@ -33,6 +33,8 @@ struct NetworkStatusDto
     std::optional<std::string> name;
     std::optional<std::string> status;
     std::optional<std::vector<ManagedRouteDto>> routes;
+    // The name of the network's device on this PC, which the service makes at the join.
+    std::optional<std::string> portDeviceName;
 
     bool operator==(const NetworkStatusDto&) const = default;
 };

@@ -77,6 +77,7 @@ bool LoadScenario(const std::string& path, const std::string& controllerHex, Sce
             Take(item, "assignedAddresses", network.assignedAddresses);
             Take(item, "type", network.type);
             Take(item, "joined", network.joinedAtStart);
+            Take(item, "device", network.device);
             for (const char* key : {"requestingMs", "authorised", "deniedMs", "okAfterAuthoriseMs", "deauthorisedOkMs"})
                 network.timed = network.timed || item.contains(key);
             Take(item, "requestingMs", network.requestingMs);

@@ -80,6 +80,8 @@ StandinService::Joined StandinService::NewJoined(const std::string& id)
     joined.device = "zt";
     for (int i = 0; i < 8; ++i)
         joined.device += "abcdefghijklmnopqrstuvwxyz0123456789"[letter(Random())];
+    if (!joined.config.device.empty())
+        joined.device = joined.config.device;
     return joined;
 }
 

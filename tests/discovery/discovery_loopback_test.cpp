@@ -269,9 +269,8 @@ TEST_F(LoopbackExchange, ReplyAfterTheSettleTimeIsLeftOut)
 
 // What one pass hears: stray datagrams before or around a valid reply never end the wait, every
 // interface answering the same request within the settle time is listed once, and an interface
-// that leaves a request unanswered is found by the next pass (the session makes one after each
-// pass that found nothing). Before, the first datagram that woke the wait ended the pass: a stray
-// one made it fail, and a second interface 50 ms behind the first was lost.
+// that leaves requests unanswered is found by a request the same pass sends again. Before, the first datagram that woke
+// the wait ended the pass: a stray one made it fail, and a second interface 50 ms behind the first was lost.
 struct Responder
 {
     int host; // see Host
@@ -379,9 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
                   .responders = {{20, {"--label", "A", "--copies", "3", "--copy-gap-us", "50000"}}},
                   .passes = 1,
                   .found = {"A " + Host(20)}},
+        // While nothing has answered the pass asks again every 250 ms: an interface whose reply
+        // could not travel at first is found within the same pass, not the next one.
         PassCase {.name = "interface_answering_only_the_second_request",
                   .responders = {{20, {"--label", "A", "--ignore-requests", "1"}}},
-                  .passes = 2,
+                  .passes = 1,
+                  .found = {"A " + Host(20)}},
+        PassCase {.name = "interface_answering_only_the_fifth_request",
+                  .responders = {{20, {"--label", "A", "--ignore-requests", "4"}}},
+                  .passes = 1,
                   .found = {"A " + Host(20)}},
         // 4,000 stray datagrams over one second, from the request on; the reply comes amid them.
         PassCase {.name = "stray_flood_while_one_answers",

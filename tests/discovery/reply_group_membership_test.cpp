@@ -87,6 +87,23 @@ TEST_F(ReplyGroupMembershipTest, AnAddressThisMachineDoesNotHaveIsLeftOut)
     EXPECT_EQ(ReplyGroupUsers(), 1);
 }
 
+// The network's device is joined by its index: no address is named, and a device that the system
+// does not list is joined nowhere.
+TEST_F(ReplyGroupMembershipTest, HeldOnTheDeviceByItsNameUntilLeft)
+{
+    ReplyGroupMembership membership;
+    EXPECT_FALSE(membership.HoldOnDevice("ztnosuch0"));
+    EXPECT_FALSE(membership.HoldOnDevice(""));
+    EXPECT_EQ(ReplyGroupUsers(), 0);
+    EXPECT_TRUE(membership.HoldOnDevice("lo"));
+    EXPECT_TRUE(membership.HoldOnDevice("lo")) << "held once, however often asked";
+    EXPECT_TRUE(membership.HeldOnDevice());
+    EXPECT_EQ(ReplyGroupUsers(), 1);
+    membership.Leave();
+    EXPECT_FALSE(membership.HeldOnDevice());
+    EXPECT_EQ(ReplyGroupUsers(), 0);
+}
+
 TEST_F(ReplyGroupMembershipTest, EndsWithTheObject)
 {
     {

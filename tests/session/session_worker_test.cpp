@@ -597,27 +597,49 @@ int ReplyGroupUsers()
     return 0;
 }
 
-TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
+// The membership that holds the reply group for a connection, in a namespace of the test's own
+// (the stand-ins, the worker thread and the kernel's list all in it). The pass that finds the
+// stand-in is the last one, and its own sockets are closed by the time the interface is logged:
+// what holds the group then is the connection's membership.
+struct MembershipCase
+{
+    const char* name;
+    const char* device; // the device name the service gives; "" for one that does not exist
+    int usersWhileDenied; // memberships while the controller has not authorised the PC yet
+};
+
+void PrintTo(const MembershipCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ReplyGroupLifetime : public SessionWorkerTest, public ::testing::WithParamInterface<MembershipCase>
+{
+};
+
+TEST_P(ReplyGroupLifetime, HeldFromTheDeviceOrFromOkUntilDisconnect)
 {
     if (auto why = rd_test::NamespaceUnavailableReason(); !why.empty())
         GTEST_SKIP() << why;
-    // The stand-ins, the worker thread and the kernel's list all in a namespace of the test's own.
     rd_test::IsolatedLoopback loopback;
     rd_test::NetNamespaceEntry inside(loopback.Name());
     ASSERT_EQ(inside.Error(), "");
     rd_test::ChildProcess vci;
     ASSERT_TRUE(vci.Start({rd_test::BinDir() + "/vci-standin", "--addr", "127.0.0.20/8"}, loopback.Name()));
     ASSERT_TRUE(vci.WaitForLine("listening on 239.255.1.1:6154", 3000));
-    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["127.0.0.5/8"]}]})");
+    std::string device = GetParam().device;
+    StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0,"deniedPolls":3,"device":")" + device
+               + R"(","assignedAddresses":["127.0.0.5/8"]}]})");
     EXPECT_EQ(ReplyGroupUsers(), 0);
 
-    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
-    // The pass that finds the stand-in is the last one, and its own sockets are closed by the time
-    // the interface is logged: what holds the group afterwards is the connection's membership.
+    window_.Connect(L"00000001");
+    ASSERT_TRUE(WaitForLine({L"M16\n", 0}, 10s)) << "no authorisation wait";
+    EXPECT_EQ(ReplyGroupUsers(), GetParam().usersWhileDenied) << "while the authorisation is awaited";
+    ASSERT_TRUE(WaitForLine(kLookingLine, 10s)) << "the network did not come up";
     ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) {
         return std::any_of(log.begin(), log.end(), [](const LogEntry& e) { return e.text.rfind(L"M35", 0) == 0; });
     }));
-    EXPECT_EQ(ReplyGroupUsers(), 1) << "held while connected";
+    EXPECT_EQ(ReplyGroupUsers(), 1) << "held once while connected";
 
     const size_t changesBefore = window_.Buttons().size();
     SetEvent(window_.disconnectEvent);
@@ -625,6 +647,15 @@ TEST_F(SessionWorkerTest, TheReplyGroupIsHeldFromOkUntilDisconnect)
     EXPECT_EQ(ReplyGroupUsers(), 0) << "left at the disconnect";
     ASSERT_TRUE(window_.StopWorker(5s));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Membership, ReplyGroupLifetime,
+    ::testing::Values(
+        // Taken on the device by its index as soon as the join has made it, before any address.
+        MembershipCase {.name = "on_the_device_from_the_join", .device = "lo", .usersWhileDenied = 1},
+        // A device the system does not list: taken on the addresses once the network is up.
+        MembershipCase {.name = "on_the_addresses_from_ok", .device = "", .usersWhileDenied = 0}),
+    [](const ::testing::TestParamInfo<MembershipCase>& row) { return std::string(row.param.name); });
 
 // Events signalled while the worker is busy are served lowest index first once it waits again.
 // The worker is held inside its last log line of the connect (it waits on none of its events

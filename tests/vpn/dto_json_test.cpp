@@ -39,8 +39,10 @@ TEST(DtoJson, NetworkStatusKeepsNullAddressElements)
 {
     NetworkStatusDto network;
     ASSERT_TRUE(DecodeNetworkStatus(R"({"id":"0123456789000001","nwid":"0123456789000001","status":"OK",
-        "assignedAddresses":["10.147.17.5/24",null,"fd80::1/88"],"routes":[],"mtu":2800})",
+        "assignedAddresses":["10.147.17.5/24",null,"fd80::1/88"],"routes":[],"mtu":2800,
+        "portDeviceName":"zt2gv3oor6"})",
                                     network));
+    EXPECT_EQ(network.portDeviceName, "zt2gv3oor6");
     ASSERT_TRUE(network.assignedAddresses.has_value());
     ASSERT_EQ(network.assignedAddresses->size(), 3u);
     EXPECT_EQ((*network.assignedAddresses)[0], "10.147.17.5/24");
@@ -164,6 +166,9 @@ const WrongFieldCase kWrongFieldCases[] = {
      .members = R"("id":"0123456789000001","status":{})",
      .expected = Record("0123456789000001")},
     {.name = "name_bool", .members = R"("id":"0123456789000001","name":true)", .expected = Record("0123456789000001")},
+    {.name = "device_name_number",
+     .members = R"("id":"0123456789000001","portDeviceName":7,"status":"OK")",
+     .expected = Record("0123456789000001", {}, "OK")},
     {.name = "routes_as_text",
      .members = R"("id":"0123456789000001","routes":"10.147.17.0/24")",
      .expected = Record("0123456789000001")},
@@ -249,6 +254,7 @@ TEST(DtoJson, EncodedRecordsDecodeToThemselves)
     network.assignedAddresses = std::vector<std::optional<std::string>> {"10.147.17.5/24", std::nullopt};
     network.status = "OK";
     network.routes = std::vector<ManagedRouteDto> {{.target = "10.147.17.0/24"}, {}};
+    network.portDeviceName = "zt2gv3oor6";
     std::string text = EncodeNetworkList({network, NetworkStatusDto {}});
     std::vector<NetworkStatusDto> back;
     ASSERT_TRUE(DecodeNetworkList(text, back));
@@ -256,6 +262,7 @@ TEST(DtoJson, EncodedRecordsDecodeToThemselves)
     EXPECT_EQ(back[0].id, network.id);
     EXPECT_EQ(back[0].assignedAddresses, network.assignedAddresses);
     EXPECT_EQ(back[0].routes, network.routes);
+    EXPECT_EQ(back[0].portDeviceName, network.portDeviceName);
     EXPECT_FALSE(back[0].name.has_value());
     EXPECT_FALSE(back[1].assignedAddresses.has_value());
 }
