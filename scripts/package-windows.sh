@@ -11,7 +11,7 @@ BUILD="$(cd "$BUILD" && pwd)"
 command -v makensis >/dev/null || { echo "package-windows: no makensis (apt-get install nsis)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "package-windows: no python3" >&2; exit 1; }
 command -v zip >/dev/null || { echo "package-windows: no zip (apt-get install zip)" >&2; exit 1; }
-for f in remote-diagnostic.exe rdiag.exe resource/messages.xml; do
+for f in remote-diagnostic.exe remote-diagnostic-launcher.exe rdiag.exe resource/messages.xml; do
     [ -e "$BUILD/bin/$f" ] || { echo "package-windows: no $BUILD/bin/$f (./run build --preset windows)" >&2; exit 1; }
 done
 VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")"
@@ -21,7 +21,7 @@ OUT="$BUILD/package"
 STAGE="$OUT/remote-diagnostic-$VERSION"
 rm -rf "$STAGE"
 mkdir -p "$STAGE"
-cp "$BUILD/bin/remote-diagnostic.exe" "$BUILD/bin/rdiag.exe" "$STAGE/"
+cp "$BUILD/bin/remote-diagnostic.exe" "$BUILD/bin/remote-diagnostic-launcher.exe" "$BUILD/bin/rdiag.exe" "$STAGE/"
 cp -r "$BUILD/bin/resource" "$STAGE/resource"
 # The notices of what the .exe files are built with, beside them (the .deb's copyright file
 # holds the same components' licence texts; both come from packaging/).

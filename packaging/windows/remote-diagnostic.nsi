@@ -1,13 +1,23 @@
 ; The Windows installer of Remote Diagnostic (NSIS 3, built on Linux by scripts/package-windows.sh).
 ;   makensis -DVERSION=1.0 -DSTAGE=<folder with the program> -DOUTFILE=<setup.exe> remote-diagnostic.nsi
-; The program, its resources and THIRD-PARTY-NOTICES.txt go under Program Files; the Start-menu
-; shortcut starts it in a per-user writable folder (%LOCALAPPDATA%\Remote Diagnostic), where it
-; keeps setting.ini; an uninstaller is registered. The last page says that the ZeroTier One
-; service must be installed.
+; The program, its launcher, its resources and THIRD-PARTY-NOTICES.txt go under Program Files; an
+; uninstaller is registered. The last page says that the ZeroTier One service must be installed.
+;
+; One Start-menu shortcut for every user of the PC (the all-users Start menu). It starts
+; remote-diagnostic-launcher.exe, which runs as the user who clicked it, without special rights:
+; it makes that user's own %LOCALAPPDATA%\Remote Diagnostic and starts the program there, so
+; each user's setting.ini lands in that user's folder. A shortcut's own working directory could
+; not do that: written once for everyone it names one folder, and the program asks for
+; administrator rights, so it may run as another account (an administrator's password given at
+; the prompt) whose folders are not the user's.
+;
+; A running copy of the program is closed first, by the installer and the uninstaller alike
+; (running_program.nsh); when it does not close, nothing is changed and the exit code is 2.
 ; A 64-bit installer: the program is 64-bit, and so is the Wine it is tested under.
 Target amd64-unicode
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 !ifndef VERSION
   !error "VERSION is not defined"
@@ -27,6 +37,8 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 RequestExecutionLevel admin
+; Its pages drawn sharp at the system's DPI (the pages follow the system DPI, not each monitor's).
+ManifestDPIAware true
 SetCompressor /SOLID lzma
 
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} ${VERSION} is installed"
@@ -39,6 +51,10 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+!include "${__FILEDIR__}\running_program.nsh"
+!insertmacro RD_RUNNING_PROGRAM_FUNCTIONS ""
+!insertmacro RD_RUNNING_PROGRAM_FUNCTIONS "un."
+
 Function .onInit
   SetRegView 64
 FunctionEnd
@@ -48,19 +64,37 @@ Function un.onInit
 FunctionEnd
 
 Section "Remote Diagnostic"
+  Call RdEnsureProgramClosed
   SetOutPath "$INSTDIR"
+  ; The program first: should its file still be in use (a copy in another user's session, which
+  ; this session cannot see), the installation stops before any other file has changed.
+  ClearErrors
+  SetOverwrite try
   File "${STAGE}\remote-diagnostic.exe"
+  ${If} ${Errors}
+    DetailPrint "$INSTDIR\remote-diagnostic.exe is in use: nothing was changed"
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  SetOverwrite on
+  File "${STAGE}\remote-diagnostic-launcher.exe"
   File "${STAGE}\rdiag.exe"
   File "${STAGE}\THIRD-PARTY-NOTICES.txt"
   SetOutPath "$INSTDIR\resource"
   File /r "${STAGE}\resource\*.*"
 
-  ; The shortcut's working directory: the installing user's own writable folder (setting.ini).
+  ; Earlier versions made the shortcut for the installing user only.
   SetShellVarContext current
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
+  ; The installing user's settings folder, as the launcher makes it for every other user.
   CreateDirectory "$LOCALAPPDATA\${PRODUCT}"
+  ; One shortcut for every user: the launcher, with the program's icon.
+  SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  SetOutPath "$LOCALAPPDATA\${PRODUCT}"
-  CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\remote-diagnostic.exe" "" "$INSTDIR\remote-diagnostic.exe" 0
+  SetOutPath "$INSTDIR"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\remote-diagnostic-launcher.exe" "" \
+    "$INSTDIR\remote-diagnostic.exe" 0
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -78,17 +112,30 @@ Section "Remote Diagnostic"
 SectionEnd
 
 Section "Uninstall"
+  Call un.RdEnsureProgramClosed
+  ; The program first: while its file is in use (a copy in another user's session), nothing else
+  ; is removed.
+  ClearErrors
   Delete "$INSTDIR\remote-diagnostic.exe"
+  ${If} ${Errors}
+  ${AndIf} ${FileExists} "$INSTDIR\remote-diagnostic.exe"
+    DetailPrint "$INSTDIR\remote-diagnostic.exe is in use: nothing was removed"
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  Delete "$INSTDIR\remote-diagnostic-launcher.exe"
   Delete "$INSTDIR\rdiag.exe"
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   RMDir /r "$INSTDIR\resource"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 
-  SetShellVarContext current
+  SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
-  ; The program's one setting, and its folder when nothing else is in it.
+  ; The settings of the user who uninstalls, and their folder when nothing else is in it. Other
+  ; users' folders are theirs: an uninstaller running as one user cannot know them all.
+  SetShellVarContext current
   Delete "$LOCALAPPDATA\${PRODUCT}\setting.ini"
   RMDir "$LOCALAPPDATA\${PRODUCT}"
 
