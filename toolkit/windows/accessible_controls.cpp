@@ -456,8 +456,8 @@ namespace {
     // as window objects are).
     void EnsureCom()
     {
-        static const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        (void)started;
+        static const HRESULT kComStarted = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        (void)kComStarted;
     }
 
 } // namespace
