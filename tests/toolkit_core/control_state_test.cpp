@@ -396,6 +396,13 @@ toolkit::Appearance EveryStateColour()
     return a;
 }
 
+toolkit::Appearance EveryStateColourButFocus()
+{
+    toolkit::Appearance a = EveryStateColour();
+    a.focusBorder.reset();
+    return a;
+}
+
 toolkit::Appearance OnlyPlainColours()
 {
     toolkit::Appearance a;
@@ -497,11 +504,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 .border = Grey(3)},
                       LookCase {.name = "state colours left out keep the plain ones",
                                 .appearance = OnlyPlainColours,
-                                .state
-                                = {.button = true, .selected = true, .hot = true, .pushed = true, .focused = true},
+                                .state = {.button = true, .selected = true, .hot = true, .pushed = true},
                                 .background = Grey(1),
                                 .text = Grey(2),
                                 .border = Grey(3)},
+                      LookCase {.name = "focused without a focus colour: the mark in the text colour",
+                                .appearance = OnlyPlainColours,
+                                .state = {.button = true, .focused = true},
+                                .background = Grey(1),
+                                .text = Grey(2),
+                                .border = Grey(2)},
+                      LookCase {.name = "a focused selected option without a focus colour: its selected text colour",
+                                .appearance = EveryStateColourButFocus,
+                                .state = {.button = true, .selected = true, .focused = true},
+                                .background = Grey(8),
+                                .text = Grey(9),
+                                .border = Grey(9)},
                       LookCase {.name = "disabled without a disabled text colour: the backend's grey",
                                 .appearance = OnlyPlainColours,
                                 .state = {.enabled = false},

@@ -1,5 +1,6 @@
 #include "toolkit/core/appearance.h"
 
+#include <algorithm>
 #include <string>
 
 namespace toolkit {
@@ -65,13 +66,21 @@ Look LookIn(const Appearance& a, const LookState& state)
         if (state.pushed && active)
             take(look.background, a.pushedBackground);
     }
-    if (state.focused)
+    if (state.focused) {
         take(look.border, a.focusBorder);
+        if (!a.focusBorder)
+            take(look.border, look.text);
+    }
     if (!state.enabled) {
         take(look.background, a.disabledBackground);
         look.text = a.disabledText;
     }
     return look;
+}
+
+int FocusBorderWidth(const Appearance& appearance)
+{
+    return std::max(2, appearance.borderSize.value_or(0));
 }
 
 } // namespace toolkit

@@ -56,9 +56,13 @@ struct Look
 };
 
 // Which colours a state takes: a selected button the selected ones, else a hot and enabled one
-// the hot ones; pressed while hot and enabled the pushed background; focused the focus border;
-// disabled the disabled background and text. A state colour the skin leaves out keeps the one
-// before it, except the disabled text, which is the backend's grey then.
+// the hot ones; pressed while hot and enabled the pushed background; focused the focus border
+// (without one, a border in the text colour the state shows: the keyboard's mark is always
+// visible); disabled the disabled background and text. A state colour the skin leaves out keeps
+// the one before it, except the disabled text, which is the backend's grey then.
 Look LookIn(const Appearance& appearance, const LookState& state);
+
+// The width of the focused control's border: at least 2 pixels, so that the mark shows.
+int FocusBorderWidth(const Appearance& appearance);
 
 } // namespace toolkit

@@ -1,6 +1,7 @@
 // CButtonUI in the Qt backend: a QPushButton whose click is Activate, styled from the skin.
 #include "toolkit/controls/button_ui.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "toolkit/qt/control_private.h"
@@ -15,6 +16,18 @@ QWidget* CButtonUI::CreateWidget(QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     InitWidget(this, button);
     QObject::connect(button, &QPushButton::clicked, GetPrivate()->agent.get(), [this] { Activate(); });
+    // Enter clicks the focused button (Qt's own only for default buttons), as the space bar does.
+    GetPrivate()->agent->filter = [button](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if ((ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) || ke->modifiers() != Qt::NoModifier
+            || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    };
+    button->installEventFilter(GetPrivate()->agent.get());
     ApplyToWidget();
     return button;
 }

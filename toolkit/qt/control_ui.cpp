@@ -120,11 +120,16 @@ QString BuildStyleSheet(const ControlPrivate& d, const char* selector, bool sele
         if (look.pushedBackground)
             sheet += QStringLiteral("%1:pressed{background-color:%2;}").arg(id, css(*look.pushedBackground));
     }
-    if (look.focusBorder)
+    // The keyboard's mark, by the shared rule (a focus colour, else the text colour shown).
+    LookState focusedState;
+    focusedState.button = button;
+    focusedState.selected = selected;
+    focusedState.focused = true;
+    if (const Look focusedLook = LookIn(look, focusedState); (look.focusBorder || look.text) && focusedLook.border)
         sheet += QStringLiteral("%1:focus{border:%2px solid %3;}")
                      .arg(id)
-                     .arg(std::max(1, look.borderSize.value_or(0)))
-                     .arg(css(*look.focusBorder));
+                     .arg(FocusBorderWidth(look))
+                     .arg(css(*focusedLook.border));
     QString disabled;
     if (look.disabledBackground)
         disabled += QStringLiteral("background-color:%1;").arg(css(*look.disabledBackground));

@@ -56,6 +56,9 @@ QWidget* CEditUI::CreateWidget(QWidget* parent)
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
+        // Tab leaves the edit (the widget's tab-changes-focus); Ctrl+Tab makes no character either.
+        if (ke->key() == Qt::Key_Tab && (ke->modifiers() & Qt::ControlModifier) != 0)
+            return true;
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         if (enter) {
             if (multiLine_ && (ke->modifiers() & Qt::ShiftModifier)) {

@@ -1,4 +1,4 @@
-// CMenuElementUI in the Qt backend: a button without focus, its text left-aligned by default.
+// CMenuElementUI in the Qt backend: a button, its text left-aligned by default.
 #include "toolkit/controls/menu_element_ui.h"
 
 #include <QPushButton>
@@ -12,7 +12,5 @@ QWidget* CMenuElementUI::CreateWidget(QWidget* parent)
     ControlPrivate& d = *GetPrivate();
     if (d.attributes.find(L"align") == d.attributes.end())
         d.attributes[L"align"] = L"left";
-    QWidget* widget = CButtonUI::CreateWidget(parent);
-    widget->setFocusPolicy(Qt::NoFocus);
-    return widget;
+    return CButtonUI::CreateWidget(parent);
 }

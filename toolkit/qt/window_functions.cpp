@@ -253,6 +253,11 @@ bool NativeWindow::event(QEvent* e)
         if (record && record->manager != nullptr && ke->modifiers() == Qt::NoModifier
             && HandleWindowKey(record->manager, ke->key()))
             return true;
+        // In a pop-up menu the arrow keys go through the items as Tab does.
+        if (record && record->popup && (ke->key() == Qt::Key_Down || ke->key() == Qt::Key_Up)) {
+            focusNextPrevChild(ke->key() == Qt::Key_Down);
+            return true;
+        }
         return QWidget::event(e);
     }
     default:

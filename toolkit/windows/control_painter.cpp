@@ -254,7 +254,7 @@ namespace {
         const bool enabled = control->IsEnabled();
         const Appearance a = AppearanceOf(d);
         const GdiLook look = LookOf(control, d, a, enabled);
-        const int borderSize = a.borderSize.value_or(0);
+        const int borderSize = control->IsFocused() ? FocusBorderWidth(a) : a.borderSize.value_or(0);
         const float round = static_cast<float>(a.borderRound.value_or(0));
         if (look.background.alpha != 0 || (look.border.alpha != 0 && borderSize > 0)) {
             Gdiplus::Graphics g(dc);

@@ -3,6 +3,7 @@
 
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/keyboard_focus.h"
 #include "toolkit/windows/paint_manager_private.h"
 
 using namespace toolkit;
@@ -38,13 +39,20 @@ CControlUI::~CControlUI()
 
 void CControlUI::SetFocus()
 {
-    if (d_->native != nullptr && IsUIThread())
+    if (!IsUIThread())
+        return;
+    if (d_->manager != nullptr && d_->manager->GetPrivate() != nullptr)
+        FocusOn(d_->manager, this);
+    else if (d_->native != nullptr)
         ::SetFocus(d_->native);
 }
 
 bool CControlUI::IsFocused() const
 {
-    return d_->native != nullptr && ::GetFocus() == d_->native;
+    if (d_->native != nullptr)
+        return ::GetFocus() == d_->native;
+    const PaintManagerPrivate* m = d_->manager != nullptr ? d_->manager->GetPrivate() : nullptr;
+    return m != nullptr && m->focused == this && ::GetFocus() == m->hwnd;
 }
 
 RECT CControlUI::GetPos() const

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/controls/container_ui.h"
+#include "toolkit/windows/keyboard_focus.h"
 
 namespace {
 constexpr int kItemHeight = 32;
@@ -55,6 +56,11 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) {
             Close(0);
+            return 0;
+        }
+        // The arrow keys go through the items as Tab does.
+        if (wParam == VK_DOWN || wParam == VK_UP) {
+            toolkit::MoveFocus(m_hWnd, wParam == VK_DOWN);
             return 0;
         }
         break;

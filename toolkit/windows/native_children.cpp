@@ -16,6 +16,7 @@
 #include "toolkit/windows/accessible_controls.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/keyboard_focus.h"
 #include "toolkit/windows/paint_manager_private.h"
 #include "toolkit/windows/rich_edit_copy.h"
 
@@ -103,6 +104,13 @@ namespace {
         const bool rich = dynamic_cast<CRichEditUI*>(control) != nullptr;
         switch (msg) {
         case WM_KEYDOWN:
+            // Tab leaves the edit, Shift+Tab goes back; Ctrl+Tab makes no character either.
+            if (wParam == VK_TAB) {
+                if (GetKeyState(VK_CONTROL) >= 0)
+                    MoveFocus(hwnd, GetKeyState(VK_SHIFT) >= 0);
+                g_swallowChar = true;
+                return 0;
+            }
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
                 if (EditKey(control, hwnd, wParam)) {
                     g_swallowChar = true;
@@ -124,7 +132,8 @@ namespace {
             }
             break;
         case WM_CHAR:
-            if ((wParam == L'\r' || wParam == 0x1B || wParam == 0x03 || wParam == 0x18) && g_swallowChar) {
+            if ((wParam == L'\r' || wParam == L'\t' || wParam == 0x1B || wParam == 0x03 || wParam == 0x18)
+                && g_swallowChar) {
                 g_swallowChar = false;
                 return 0;
             }
@@ -136,9 +145,12 @@ namespace {
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            // The border's focus colour follows the focus.
-            if (control->GetManager() != nullptr)
+            // The border's focus colour follows the focus; the window remembers where it was.
+            if (CPaintManagerUI* manager = control->GetManager(); manager != nullptr) {
+                if (msg == WM_SETFOCUS && manager->GetPrivate() != nullptr)
+                    manager->GetPrivate()->focused = control;
                 control->Invalidate();
+            }
             break;
         default:
             break;

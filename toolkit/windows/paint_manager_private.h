@@ -23,6 +23,8 @@ struct PaintManagerPrivate : toolkit::PaintManagerState
 
     CControlUI* hot = nullptr; // UI thread: control under the pointer
     CButtonUI* pressed = nullptr; // UI thread: the button the left button went down on
+    CControlUI* focused = nullptr; // UI thread: the control with the keyboard focus while the window has it
+    CButtonUI* keyPressed = nullptr; // UI thread: the focused button held down by the space bar
     bool trackingLeave = false;
 
     // Any thread: asks the UI thread to bring the window in step with its controls.

@@ -11,9 +11,11 @@
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/resource_path.h"
+#include "toolkit/focus_order.h"
 #include "toolkit/windows/accessible_controls.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/keyboard_focus.h"
 #include "toolkit/windows/layout_tree.h"
 #include "toolkit/windows/paint_manager_private.h"
 
@@ -112,6 +114,23 @@ void SetHot(PaintManagerPrivate& d, CControlUI* hot)
     }
 }
 
+// The focused control, when it is a drawn button.
+CButtonUI* FocusedButton(const PaintManagerPrivate& d)
+{
+    if (d.focused == nullptr || GetFocus() != d.hwnd || d.focused->GetPrivate()->native != nullptr)
+        return nullptr;
+    return dynamic_cast<CButtonUI*>(d.focused);
+}
+
+void EndKeyPress(PaintManagerPrivate& d)
+{
+    if (d.keyPressed == nullptr)
+        return;
+    d.keyPressed->GetPrivate()->pushed = false;
+    InvalidateRect(d.hwnd, &d.keyPressed->GetPrivate()->pos, FALSE);
+    d.keyPressed = nullptr;
+}
+
 } // namespace
 
 void PaintManagerPrivate::RequestUpdate(bool relayout)
@@ -149,6 +168,7 @@ toolkit::PaintManagerState& CPaintManagerUI::State() const
 
 CPaintManagerUI::~CPaintManagerUI()
 {
+    UnregisterManager(this);
     CControlUI* root = d_->root;
     d_->root = nullptr;
     d_->hwnd = nullptr;
@@ -158,6 +178,7 @@ CPaintManagerUI::~CPaintManagerUI()
 void CPaintManagerUI::Init(HWND hWnd, LPCTSTR)
 {
     d_->hwnd = hWnd;
+    RegisterManager(this);
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
@@ -169,6 +190,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
     d_->root = pControl;
     d_->hot = nullptr;
     d_->pressed = nullptr;
+    d_->focused = nullptr;
+    d_->keyPressed = nullptr;
     SetManagerOfTree(pControl, this, nullptr);
     CreateNativeChildren(pControl, d_->hwnd);
     if (d_->initSize.cx > 0 && d_->initSize.cy > 0)
@@ -261,6 +284,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         else
             SyncNativeChildren(d.root);
         InvalidateRect(d.hwnd, nullptr, FALSE);
+        PassOnLostFocus(this);
         if (wParam == 1 && !d.windowInitSent && d.root != nullptr) {
             d.windowInitSent = true;
             SendNotify(d.root, DUI_MSGTYPE_WINDOWINIT);
@@ -293,6 +317,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_LBUTTONDBLCLK: {
         const POINT pt {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         CButtonUI* button = ClickableAt(FindAt(d.root, pt));
+        // A click leaves no focus mark: the keyboard goes back to the window (and on to its edit).
+        FocusOn(this, nullptr);
         ::SetFocus(d.hwnd);
         if (button != nullptr && button->IsEnabled()) {
             d.pressed = button;
@@ -341,9 +367,37 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             }
         }
         return false;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+        const bool control = GetKeyState(VK_CONTROL) < 0;
+        if (wParam == VK_TAB && !control) {
+            MoveFocus(d.hwnd, GetKeyState(VK_SHIFT) >= 0);
+            return true;
+        }
+        CButtonUI* focused = FocusedButton(d);
+        if (wParam == VK_SPACE && focused != nullptr) {
+            if (d.keyPressed == nullptr && focused->IsEnabled()) {
+                d.keyPressed = focused;
+                focused->GetPrivate()->pushed = true;
+                InvalidateRect(d.hwnd, &focused->GetPrivate()->pos, FALSE);
+            }
+            return true;
+        }
+        if (wParam == VK_RETURN && focused != nullptr) {
+            focused->Activate(); // may end the window: nothing of it is touched afterwards
+            return true;
+        }
         if ((wParam == VK_RETURN || wParam == VK_ESCAPE) && HandleWindowKey(this, wParam))
             return true;
+        return false;
+    }
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && d.keyPressed != nullptr) {
+            CButtonUI* button = d.keyPressed;
+            EndKeyPress(d);
+            if (button == FocusedButton(d))
+                button->Activate(); // may end the window
+            return true;
+        }
         return false;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_CHANGE && lParam != 0) {
@@ -368,9 +422,21 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return true;
     }
     case WM_SETFOCUS:
-        // The keyboard goes on to the window's first edit that takes input, as in a dialog.
-        if (HWND edit = FirstInputEdit(d.root); edit != nullptr)
+        // The focus comes back to the control that had it; else it goes on to the window's first
+        // edit that takes input, as in a dialog.
+        if (d.focused != nullptr && TakesFocus(*d.focused)) {
+            if (HWND native = d.focused->GetPrivate()->native; native != nullptr)
+                ::SetFocus(native);
+            else
+                InvalidateRect(d.hwnd, &d.focused->GetPrivate()->pos, FALSE);
+        } else if (HWND edit = FirstInputEdit(d.root); edit != nullptr) {
             ::SetFocus(edit);
+        }
+        return false;
+    case WM_KILLFOCUS:
+        EndKeyPress(d);
+        if (d.focused != nullptr)
+            InvalidateRect(d.hwnd, &d.focused->GetPrivate()->pos, FALSE);
         return false;
     case WM_GETOBJECT:
         lRes = AnswerAccessibleObject(this, d.hwnd, wParam, lParam);
@@ -379,6 +445,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         d.hot = nullptr;
         d.pressed = nullptr;
         ForgetAccessibleWindow(d.hwnd);
+        d.focused = nullptr;
+        d.keyPressed = nullptr;
         return false;
     default:
         return false;

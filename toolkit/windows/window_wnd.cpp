@@ -83,6 +83,15 @@ UINT CWindowWnd::ShowModal()
     if (hwnd == nullptr)
         return 0;
     HWND owner = GetWindow(hwnd, GW_OWNER);
+    // The focus goes back where it was when the dialog ends (a page's button), else to the owner.
+    HWND focusBefore = GetFocus();
+    auto giveFocusBack = [&] {
+        if (focusBefore != nullptr && IsWindow(focusBefore) && IsWindowEnabled(focusBefore)
+            && GetAncestor(focusBefore, GA_ROOT) == owner)
+            SetFocus(focusBefore);
+        else
+            SetFocus(owner);
+    };
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
     if (owner != nullptr)
         EnableWindow(owner, FALSE);
@@ -101,7 +110,7 @@ UINT CWindowWnd::ShowModal()
             // The owner comes back before the dialog goes, so that it gets the activation.
             if (owner != nullptr) {
                 EnableWindow(owner, TRUE);
-                SetFocus(owner);
+                giveFocusBack();
             }
         }
         TranslateMessage(&msg);
@@ -110,7 +119,7 @@ UINT CWindowWnd::ShowModal()
     if (owner != nullptr && IsWindow(owner)) {
         EnableWindow(owner, TRUE);
         if (!quit)
-            SetFocus(owner);
+            giveFocusBack();
     }
     if (quit) {
         // Passed on, so that every loop around this one ends too.

@@ -1,0 +1,249 @@
+// The Qt toolkit's keyboard, as the Win32 suite checks it under Wine (win32_keyboard_test.cpp):
+// Tab and Shift+Tab through a window's controls in skin order and on into its visible pages, the
+// focused button's mark, Enter and the space bar on the focused button, Esc as the cancel button,
+// Tab out of a multi-line edit, and the arrow keys in a menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/skin_wnd.h"
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/menu_wnd.h"
+#include "toolkit/qt/control_private.h"
+
+using namespace toolkit_test;
+
+namespace {
+
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr)
+        target = QApplication::activeWindow();
+    ASSERT_NE(target, nullptr) << "nothing has the keyboard";
+    QTest::keyClick(target, key, modifiers);
+    Pump(std::chrono::milliseconds(1));
+}
+
+std::string FocusedName()
+{
+    CControlUI* control = toolkit::ControlOfWidget(QApplication::focusWidget());
+    return control != nullptr ? Narrow(control->GetName()) : "";
+}
+
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { UseProjectResources(); }
+    void TearDown() override
+    {
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            if (IsWindow(**it))
+                DestroyWindow(**it);
+        Pump(std::chrono::milliseconds(1));
+    }
+
+    // A window of skin after "windowinit": a shown, active pop-up at (0, 0), or a child of parent.
+    SkinWnd* Open(const wchar_t* skin, int cx, int cy, HWND parent = nullptr, int x = 0, int y = 0)
+    {
+        windows_.push_back(std::make_unique<SkinWnd>(skin));
+        SkinWnd* w = windows_.back().get();
+        const DWORD style = parent != nullptr ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+        if (w->Create(parent, L"keyboard test", style, 0, x, y, cx, cy) == nullptr)
+            return nullptr;
+        if (!PumpUntil([w] { return !w->notifications.empty(); }))
+            return nullptr;
+        if (parent == nullptr) {
+            QWidget* widget = WindowWidget(*w);
+            widget->activateWindow();
+            if (!QTest::qWaitForWindowActive(widget))
+                return nullptr;
+        }
+        return w;
+    }
+
+    std::vector<std::unique_ptr<SkinWnd>> windows_;
+};
+
+std::vector<std::string> Clicks(const SkinWnd& w)
+{
+    std::vector<std::string> senders;
+    for (const Notification& n : w.notifications)
+        if (n.type == "click")
+            senders.push_back(n.sender);
+    return senders;
+}
+
+} // namespace
+
+TEST_F(KeyboardTest, TabAndShiftTabGoThroughTheDialogInSkinOrderAndComeRound)
+{
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    w->Find(L"nw_id")->SetFocus();
+    ASSERT_EQ(FocusedName(), "nw_id");
+    for (const char* next : {"btn_ok", "btn_cancel", "nw_id", "btn_ok"}) {
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(FocusedName(), next);
+    }
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(), "nw_id");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(), "btn_cancel") << "Shift+Tab comes round from the first to the last";
+    EXPECT_EQ(Narrow(w->Find(L"nw_id")->GetText()), "") << "no Tab character was typed";
+    EXPECT_TRUE(Clicks(*w).empty()) << "moving the focus clicks nothing";
+}
+
+TEST_F(KeyboardTest, EnterAndTheSpaceBarClickTheFocusedButtonAndEscTheCancelButton)
+{
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    w->Find(L"btn_cancel")->SetFocus();
+    ASSERT_EQ(FocusedName(), "btn_cancel");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Clicks(*w), (std::vector<std::string> {"btn_cancel"})) << "Enter: the focused button, not the default";
+    Press(Qt::Key_Space);
+    EXPECT_EQ(Clicks(*w), (std::vector<std::string> {"btn_cancel", "btn_cancel"}));
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(FocusedName(), "btn_ok");
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Clicks(*w), (std::vector<std::string> {"btn_cancel", "btn_cancel", "btn_cancel"}))
+        << "Esc on any control is the cancel button";
+}
+
+TEST_F(KeyboardTest, TheFocusedButtonIsDrawnWithAMarkThatGoesWithTheFocus)
+{
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    CControlUI* cancel = w->Find(L"btn_cancel");
+    QWidget* button = cancel->GetWidget();
+    const QPoint onBorder(button->width() / 2, 1); // the mark is 2 pixels wide
+    const QColor border(0xFF, 0xFF, 0xFF); // unfocused: its background, inside its 1-pixel border
+    const QColor mark(0x3A, 0x46, 0x99); // its text colour: the skin gives no focus colour
+    auto pixel = [&] { return button->grab().toImage().pixelColor(onBorder); };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24
+            && std::abs(a.blue() - b.blue()) <= 24;
+    };
+    w->Find(L"nw_id")->SetFocus();
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_TRUE(near(pixel(), border)) << pixel().name().toStdString();
+    cancel->SetFocus();
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_TRUE(near(pixel(), mark)) << pixel().name().toStdString();
+    Press(Qt::Key_Tab);
+    EXPECT_TRUE(near(pixel(), border)) << "the mark goes with the focus";
+}
+
+TEST_F(KeyboardTest, TabLeavesTheMessageBoxAndCtrlTabTypesNothing)
+{
+    SkinWnd* w = Open(L"chatbox.xml", 797, 565);
+    ASSERT_NE(w, nullptr);
+    CControlUI* input = w->Find(L"msg_send");
+    input->SetFocus();
+    ASSERT_EQ(FocusedName(), "msg_send");
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(FocusedName(), "msg_send") << "Ctrl+Tab does not move on";
+    EXPECT_EQ(Narrow(input->GetText()), "a") << "and types no Tab";
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(FocusedName(), "btn_clear") << "the disabled send button is passed over";
+    EXPECT_EQ(Narrow(input->GetText()), "a");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(), "msg_send");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(), "msg_wnd") << "the read-only list takes the focus too (to scroll and copy)";
+}
+
+TEST_F(KeyboardTest, TabGoesFromTheWindowIntoItsVisiblePageAndBack)
+{
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='f1' height='30'/><Button name='f2' height='30'/>"
+                          L"<Control/></VerticalLayout></Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='p1' height='30'/><Button name='p2' height='30'/>"
+                         L"</VerticalLayout></Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    SkinWnd* other = Open(L"<Window><VerticalLayout><Button name='h1' height='30'/></VerticalLayout></Window>", 400,
+                          200, *frame, 0, 100);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(*other, SW_HIDE);
+    Pump(std::chrono::milliseconds(1));
+    frame->Find(L"f2")->SetFocus();
+    ASSERT_EQ(FocusedName(), "f2");
+    for (const char* next : {"p1", "p2", "f1", "f2"}) {
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(FocusedName(), next);
+    }
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(), "f1");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(), "p2") << "back into the page from the frame's first";
+
+    // The other page shown instead: its controls take the place of the first one's.
+    ShowWindow(*page, SW_HIDE);
+    ShowWindow(*other, SW_SHOWNA);
+    Pump(std::chrono::milliseconds(1));
+    frame->Find(L"f2")->SetFocus();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(FocusedName(), "h1");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Clicks(*other), (std::vector<std::string> {"h1"})) << "Enter on a page's focused button";
+}
+
+TEST_F(KeyboardTest, AFocusedButtonThatIsDisabledPassesTheFocusOn)
+{
+    SkinWnd* w = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Button name='b' height='30'/>"
+                      L"<Button name='c' height='30'/></VerticalLayout></Window>",
+                      300, 200);
+    ASSERT_NE(w, nullptr);
+    CControlUI* b = w->Find(L"b");
+    b->SetFocus();
+    ASSERT_EQ(FocusedName(), "b");
+    b->SetEnabled(false); // as a worker disables the connect button it was clicked with
+    EXPECT_TRUE(PumpUntil([] { return FocusedName() == "c"; })) << FocusedName();
+}
+
+namespace {
+struct MenuItems : INotifyUI
+{
+    void Notify(TNotifyUI& msg) override
+    {
+        if (msg.sType == DUI_MSGTYPE_ITEMCLICK)
+            items.push_back(static_cast<int>(msg.wParam));
+    }
+    std::vector<int> items;
+};
+} // namespace
+
+TEST_F(KeyboardTest, TheArrowKeysGoThroughAMenuAndEnterPicksTheItem)
+{
+    MenuItems receiver;
+    CMenuWnd::SetMenuReceiver(&receiver);
+    auto* menu = new CMenuWnd(nullptr);
+    menu->Init(nullptr, L"menu_setting.xml", nullptr, POINT {100, 100});
+    HWND hwnd = menu->GetHWND();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(PumpUntil([hwnd] { return WindowWidget(hwnd) != nullptr && WindowWidget(hwnd)->isVisible(); }));
+    QWidget* popup = WindowWidget(hwnd);
+    QTest::keyClick(popup, Qt::Key_Down);
+    EXPECT_TRUE(menu->GetManager().FindControl(L"menu_english")->IsFocused());
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Up);
+    EXPECT_TRUE(menu->GetManager().FindControl(L"menu_chinese")->IsFocused()) << "round and back";
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(PumpUntil([hwnd] { return !IsWindow(hwnd); })); // deletes itself
+    CMenuWnd::SetMenuReceiver(nullptr);
+    EXPECT_EQ(receiver.items, (std::vector<int> {1}));
+}

@@ -1,0 +1,296 @@
+// The Win32 toolkit's keyboard (under Wine): Tab and Shift+Tab through a window's controls in skin
+// order and on into its visible pages, the focused button's mark, Enter and the space bar on the
+// focused button, Esc as the cancel button, Tab out of a multi-line edit, and the arrow keys in a
+// menu. Keys are sent as the message loop hands them to the focused window (WM_KEYDOWN, the
+// WM_CHAR that TranslateMessage makes of it, WM_KEYUP), with Shift and Ctrl in the keyboard state.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit_windows/win32_test_window.h"
+#include "toolkit/controls/button_ui.h"
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/controls/edit_ui.h"
+#include "toolkit/menu_wnd.h"
+
+using namespace win32_test;
+
+namespace {
+
+void SetModifier(int key, bool down)
+{
+    BYTE keys[256] {};
+    GetKeyboardState(keys);
+    keys[key] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// One key press and release at the focused window, with the modifiers held meanwhile.
+void Press(UINT key, bool shift = false, bool control = false)
+{
+    SetModifier(VK_SHIFT, shift);
+    SetModifier(VK_CONTROL, control);
+    HWND focus = GetFocus();
+    SendMessageW(focus, WM_KEYDOWN, key, 1);
+    wchar_t ch = 0;
+    if (key == VK_TAB)
+        ch = L'\t';
+    else if (key == VK_SPACE)
+        ch = L' ';
+    else if (key == VK_RETURN)
+        ch = L'\r';
+    if (ch != 0 && IsWindow(focus))
+        SendMessageW(focus, WM_CHAR, ch, 1);
+    if (HWND now = GetFocus(); now != nullptr)
+        SendMessageW(now, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    SetModifier(VK_SHIFT, false);
+    SetModifier(VK_CONTROL, false);
+    Pump(std::chrono::milliseconds(1));
+}
+
+// The control with the focus among those of the given windows, by name; "" when none of them.
+std::wstring FocusedName(const std::vector<SkinWnd*>& windows)
+{
+    for (SkinWnd* w : windows) {
+        std::vector<CControlUI*> todo {w->pm.GetRoot()};
+        while (!todo.empty()) {
+            CControlUI* c = todo.back();
+            todo.pop_back();
+            if (c == nullptr)
+                continue;
+            if (c->IsFocused())
+                return c->GetName().Str();
+            if (auto* container = dynamic_cast<CContainerUI*>(c))
+                for (int i = 0; i < container->GetCount(); ++i)
+                    todo.push_back(container->GetItemAt(i));
+        }
+    }
+    return L"";
+}
+
+COLORREF PixelAt(HWND hwnd, int x, int y)
+{
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(hwnd);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return colour;
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance
+        && std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+class Win32KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { UseProjectResources(); }
+    void TearDown() override
+    {
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            if ((*it)->GetHWND() != nullptr)
+                DestroyWindow(**it);
+        Pump(std::chrono::milliseconds(1));
+    }
+
+    // A window of skin after "windowinit": a shown pop-up at (0, 0), or a child of parent.
+    SkinWnd* Open(const wchar_t* skin, int cx, int cy, HWND parent = nullptr, int x = 0, int y = 0)
+    {
+        windows_.push_back(std::make_unique<SkinWnd>(skin));
+        SkinWnd* w = windows_.back().get();
+        const DWORD style = parent != nullptr ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+        if (w->Create(parent, L"win32 keyboard test", style, 0, x, y, cx, cy) == nullptr)
+            return nullptr;
+        if (!PumpUntil([w] { return !w->Of(DUI_MSGTYPE_WINDOWINIT).empty(); }))
+            return nullptr;
+        return w;
+    }
+
+    std::vector<std::unique_ptr<SkinWnd>> windows_;
+};
+
+std::vector<std::wstring> Clicks(const SkinWnd& w)
+{
+    std::vector<std::wstring> senders;
+    for (const Notification& n : w.Of(DUI_MSGTYPE_CLICK))
+        senders.push_back(n.sender);
+    return senders;
+}
+
+} // namespace
+
+TEST_F(Win32KeyboardTest, TabAndShiftTabGoThroughTheDialogInSkinOrderAndComeRound)
+{
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    SetFocus(*w);
+    EXPECT_EQ(FocusedName({w}), L"nw_id") << "the dialog opens in its entry";
+    const std::vector<std::wstring> forward = {L"btn_ok", L"btn_cancel", L"nw_id", L"btn_ok"};
+    for (const std::wstring& next : forward) {
+        Press(VK_TAB);
+        EXPECT_EQ(FocusedName({w}), next);
+    }
+    Press(VK_TAB, true);
+    EXPECT_EQ(FocusedName({w}), L"nw_id");
+    Press(VK_TAB, true);
+    EXPECT_EQ(FocusedName({w}), L"btn_cancel") << "Shift+Tab comes round from the first to the last";
+    auto* entry = dynamic_cast<CEditUI*>(w->pm.FindControl(L"nw_id"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetText().Str(), L"") << "no Tab character was typed";
+    EXPECT_TRUE(Clicks(*w).empty()) << "moving the focus clicks nothing";
+}
+
+TEST_F(Win32KeyboardTest, EnterAndTheSpaceBarClickTheFocusedButtonAndEscTheCancelButton)
+{
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    SetFocus(*w);
+    Press(VK_TAB);
+    Press(VK_TAB);
+    ASSERT_EQ(FocusedName({w}), L"btn_cancel");
+    Press(VK_RETURN);
+    EXPECT_EQ(Clicks(*w), (std::vector<std::wstring> {L"btn_cancel"})) << "Enter: the focused button, not the default";
+
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_SPACE, 1);
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_SPACE, 0x40000001); // held: the key repeats
+    EXPECT_EQ(Clicks(*w).size(), 1u) << "the space bar clicks when it is let go";
+    SendMessageW(GetFocus(), WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u));
+    EXPECT_EQ(Clicks(*w), (std::vector<std::wstring> {L"btn_cancel", L"btn_cancel"}));
+
+    Press(VK_TAB, true);
+    ASSERT_EQ(FocusedName({w}), L"btn_ok");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Clicks(*w), (std::vector<std::wstring> {L"btn_cancel", L"btn_cancel", L"btn_cancel"}))
+        << "Esc on any control is the cancel button";
+}
+
+TEST_F(Win32KeyboardTest, TheFocusedButtonIsDrawnWithAMarkThatGoesWithTheFocus)
+{
+    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
+    ASSERT_NE(w, nullptr);
+    SetFocus(*w);
+    CControlUI* cancel = w->pm.FindControl(L"btn_cancel");
+    ASSERT_NE(cancel, nullptr);
+    const RECT r = cancel->GetPos();
+    const int x = (r.left + r.right) / 2;
+    const int y = r.top + 1; // on the border, 2 pixels wide when focused
+    const COLORREF border = RGB(0x6E, 0x7B, 0xCA); // its bordercolor
+    const COLORREF mark = RGB(0x3A, 0x46, 0x99); // its text colour: the skin gives no focus colour
+    EXPECT_TRUE(Near(PixelAt(*w, x, y), border, 24)) << std::hex << PixelAt(*w, x, y);
+    Press(VK_TAB);
+    Press(VK_TAB);
+    ASSERT_EQ(FocusedName({w}), L"btn_cancel");
+    EXPECT_TRUE(Near(PixelAt(*w, x, y), mark, 24)) << std::hex << PixelAt(*w, x, y);
+    Press(VK_TAB);
+    EXPECT_TRUE(Near(PixelAt(*w, x, y), border, 24)) << "the mark goes with the focus";
+}
+
+TEST_F(Win32KeyboardTest, TabLeavesTheMessageBoxAndCtrlTabTypesNothing)
+{
+    SkinWnd* w = Open(L"chatbox.xml", 797, 565);
+    ASSERT_NE(w, nullptr);
+    CControlUI* input = w->pm.FindControl(L"msg_send");
+    ASSERT_NE(input, nullptr);
+    input->SetFocus();
+    ASSERT_EQ(FocusedName({w}), L"msg_send");
+    SendMessageW(GetFocus(), WM_CHAR, L'a', 1);
+    Press(VK_TAB, false, true);
+    EXPECT_EQ(FocusedName({w}), L"msg_send") << "Ctrl+Tab does not move on";
+    EXPECT_EQ(input->GetText().Str(), L"a") << "and types no Tab";
+    Press(VK_TAB);
+    EXPECT_EQ(FocusedName({w}), L"btn_clear") << "the disabled send button is passed over";
+    EXPECT_EQ(input->GetText().Str(), L"a");
+    Press(VK_TAB, true);
+    EXPECT_EQ(FocusedName({w}), L"msg_send");
+    Press(VK_TAB, true);
+    EXPECT_EQ(FocusedName({w}), L"msg_wnd") << "the read-only list takes the focus too (to scroll and copy)";
+}
+
+TEST_F(Win32KeyboardTest, TabGoesFromTheWindowIntoItsVisiblePageAndBack)
+{
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='f1' height='30'/><Button name='f2' height='30'/>"
+                          L"<Control/></VerticalLayout></Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='p1' height='30'/><Button name='p2' height='30'/>"
+                         L"</VerticalLayout></Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    SkinWnd* hidden = Open(L"<Window><VerticalLayout><Button name='h1' height='30'/></VerticalLayout></Window>", 400,
+                           200, *frame, 0, 100);
+    ASSERT_NE(hidden, nullptr);
+    ShowWindow(*hidden, SW_HIDE);
+    frame->pm.FindControl(L"f2")->SetFocus();
+    ASSERT_EQ(FocusedName({frame, page, hidden}), L"f2");
+    const std::vector<std::wstring> forward = {L"p1", L"p2", L"f1", L"f2"};
+    for (const std::wstring& next : forward) {
+        Press(VK_TAB);
+        EXPECT_EQ(FocusedName({frame, page, hidden}), next);
+    }
+    Press(VK_TAB, true);
+    EXPECT_EQ(FocusedName({frame, page, hidden}), L"f1");
+    Press(VK_TAB, true);
+    EXPECT_EQ(FocusedName({frame, page, hidden}), L"p2") << "back into the page from the frame's first";
+
+    // The other page shown instead: its controls take the place of the first one's.
+    ShowWindow(*page, SW_HIDE);
+    ShowWindow(*hidden, SW_SHOWNA);
+    frame->pm.FindControl(L"f2")->SetFocus();
+    Press(VK_TAB);
+    EXPECT_EQ(FocusedName({frame, page, hidden}), L"h1");
+    Press(VK_RETURN);
+    EXPECT_EQ(Clicks(*hidden), (std::vector<std::wstring> {L"h1"})) << "Enter on a page's focused button";
+}
+
+TEST_F(Win32KeyboardTest, AFocusedButtonThatIsDisabledPassesTheFocusOn)
+{
+    SkinWnd* w = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Button name='b' height='30'/>"
+                      L"<Button name='c' height='30'/></VerticalLayout></Window>",
+                      300, 200);
+    ASSERT_NE(w, nullptr);
+    CControlUI* b = w->pm.FindControl(L"b");
+    b->SetFocus();
+    ASSERT_EQ(FocusedName({w}), L"b");
+    b->SetEnabled(false); // as a worker disables the connect button it was clicked with
+    EXPECT_TRUE(PumpUntil([w] { return FocusedName({w}) == L"c"; })) << FocusedName({w});
+}
+
+namespace {
+struct MenuItems : INotifyUI
+{
+    void Notify(TNotifyUI& msg) override
+    {
+        if (msg.sType == DUI_MSGTYPE_ITEMCLICK)
+            items.push_back(static_cast<int>(msg.wParam));
+    }
+    std::vector<int> items;
+};
+} // namespace
+
+TEST_F(Win32KeyboardTest, TheArrowKeysGoThroughAMenuAndEnterPicksTheItem)
+{
+    MenuItems receiver;
+    CMenuWnd::SetMenuReceiver(&receiver);
+    auto* menu = new CMenuWnd(nullptr);
+    menu->Init(nullptr, L"menu_setting.xml", nullptr, POINT {100, 100});
+    HWND hwnd = menu->GetHWND();
+    ASSERT_NE(hwnd, nullptr);
+    Pump();
+    SetFocus(hwnd);
+    SendMessageW(hwnd, WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_TRUE(menu->GetManager().FindControl(L"menu_english")->IsFocused());
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 1);
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 1);
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_UP, 1);
+    EXPECT_TRUE(menu->GetManager().FindControl(L"menu_chinese")->IsFocused()) << "round and back";
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_TRUE(PumpUntil([hwnd] { return !IsWindow(hwnd); })); // deletes itself
+    CMenuWnd::SetMenuReceiver(nullptr);
+    EXPECT_EQ(receiver.items, (std::vector<int> {1}));
+}

@@ -1,0 +1,149 @@
+#include "toolkit/windows/keyboard_focus.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "toolkit/controls/container_ui.h"
+#include "toolkit/focus_order.h"
+#include "toolkit/windows/control_private.h"
+#include "toolkit/windows/paint_manager_private.h"
+
+namespace toolkit {
+
+namespace {
+    // In the order the managers were bound to their windows: child windows take their turn in
+    // the order they were created.
+    std::vector<CPaintManagerUI*> g_managers;
+
+    struct FocusStop
+    {
+        CPaintManagerUI* manager;
+        CControlUI* control;
+    };
+
+    CPaintManagerUI* ManagerOf(HWND hwnd)
+    {
+        for (CPaintManagerUI* m : g_managers)
+            if (m->State().hwnd == hwnd)
+                return m;
+        return nullptr;
+    }
+
+    CControlUI* FocusedOf(CPaintManagerUI* manager)
+    {
+        return manager->GetPrivate()->focused;
+    }
+
+    void AppendWindow(HWND hwnd, const CControlUI* keep, std::vector<FocusStop>& chain, int depth)
+    {
+        if (depth > 8)
+            return;
+        if (CPaintManagerUI* manager = ManagerOf(hwnd))
+            for (CControlUI* control : FocusOrder(manager->State().root, keep))
+                chain.push_back({manager, control});
+        for (CPaintManagerUI* m : std::vector<CPaintManagerUI*>(g_managers)) {
+            HWND child = m->State().hwnd;
+            if (child == nullptr || child == hwnd || !IsWindow(child) || GetParent(child) != hwnd
+                || (GetWindowLongW(child, GWL_STYLE) & WS_CHILD) == 0 || !IsWindowVisible(child)
+                || !IsWindowEnabled(child))
+                continue;
+            AppendWindow(child, keep, chain, depth + 1);
+        }
+    }
+
+    // The control that has the focus now, and its manager.
+    FocusStop Current()
+    {
+        HWND focus = GetFocus();
+        if (focus == nullptr)
+            return {nullptr, nullptr};
+        if (CPaintManagerUI* manager = ManagerOf(focus))
+            return {manager, FocusedOf(manager)};
+        if (CPaintManagerUI* manager = ManagerOf(GetParent(focus))) {
+            CControlUI* focused = FocusedOf(manager);
+            if (focused != nullptr && focused->GetPrivate()->native == focus)
+                return {manager, focused};
+            for (CControlUI* control : FocusOrder(manager->State().root))
+                if (control->GetPrivate()->native == focus)
+                    return {manager, control};
+        }
+        return {nullptr, nullptr};
+    }
+
+    bool MoveFrom(HWND from, const FocusStop& current, bool forward)
+    {
+        HWND top = GetAncestor(from, GA_ROOT);
+        if (top == nullptr)
+            return false;
+        std::vector<FocusStop> chain;
+        AppendWindow(top, current.control, chain, 0);
+        if (chain.empty())
+            return false;
+        auto at = std::find_if(chain.begin(), chain.end(), [&](const FocusStop& s) {
+            return s.manager == current.manager && s.control == current.control;
+        });
+        size_t next = forward ? 0 : chain.size() - 1;
+        if (at != chain.end()) {
+            const auto index = static_cast<size_t>(at - chain.begin());
+            next = forward ? (index + 1) % chain.size() : (index + chain.size() - 1) % chain.size();
+        }
+        // The kept control itself is passed over when it no longer takes the focus.
+        for (size_t tries = 0; tries < chain.size(); ++tries) {
+            const FocusStop& stop = chain[next];
+            if (TakesFocus(*stop.control)) {
+                FocusOn(stop.manager, stop.control);
+                return true;
+            }
+            next = forward ? (next + 1) % chain.size() : (next + chain.size() - 1) % chain.size();
+        }
+        return false;
+    }
+} // namespace
+
+void RegisterManager(CPaintManagerUI* manager)
+{
+    if (std::find(g_managers.begin(), g_managers.end(), manager) == g_managers.end())
+        g_managers.push_back(manager);
+}
+
+void UnregisterManager(CPaintManagerUI* manager)
+{
+    g_managers.erase(std::remove(g_managers.begin(), g_managers.end(), manager), g_managers.end());
+}
+
+void FocusOn(CPaintManagerUI* manager, CControlUI* control)
+{
+    PaintManagerPrivate& d = *manager->GetPrivate();
+    CControlUI* old = d.focused;
+    d.focused = control;
+    if (old != nullptr && old != control)
+        InvalidateRect(d.hwnd, &old->GetPrivate()->pos, FALSE);
+    if (control == nullptr)
+        return;
+    HWND target = control->GetPrivate()->native != nullptr ? control->GetPrivate()->native : d.hwnd;
+    if (GetFocus() != target)
+        ::SetFocus(target);
+    InvalidateRect(d.hwnd, &control->GetPrivate()->pos, FALSE);
+}
+
+bool MoveFocus(HWND from, bool forward)
+{
+    return MoveFrom(from, Current(), forward);
+}
+
+void PassOnLostFocus(CPaintManagerUI* manager)
+{
+    PaintManagerPrivate& d = *manager->GetPrivate();
+    CControlUI* focused = d.focused;
+    if (focused == nullptr || TakesFocus(*focused))
+        return;
+    HWND holder = focused->GetPrivate()->native != nullptr ? focused->GetPrivate()->native : d.hwnd;
+    if (GetFocus() != holder)
+        return;
+    if (!MoveFrom(d.hwnd, {manager, focused}, true)) {
+        d.focused = nullptr;
+        ::SetFocus(d.hwnd);
+    }
+}
+
+} // namespace toolkit

@@ -1,0 +1,30 @@
+#pragma once
+// The Win32 backend's keyboard focus. The drawn controls (buttons, options, menu items) have no
+// window of their own: the paint manager keeps which of them has the focus, and its window holds
+// the system's focus meanwhile; edits and rich edits take the system's focus in their native
+// child. Tab and Shift+Tab go through the focus order of the top-level window: its own controls
+// in skin order (toolkit/focus_order.h), then those of its visible, enabled child toolkit
+// windows (the pages) in the order they were created, round from the last to the first. UI thread.
+
+#include <windows.h>
+
+class CControlUI;
+class CPaintManagerUI;
+
+namespace toolkit {
+
+// A paint manager bound to its window (Init), and its end.
+void RegisterManager(CPaintManagerUI* manager);
+void UnregisterManager(CPaintManagerUI* manager);
+
+// Gives control of manager's tree the focus: its native child, or its window with the control
+// marked as focused.
+void FocusOn(CPaintManagerUI* manager, CControlUI* control);
+// Tab (forward) or Shift+Tab from the window that has the focus now, within its top-level window.
+// False when that window holds nothing that takes the focus.
+bool MoveFocus(HWND from, bool forward);
+// The focused control of manager no longer takes the focus (disabled or hidden): the focus goes
+// on to the next one, as on Qt.
+void PassOnLostFocus(CPaintManagerUI* manager);
+
+} // namespace toolkit
