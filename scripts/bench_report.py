@@ -73,6 +73,11 @@ class Report:
         entry = self.benches.get(program, {}).get(run)
         return ns(entry) if entry else None
 
+    def cpu(self, program, run):
+        """The run's CPU time on the benchmark's thread, in ns."""
+        entry = self.benches.get(program, {}).get(run)
+        return entry["cpu_time"] * UNIT_NS.get(entry.get("time_unit", "ns"), 1.0) if entry else None
+
     def counter(self, program, run, name):
         entry = self.benches.get(program, {}).get(run)
         return entry.get(name) if entry else None
@@ -217,15 +222,21 @@ def main():
           "| Measure | Median | Floor | Floor median | Ratio | Note |", "|---|---|---|---|---|---|"]
     d = r.get("bench_discovery", "DiscoveryCall")
     dfloor = r.get("bench_discovery", "BareRoundTrip")
-    r.row("one discovery call, interface answering at once", d, dfloor, "bare request/reply on sockets",
-          "bench_discovery", "DiscoveryCall", "the call ends on the reply, not after the 2 s collection")
+    r.row("one discovery call, interface answering at once", d, dfloor,
+          "bare request/reply on sockets, then listening on for the same 250 ms settle time",
+          "bench_discovery", "DiscoveryCall",
+          "the call ends 250 ms after the reply (other interfaces are heard), not after the 2 s collection")
+    r.row("CPU of one discovery call on its thread", r.cpu("bench_discovery", "DiscoveryCall"),
+          r.cpu("bench_discovery", "BareRoundTrip"), "the bare exchange's CPU on its thread", "bench_discovery",
+          "DiscoveryCall", "what the call does beside waiting: its sockets, their arrival stamps, the reads")
     c = r.get("bench_session", "BM_ConnectToChatStart")
     cfloor = None
     if floor is not None and dfloor is not None:
         cfloor = 5 * floor + dfloor
     r.row("connect to chat ready, beyond the 1 s poll tick", c, cfloor,
-          "5 bare GETs + 1 bare discovery exchange", "bench_session", "BM_ConnectToChatStart",
-          "service OK at once, interface answering at once")
+          "5 bare GETs + 1 bare discovery exchange with its 250 ms settle", "bench_session", "BM_ConnectToChatStart",
+          "service OK at once, interface answering at once; the floor's parts run back to back, the connect after "
+          "an idle second")
     rt = r.get("bench_chat", "BM_TransportRoundTrip")
     rtf = r.get("bench_chat", "BM_BareThreadedUdpPingPong")
     rt1 = r.get("bench_chat", "BM_BareUdpPingPong")

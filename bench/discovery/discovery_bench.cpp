@@ -1,15 +1,19 @@
-// One discovery call against a vci-standin that answers at once: the call must end on the reply,
-// not after the 2-second wait. Beside it the floor: the same request and reply with bare sockets.
+// One discovery call against a vci-standin that answers at once: the call ends the settle time
+// (250 ms) after the reply, not after the 2-second wait, so that other interfaces answering the
+// same request are heard. Beside it the floor: the same request and reply with bare sockets, and
+// the same listening on for the settle time after the reply.
 // Runs in a private loopback namespace when root, else on the host's loopback (port 6154).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
+#include "discovery/discovery_protocol.h"
 #include "discovery/interface_discovery.h"
 #include "platform/network_environment.h"
 #include "platform/winsock.h"
@@ -34,7 +38,8 @@ void DiscoveryCall(benchmark::State& state)
         = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }
 
-// The request sent from a bound socket, the unicast reply read from 127.0.0.5:6154.
+// The request sent from a bound socket, the unicast reply read from 127.0.0.5:6154, then whatever
+// else comes within the settle time after it.
 void BareRoundTrip(benchmark::State& state)
 {
     rd_test::NetNamespaceEntry inside(loopback->Name());
@@ -70,8 +75,18 @@ void BareRoundTrip(benchmark::State& state)
         sendto(sender, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&group), sizeof group);
         pollfd p {receiver, POLLIN, 0};
         char reply[512];
-        if (poll(&p, 1, 2000) <= 0 || recv(receiver, reply, sizeof reply, 0) != 159)
+        if (poll(&p, 1, 2000) <= 0 || recv(receiver, reply, sizeof reply, 0) != 159) {
             ++lost;
+            continue;
+        }
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds(discovery::kSettleMs);
+        for (int turn = 0; turn < 100; ++turn) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+                break;
+            benchmark::DoNotOptimize(recv(receiver, reply, sizeof reply, 0));
+        }
     }
     state.counters["lost"] = static_cast<double>(lost);
     closesocket(sender);

@@ -177,7 +177,7 @@ void Measurement::StartAndMemory()
     }
     Log("start " + std::to_string(Median(program)) + " ms, floor " + std::to_string(Median(floor)) + " ms");
     rows_.push_back(Row("start to first window (process start to the main window's map)", Median(program), "ms",
-                        Median(floor), "bare-qt-window started the same way",
+                        Median(floor), "bare-qt-window (one line of text in the program's font) started the same way",
                         "median of " + std::to_string(program.size()) + " starts"));
     rows_.push_back(Row("memory (RSS) at idle, 2 s after start", Median(programRss), "MiB", Median(floorRss),
                         "bare-qt-window at idle", "median of " + std::to_string(programRss.size()) + " starts"));
