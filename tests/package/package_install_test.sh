@@ -71,7 +71,9 @@ field Depends | grep -q 'libcurl4 (>= 7.85.0)' || fail "Depends has no libcurl w
 if field Depends | grep -q 'httplib'; then fail "Depends names cpp-httplib: $(field Depends)"; fi
 for program in remote-diagnostic rdiag; do
     needed="$(readelf -d "$BUILD/bin/$program" | grep NEEDED)"
-    grep -q 'libcurl\.so' <<<"$needed" || fail "$program does not link libcurl"
+    # libcurl is loaded at the first call, not at start: not needed by the program, named in it.
+    if grep -q 'libcurl\.so' <<<"$needed"; then fail "$program loads libcurl at start"; fi
+    grep -qa 'libcurl\.so\.4' "$BUILD/bin/$program" || fail "$program does not name libcurl.so.4"
     if grep -q 'httplib' <<<"$needed"; then fail "$program links cpp-httplib"; fi
 done
 echo "== lintian"
