@@ -1,10 +1,11 @@
-// The session log beside its Qt floor: a bare QPlainTextEdit, shown, appending one coloured line
+// The session log beside its Qt floor: a bare QPlainTextEdit in the program's font, shown, appending one coloured line
 // (appendHtml of one span) at line 100 and at line 100,000 (the program's own append is
 // bench_toolkit's BM_RichEditAppendAtLine). And the memory 100,000 log lines take: the program's
 // log box (the toolkit's rich edit, appended to as the session window does) beside the bare widget.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QPlainTextEdit>
 
 #include <fstream>
@@ -139,6 +140,13 @@ BENCHMARK(BM_LogMemory_BarePlainText)->Iterations(1)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The program's font (the toolkit sets it for the whole application), so that the bare widget
+    // shapes and draws the same glyphs as the program's log box.
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Noto Color Emoji"), QStringLiteral("FreeSerif"), QStringLiteral("Symbola")});
+    font.setPixelSize(13);
+    QApplication::setFont(font);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
