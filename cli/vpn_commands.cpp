@@ -25,15 +25,10 @@ constexpr std::chrono::milliseconds kLeaveAllBudget {10000};
 using nlohmann::ordered_json;
 
 // A refused network number is a usage error (2); every other failure exits 1.
-int Failed(const std::string& command, int code, const std::string& detail = {})
+int Failed(const std::string& command, const ZtOutcome& outcome)
 {
-    std::fprintf(stderr, "rdiag %s: %s\n", command.c_str(), EscapeForDisplay(DescribeStatus(code, detail)).c_str());
-    return code == kZtStatusBadNetworkNumber ? 2 : 1;
-}
-
-int Failed(const std::string& command, int code, const ZTNetworkManager& manager)
-{
-    return Failed(command, code, manager.LastFailureReason());
+    std::fprintf(stderr, "rdiag %s: %s\n", command.c_str(), EscapeForDisplay(DescribeStatus(outcome)).c_str());
+    return outcome.failure == ZtFailure::kBadNetworkNumber ? 2 : 1;
 }
 
 // One JSON document on its own line, with the controls a terminal would act on escaped.
@@ -65,7 +60,9 @@ std::string NetworkIdOf(const std::string& operand, const std::string& planetPat
 
 int NotExpanded(const std::string& command, const std::string& number, const std::string& planetPath)
 {
-    return Failed(command, 404, "no usable planet file at " + planetPath + " to expand " + number);
+    return Failed(command,
+                  ZtOutcome::Failed(ZtFailure::kNoPlanet, planetPath,
+                                    "no usable planet file at " + planetPath + " to expand " + number));
 }
 
 // A text field of the service's answer, escaped for the terminal.
@@ -103,14 +100,12 @@ int Wait(ZTNetworkManager& manager, const std::string& command, const std::strin
         if (poll > 0)
             Sleep(1000);
         NetworkStatusDto record;
-        int code = manager.networkStatus(network, record);
-        if (code != 200)
-            return Failed(command, code, manager);
-        const std::string status = Text(record.status);
-        if (status == "OK") {
+        if (const ZtOutcome read = manager.networkStatus(network, record); !read.Ok())
+            return Failed(command, read);
+        if (record.state == NetworkState::kOk) {
             // The window's rule: "OK" without an address is no connection.
             std::vector<std::string> addresses;
-            if (int usable = UsableAddresses(record, addresses); usable != 200)
+            if (const ZtOutcome usable = UsableAddresses(record, addresses); !usable.Ok())
                 return Failed(command, usable);
             if (json) {
                 // Only what is an address: the record as the window would use it.
@@ -122,11 +117,11 @@ int Wait(ZTNetworkManager& manager, const std::string& command, const std::strin
             }
             return 0;
         }
-        if (status == "NOT_FOUND") {
+        if (record.state == NetworkState::kNotFound) {
             std::fprintf(stderr, "rdiag %s: the network was not found\n", command.c_str());
             return 1;
         }
-        if (status == "ACCESS_DENIED" && !deniedShown) {
+        if (record.state == NetworkState::kAccessDenied && !deniedShown) {
             std::fprintf(stderr, "rdiag %s: access denied, waiting for the network's administrator\n", command.c_str());
             deniedShown = true;
         }
@@ -160,9 +155,8 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
                              ZTNetworkManager::DefaultUserTokenPath(), options.home + "/zerotier-one.port");
     if (command == "status") {
         NodeStatusDto node;
-        int code = manager.getNodeStatus(node);
-        if (code != 200)
-            return Failed(command, code, manager);
+        if (const ZtOutcome read = manager.getNodeStatus(node); !read.Ok())
+            return Failed(command, read);
         if (options.json)
             PrintJsonText(EncodeNodeStatus(node));
         else
@@ -172,9 +166,8 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
     }
     if (command == "networks" || command == "leave-all") {
         std::vector<NetworkStatusDto> networks;
-        int code = manager.listNetworks(networks);
-        if (code != 200)
-            return Failed(command, code, manager);
+        if (const ZtOutcome listed = manager.listNetworks(networks); !listed.Ok())
+            return Failed(command, listed);
         if (command == "networks") {
             if (options.json)
                 PrintJsonText(EncodeNetworkList(networks));
@@ -185,7 +178,7 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
         }
         // The program's rule: only the diagnosis controller's networks; the others stay joined.
         std::vector<std::string> leftIds;
-        code = manager.LeaveDiagnosisNetworks(kLeaveAllBudget, {}, &leftIds);
+        const ZtOutcome leaving = manager.LeaveDiagnosisNetworks(kLeaveAllBudget, {}, &leftIds);
         ordered_json left = ordered_json::array(), failed = ordered_json::array();
         for (const std::string& id : leftIds) {
             left.push_back(id);
@@ -193,9 +186,9 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
                 std::printf("left %s\n", EscapeForDisplay(id).c_str());
         }
         int result = 0;
-        if (code != 200) {
-            result = Failed(command, code, manager);
-            failed.push_back({{"status", code}, {"reason", DescribeStatus(code, manager.LastFailureReason())}});
+        if (!leaving.Ok()) {
+            result = Failed(command, leaving);
+            failed.push_back({{"status", OutcomeCode(leaving)}, {"reason", DescribeStatus(leaving)}});
         }
         if (options.json)
             PrintJson({{"left", left}, {"failed", failed}});
@@ -205,9 +198,8 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
     if (id.empty())
         return NotExpanded(command, operand, planetPath);
     if (command == "join") {
-        int code = manager.joinNetwork(id);
-        if (code != 200)
-            return Failed(command, code, manager);
+        if (const ZtOutcome joined = manager.joinNetwork(id); !joined.Ok())
+            return Failed(command, joined);
         if (options.json)
             PrintJson({{"id", id}, {"joined", true}});
         else
@@ -216,18 +208,16 @@ int RunVpnCommand(const std::string& command, const std::vector<std::string>& ar
     }
     if (command == "status-of") {
         NetworkStatusDto network;
-        int code = manager.networkStatus(id, network);
-        if (code != 200)
-            return Failed(command, code, manager);
+        if (const ZtOutcome read = manager.networkStatus(id, network); !read.Ok())
+            return Failed(command, read);
         PrintNetwork(network, options.json);
         return 0;
     }
     if (command == "wait")
         return Wait(manager, command, id, options.json);
     // leave: the same operand as join, a number or an ID
-    int code = manager.leaveNetwork(id);
-    if (code != 200)
-        return Failed(command, code, manager);
+    if (const ZtOutcome left = manager.leaveNetwork(id); !left.Ok())
+        return Failed(command, left);
     if (options.json)
         PrintJson({{"id", id}, {"left", true}});
     else

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kStatusOk = 200;
 constexpr DWORD kPollIntervalMs = 1000;
 // Leaving the diagnosis networks has kLeaveBudget for all calls together. On the way out the call
 // in flight is given up at once, so closing takes at most this budget, whatever the service does.
@@ -122,23 +121,20 @@ private:
     void MakeManager()
     {
         manager_ = std::make_unique<ZTNetworkManager>(side_.ztTokenPath, side_.ztPlanetPath, side_.ztPort);
-        // A call in flight when the window closes is given up at once (kZtStatusCancelled, never
-        // logged); leaving on the way out then runs without this check, within its budget.
+        // A call in flight when the window closes is given up at once (kCancelled, never logged); leaving on the way
+        // out then runs without this check, within its budget.
         manager_->SetCancelCheck([this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_OBJECT_0; });
     }
 
     // One line of the log: the window puts the time before it.
     void LogLine(const std::wstring& text, int severity) { side_.SessionLog((text + L"\n").c_str(), severity); }
 
-    // What the last operation's code means, with what the failed call said about itself.
-    std::wstring Failure(int code) const { return FailureText(code, manager_->LastFailureReason()); }
-
-    // A failed operation's code ends the attempt, except a call given up because the window is
-    // closing: nothing more is written then, the quit is served next.
-    void FailAttemptWith(int code)
+    // A failed operation ends the attempt, except a call given up because the window is closing:
+    // nothing more is written then, the quit is served next.
+    void FailAttemptWith(const ZtOutcome& outcome)
     {
-        if (code != kZtStatusCancelled)
-            FailAttempt(Failure(code));
+        if (outcome.failure != ZtFailure::kCancelled)
+            FailAttempt(FailureText(outcome));
     }
 
     // Ends a connect attempt that failed: the user may try again. cause is the failure's text.
@@ -156,14 +152,14 @@ private:
     void Initialise()
     {
         MakeManager(); // reads the token again: it may have become readable meanwhile
-        int code = manager_->getNodeStatus(nodeStatus_);
-        if (code == kZtStatusCancelled)
+        const ZtOutcome outcome = manager_->getNodeStatus(nodeStatus_);
+        if (outcome.failure == ZtFailure::kCancelled)
             return; // closing: the main loop serves the quit
-        if (code != kStatusOk) {
-            if (code != lastServiceCode_)
-                LogLine(LabelWith(MessageText(session_message::kServiceUnavailable), Failure(code)),
+        if (!outcome.Ok()) {
+            if (outcome.failure != lastServiceFailure_.failure || outcome.httpStatus != lastServiceFailure_.httpStatus)
+                LogLine(LabelWith(MessageText(session_message::kServiceUnavailable), FailureText(outcome)),
                         SessionWindowSide::kSeverityInformation);
-            lastServiceCode_ = code;
+            lastServiceFailure_ = outcome;
             return;
         }
         ready_ = true;
@@ -221,9 +217,8 @@ private:
             return;
 
         replyGroup_.Leave(); // the group of an earlier connection, on its device
-        int code = manager_->joinNetwork(network);
-        if (code != kStatusOk) {
-            FailAttemptWith(code);
+        if (const ZtOutcome joined = manager_->joinNetwork(network); !joined.Ok()) {
+            FailAttemptWith(joined);
             return;
         }
         // Waiting for authorisation lasts until someone acts on the controller: Disconnect ends it.
@@ -242,23 +237,20 @@ private:
             if (woken != WAIT_TIMEOUT)
                 return;
             NetworkStatusDto record;
-            code = manager_->networkStatus(network, record);
-            if (code != kStatusOk) {
-                FailAttemptWith(code);
+            if (const ZtOutcome read = manager_->networkStatus(network, record); !read.Ok()) {
+                FailAttemptWith(read);
                 return;
             }
             // The join has made the network's device: the reply group is taken on it now, so that
             // the service has announced it to the network by the time the controller authorises.
             if (record.portDeviceName && !replyGroup_.HeldOnDevice())
                 replyGroup_.HoldOnDevice(*record.portDeviceName);
-            if (!record.status)
-                continue;
-            const std::string& status = *record.status;
-            if ((status == "OK" || status == "ACCESS_DENIED") && !known) {
+            const NetworkState state = record.state;
+            if ((state == NetworkState::kOk || state == NetworkState::kAccessDenied) && !known) {
                 known = true;
                 side_.NetworkNumberKnown(side_.networkId.Str());
             }
-            if (status == "NOT_FOUND") {
+            if (state == NetworkState::kNotFound) {
                 // The controller does not know the network: nothing will come of staying joined.
                 LeaveDiagnosisNetworks(true);
                 replyGroup_.Leave();
@@ -267,11 +259,11 @@ private:
                 side_.SetButtonEnabled(kDisconnectButton, false);
                 return;
             }
-            if (status == "OK") {
+            if (state == NetworkState::kOk) {
                 NetworkUp(network);
                 return;
             }
-            if (status == "ACCESS_DENIED") {
+            if (state == NetworkState::kAccessDenied) {
                 if (accessDeniedCount == 0)
                     LogLine(MessageText(session_message::kAccessDenied), SessionWindowSide::kSeverityInformation);
                 ++accessDeniedCount;
@@ -283,12 +275,12 @@ private:
     void NetworkUp(const std::string& network)
     {
         NetworkStatusDto record;
-        int code = manager_->networkStatus(network, record);
+        ZtOutcome outcome = manager_->networkStatus(network, record);
         std::vector<std::string> addresses;
-        if (code == kStatusOk)
-            code = UsableAddresses(record, addresses); // "OK" without an address is no connection
-        if (code != kStatusOk) {
-            FailAttemptWith(code);
+        if (outcome.Ok())
+            outcome = UsableAddresses(record, addresses); // "OK" without an address is no connection
+        if (!outcome.Ok()) {
+            FailAttemptWith(outcome);
             return;
         }
         side_.ownAddresses = std::move(addresses);
@@ -318,26 +310,27 @@ private:
     {
         nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
         NetworkStatusDto record;
-        int code = manager_->networkStatus(connectedNetwork_, record);
-        if (code == kZtStatusCancelled)
+        const ZtOutcome outcome = manager_->networkStatus(connectedNetwork_, record);
+        if (outcome.failure == ZtFailure::kCancelled)
             return; // closing
-        if (code == kStatusOk && (!record.status || *record.status == "OK")) {
+        // A record without a status says nothing against the connection.
+        if (outcome.Ok() && (record.state == NetworkState::kAbsent || record.state == NetworkState::kOk)) {
             failedChecks_ = 0;
             return;
         }
-        if (code != kStatusOk && ++failedChecks_ < kFailedChecksToEnd)
+        if (!outcome.Ok() && ++failedChecks_ < kFailedChecksToEnd)
             return;
         std::wstring reason;
-        if (code != kStatusOk)
-            reason = Failure(code);
-        else if (*record.status == "ACCESS_DENIED")
+        if (!outcome.Ok())
+            reason = FailureText(outcome);
+        else if (record.state == NetworkState::kAccessDenied)
             reason = MessageText(session_message::kDeauthorised) + L" (ACCESS_DENIED)";
         else
             reason = LabelWith(MessageText(session_message::kNetworkStatusIs), WideFromAscii(*record.status));
         LogLine(LabelWith(MessageText(session_message::kNetworkLost), reason), SessionWindowSide::kSeverityError);
         connectedNetwork_.clear();
         StopChat();
-        if (code == kStatusOk && (*record.status == "ACCESS_DENIED" || *record.status == "NOT_FOUND"))
+        if (outcome.Ok() && (record.state == NetworkState::kAccessDenied || record.state == NetworkState::kNotFound))
             LeaveDiagnosisNetworks(true);
         replyGroup_.Leave();
         ForgetLists();
@@ -378,7 +371,7 @@ private:
     NodeStatusDto nodeStatus_;
     std::string nodeAddress_;
     bool ready_ = false; // the service answered the node status
-    int lastServiceCode_ = kStatusOk; // the cause logged last while the service could not be used
+    ZtOutcome lastServiceFailure_; // the cause logged last while the service could not be used
     std::string connectedNetwork_; // the number of the network that is up; empty otherwise
     uint64_t nextCheck_ = 0;
     int failedChecks_ = 0;

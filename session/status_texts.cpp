@@ -3,53 +3,57 @@
 #include "platform/text_conversion.h"
 #include "session/message_text.h"
 
-int StatusMessageNumber(StatusText which)
+int StatusMessageNumber(ZtFailure which)
 {
     switch (which) {
-    case StatusText::kSuccess:
+    case ZtFailure::kNone:
         return 200;
-    case StatusText::kNoService:
+    case ZtFailure::kNoService:
         return 201;
-    case StatusText::kConnectTimeout:
+    case ZtFailure::kConnectTimeout:
         return 202;
-    case StatusText::kNoAnswer:
+    case ZtFailure::kNoAnswer:
         return 203;
-    case StatusText::kConnectionLost:
+    case ZtFailure::kConnectionLost:
         return 204;
-    case StatusText::kBadAnswer:
+    case ZtFailure::kBadAnswer:
         return 205;
-    case StatusText::kBodyTooLarge:
+    case ZtFailure::kBodyTooLarge:
         return 206;
-    case StatusText::kTokenRefused:
+    case ZtFailure::kTokenRefused:
         return 207;
-    case StatusText::kTokenUnreadable:
+    case ZtFailure::kTokenUnreadable:
         return 208;
-    case StatusText::kBadNetworkId:
+    case ZtFailure::kBadNetworkId:
         return 209;
-    case StatusText::kBadNetworkNumber:
+    case ZtFailure::kBadNetworkNumber:
         return 210;
-    case StatusText::kNotFound:
+    case ZtFailure::kNotFound:
         return 211;
-    case StatusText::kServiceFailed:
+    case ZtFailure::kServiceFailed:
         return 212;
-    case StatusText::kRequestFailed:
+    case ZtFailure::kRequestFailed:
         return 213;
-    case StatusText::kNoAddress:
+    case ZtFailure::kNoAddress:
         return 214;
-    case StatusText::kCancelled:
+    case ZtFailure::kCancelled:
         return 215;
-    case StatusText::kNoIPv4Address:
+    case ZtFailure::kNoIPv4Address:
         return 216;
+    case ZtFailure::kRefusedInAnswer:
+        return 217;
+    case ZtFailure::kNoPlanet:
+        return 218;
     }
     return 213;
 }
 
-std::string MessageTableStatusTexts::Text(StatusText which) const
+std::string MessageTableStatusTexts::Text(ZtFailure which) const
 {
     return Utf8FromWide(MessageText(StatusMessageNumber(which)));
 }
 
-std::wstring FailureText(int code, const std::string& detail)
+std::wstring FailureText(const ZtOutcome& outcome)
 {
-    return WideFromUtf8(DescribeStatus(code, detail, MessageTableStatusTexts()));
+    return WideFromUtf8(DescribeStatus(outcome, MessageTableStatusTexts()));
 }

@@ -65,6 +65,33 @@ void ReadRoutes(const ordered_json& object, const char* key, std::optional<std::
     field = std::move(routes);
 }
 
+} // namespace
+
+NetworkState NetworkStateOf(const std::optional<std::string>& status)
+{
+    if (!status)
+        return NetworkState::kAbsent;
+    static const struct
+    {
+        const char* word;
+        NetworkState state;
+    } kWords[] = {
+        {"REQUESTING_CONFIGURATION", NetworkState::kRequestingConfiguration},
+        {"OK", NetworkState::kOk},
+        {"ACCESS_DENIED", NetworkState::kAccessDenied},
+        {"NOT_FOUND", NetworkState::kNotFound},
+        {"PORT_ERROR", NetworkState::kPortError},
+        {"CLIENT_TOO_OLD", NetworkState::kClientTooOld},
+        {"AUTHENTICATION_REQUIRED", NetworkState::kAuthenticationRequired},
+    };
+    for (const auto& word : kWords)
+        if (*status == word.word)
+            return word.state;
+    return NetworkState::kOther;
+}
+
+namespace {
+
 // False when the value is not an object: then it is no network record at all.
 bool ReadNetwork(const ordered_json& object, NetworkStatusDto& record)
 {
@@ -75,6 +102,7 @@ bool ReadNetwork(const ordered_json& object, NetworkStatusDto& record)
     ReadString(object, "id", decoded.id);
     ReadString(object, "name", decoded.name);
     ReadString(object, "status", decoded.status);
+    decoded.state = NetworkStateOf(decoded.status);
     ReadRoutes(object, "routes", decoded.routes);
     ReadString(object, "portDeviceName", decoded.portDeviceName);
     record = std::move(decoded);

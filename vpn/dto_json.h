@@ -16,6 +16,10 @@
 // cost stack or memory in proportion to its nesting.
 constexpr int kMaxJsonDepth = 64;
 
+// The state a network's `status` text names; DecodeNetworkStatus and DecodeNetworkList set each
+// record's `state` with it.
+NetworkState NetworkStateOf(const std::optional<std::string>& status);
+
 bool DecodeNodeStatus(const std::string& body, NodeStatusDto& record);
 bool DecodeNetworkStatus(const std::string& body, NetworkStatusDto& record);
 // A JSON array of network objects; on success replaces records with the decoded sequence. An

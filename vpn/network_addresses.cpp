@@ -1,7 +1,6 @@
 #include "vpn/network_addresses.h"
 
 #include "platform/winsock.h"
-#include "vpn/zt_status_codes.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ bool IsIPv4AddressWithPrefix(const std::string& text)
     return SplitPrefix(text, address, prefix) && prefix <= 32 && inet_pton(AF_INET, address.c_str(), &parsed) == 1;
 }
 
-int UsableAddresses(const NetworkStatusDto& record, std::vector<std::string>& addresses)
+ZtOutcome UsableAddresses(const NetworkStatusDto& record, std::vector<std::string>& addresses)
 {
     addresses.clear();
     bool ipv4 = false;
@@ -57,6 +56,6 @@ int UsableAddresses(const NetworkStatusDto& record, std::vector<std::string>& ad
         }
     }
     if (addresses.empty())
-        return kZtStatusNoAddress;
-    return ipv4 ? 200 : kZtStatusNoIPv4Address;
+        return ZtOutcome::Failed(ZtFailure::kNoAddress);
+    return ipv4 ? ZtOutcome::Success() : ZtOutcome::Failed(ZtFailure::kNoIPv4Address);
 }

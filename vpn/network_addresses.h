@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "vpn/network_status_dto.h"
+#include "vpn/zt_outcome.h"
 
 // The usable assigned addresses of a network the service reported "OK": its entries that are an
 // address with a prefix ("a.b.c.d/0..32", or an IPv6 address with "/0..128"), in the service's
-// order; anything else ("abc", "10.147.17.5/99", an address without prefix) is no address. Gives
-// 200 when at least one of them is IPv4; kZtStatusNoIPv4Address when they are all IPv6;
-// kZtStatusNoAddress (and addresses empty) when there is none.
-int UsableAddresses(const NetworkStatusDto& record, std::vector<std::string>& addresses);
+// order; anything else ("abc", "10.147.17.5/99", an address without prefix) is no address.
+// Success when at least one of them is IPv4; kNoIPv4Address when they are all IPv6; kNoAddress
+// (and addresses empty) when there is none.
+ZtOutcome UsableAddresses(const NetworkStatusDto& record, std::vector<std::string>& addresses);
 
 // "a.b.c.d/prefix" with a dotted-decimal IPv4 address and a prefix length 0..32 in decimal.
 bool IsIPv4AddressWithPrefix(const std::string& text);

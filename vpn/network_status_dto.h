@@ -26,6 +26,19 @@ struct ManagedRouteDto
     bool operator==(const ManagedRouteDto&) const = default;
 };
 
+// A network's state as the service words it in `status`, read once where the record is decoded.
+enum class NetworkState {
+    kAbsent, // no "status" text in the answer
+    kRequestingConfiguration, // "REQUESTING_CONFIGURATION"
+    kOk, // "OK": up
+    kAccessDenied, // "ACCESS_DENIED": waiting for (or refused) authorisation
+    kNotFound, // "NOT_FOUND": the controller does not know the network
+    kPortError, // "PORT_ERROR"
+    kClientTooOld, // "CLIENT_TOO_OLD"
+    kAuthenticationRequired, // "AUTHENTICATION_REQUIRED"
+    kOther, // a word of a later service
+};
+
 struct NetworkStatusDto
 {
     std::optional<std::vector<std::optional<std::string>>> assignedAddresses;
@@ -35,6 +48,8 @@ struct NetworkStatusDto
     std::optional<std::vector<ManagedRouteDto>> routes;
     // The name of the network's device on this PC, which the service makes at the join.
     std::optional<std::string> portDeviceName;
+    // `status` as the decoder read it (NetworkStateOf); no key of its own, never encoded.
+    NetworkState state = NetworkState::kAbsent;
 
     bool operator==(const NetworkStatusDto&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "vpn/zt_api_client.h"
 
 #include "vpn/dto_json.h"
-#include "vpn/zt_status_codes.h"
 
 namespace {
 
@@ -26,32 +25,9 @@ std::string Fill(std::string path, const std::string& name, const std::string& v
     return path;
 }
 
-ZTApiResponse Failure(int code, std::string reason)
+ZTApiResponse Refused(ZtFailure failure, std::string reason)
 {
-    return ZTApiResponse {code, {}, std::move(reason)};
-}
-
-int CodeOf(HttpFailure failure)
-{
-    switch (failure) {
-    case HttpFailure::kNone:
-        return 0;
-    case HttpFailure::kConnectionRefused:
-        return kZtStatusNoService;
-    case HttpFailure::kConnectTimeout:
-        return kZtStatusConnectTimeout;
-    case HttpFailure::kDeadline:
-        return kZtStatusReadTimeout;
-    case HttpFailure::kConnectionLost:
-        return kZtStatusConnectionLost;
-    case HttpFailure::kBodyTooLarge:
-        return kZtStatusBodyTooLarge;
-    case HttpFailure::kCancelled:
-        return kZtStatusCancelled;
-    case HttpFailure::kOther:
-        return kZtStatusRequestFailed;
-    }
-    return kZtStatusRequestFailed;
+    return ZTApiResponse {ZtOutcome::Failed(failure, {}, std::move(reason)), {}};
 }
 
 } // namespace
@@ -97,13 +73,12 @@ ZTApiResponse ZTApiClient::Send(HttpMethod method, const std::string& target, co
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(*limit_ - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero())
-            return Failure(kZtStatusReadTimeout, "the time for these calls has run out; nothing was sent");
+            return Refused(ZtFailure::kNoAnswer, "the time for these calls has run out; nothing was sent");
         request.deadline = std::min(request.deadline, left);
     }
     HttpResponse response = executor_->Execute(request);
-    if (response.failure != HttpFailure::kNone)
-        return Failure(CodeOf(response.failure), std::move(response.reason));
-    return ZTApiResponse {response.status, std::move(response.body), {}};
+    ZtOutcome outcome = OutcomeOfResponse(response, !authToken_.empty());
+    return ZTApiResponse {std::move(outcome), std::move(response.body)};
 }
 
 ZTApiResponse ZTApiClient::getNodeStatus()
@@ -119,7 +94,7 @@ ZTApiResponse ZTApiClient::getControllerStatus()
 ZTApiResponse ZTApiClient::joinNetwork(const std::string& networkId, const JoinNetworkRequestDto& body)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+        return Refused(ZtFailure::kBadNetworkId, "not 16 hexadecimal digits");
     const std::string json = EncodeJoinNetworkRequest(body);
     return Send(HttpMethod::kPost, Fill(joinNetworkPath_, "network_id", networkId), &json);
 }
@@ -127,7 +102,7 @@ ZTApiResponse ZTApiClient::joinNetwork(const std::string& networkId, const JoinN
 ZTApiResponse ZTApiClient::networkStatus(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+        return Refused(ZtFailure::kBadNetworkId, "not 16 hexadecimal digits");
     return Send(HttpMethod::kGet, Fill(networkStatusPath_, "network_id", networkId), nullptr);
 }
 
@@ -139,21 +114,21 @@ ZTApiResponse ZTApiClient::listNetworks()
 ZTApiResponse ZTApiClient::leaveNetwork(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+        return Refused(ZtFailure::kBadNetworkId, "not 16 hexadecimal digits");
     return Send(HttpMethod::kDelete, Fill(leaveNetworkPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::listNetworkMemberIDs(const std::string& networkId)
 {
     if (!IsNetworkId(networkId))
-        return Failure(kZtStatusBadNetworkId, "not 16 hexadecimal digits");
+        return Refused(ZtFailure::kBadNetworkId, "not 16 hexadecimal digits");
     return Send(HttpMethod::kGet, Fill(listNetworkMemberIDsPath_, "network_id", networkId), nullptr);
 }
 
 ZTApiResponse ZTApiClient::getNetworkMemberByID(const std::string& networkId, const std::string& nodeId)
 {
     if (!IsNetworkId(networkId) || !IsHexText(nodeId, 10))
-        return Failure(kZtStatusBadNetworkId, "not 16 (network) or 10 (node) hexadecimal digits");
+        return Refused(ZtFailure::kBadNetworkId, "not 16 (network) or 10 (node) hexadecimal digits");
     return Send(HttpMethod::kGet, Fill(Fill(getNetworkMemberByIDPath_, "network_id", networkId), "node_id", nodeId),
                 nullptr);
 }

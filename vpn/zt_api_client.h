@@ -2,7 +2,7 @@
 // Typed client of the local service's HTTP/JSON API: one call per endpoint, each a request through
 // the request executor (a new connection, bounded by the deadline and the body cap), each carrying
 // "X-ZT1-Auth" with the token the client was given (sent even when empty). The calls compose
-// requests only; they neither check the status nor read the body.
+// requests and classify what came back (vpn/zt_outcome.h); they never read the body.
 // Thread: used by one thread at a time (the session worker); holds no connection between calls.
 
 #include <chrono>
@@ -13,12 +13,12 @@
 
 #include "vpn/http_request_executor.h"
 #include "vpn/network_status_dto.h"
+#include "vpn/zt_outcome.h"
 
 struct ZTApiResponse
 {
-    int status = 0; // HTTP status, or a negative code of vpn/zt_status_codes.h when no usable answer arrived
+    ZtOutcome outcome; // what the status (or the failure below HTTP) says; the body is not judged
     std::string body; // raw body of the answer, unread
-    std::string reason; // for a negative status: what went wrong, in the layer's words
 };
 
 class ZTApiClient
@@ -31,16 +31,17 @@ public:
     ZTApiClient& operator=(const ZTApiClient&) = delete;
 
     // Calls made from now on end by `end` at the latest, even when that is sooner than their own
-    // deadline; a call that would start at or after it fails at once (kZtStatusReadTimeout) and
+    // deadline; a call that would start at or after it fails at once (ZtFailure::kNoAnswer) and
     // sends nothing. Nullopt lifts the limit.
     void LimitCallsUntil(std::optional<std::chrono::steady_clock::time_point> end);
 
     // Asked while each call runs (from another thread) and before it is sent: true gives the call up
-    // (kZtStatusCancelled). Empty: calls run to their end or deadline.
+    // (ZtFailure::kCancelled). Empty: calls run to their end or deadline.
     void SetCancelCheck(std::function<bool()> cancelled);
 
     // Path variables must be 16 hexadecimal digits (network_id) or 10 (node_id); any other text is
-    // refused with kZtStatusBadNetworkId before a request is composed.
+    // refused with ZtFailure::kBadNetworkId before a request is composed. A 401 to an empty token
+    // is ZtFailure::kTokenUnreadable: no token was read, so none can be wrong.
     ZTApiResponse getNodeStatus();
     ZTApiResponse getControllerStatus();
     ZTApiResponse joinNetwork(const std::string& networkId, const JoinNetworkRequestDto& body);

@@ -9,7 +9,6 @@
 #include "vpn/http_request_executor.h"
 #include "vpn/service_file_text.h"
 #include "vpn/zt_api_client.h"
-#include "vpn/zt_status_codes.h"
 
 namespace {
 
@@ -95,6 +94,7 @@ ZTNetworkManager::ZTNetworkManager(std::string tokenPath, std::string planetPath
                            "127.0.0.1", port == kPortFromFile ? ServicePort(portPath) : port)),
                        std::move(tokenPath), std::move(planetPath), deadline, std::move(userTokenPath))
 {
+    serviceAddress_ = "127.0.0.1:" + std::to_string(port == kPortFromFile ? ServicePort(portPath) : port);
 }
 
 ZTNetworkManager::ZTNetworkManager(std::shared_ptr<HttpRequestExecutor> executor, std::string tokenPath,
@@ -123,15 +123,17 @@ void ZTNetworkManager::SetCancelCheck(std::function<bool()> cancelled)
     apiClient->SetCancelCheck(std::move(cancelled));
 }
 
-int ZTNetworkManager::Took(const ZTApiResponse& response)
+ZtOutcome ZTNetworkManager::Took(const ZTApiResponse& response) const
 {
-    // A refusal without a token is the unreadable file's fault, not a stale token's.
-    if (response.status == 401 && !tokenRead_)
-        return Refused(kZtStatusTokenUnreadable,
-                       "no token could be read from " + tokenPath_
-                           + (userTokenPath_.empty() ? std::string() : " or " + userTokenPath_));
-    lastFailureReason_ = response.reason;
-    return response.status;
+    ZtOutcome outcome = response.outcome;
+    if (outcome.failure == ZtFailure::kNoService || outcome.failure == ZtFailure::kConnectTimeout) {
+        outcome.subject = serviceAddress_;
+    } else if (outcome.failure == ZtFailure::kTokenUnreadable) {
+        outcome.subject = tokenPath_ + (userTokenPath_.empty() ? std::string() : ", " + userTokenPath_);
+        outcome.reason = "no token could be read from " + tokenPath_
+            + (userTokenPath_.empty() ? std::string() : " or " + userTokenPath_);
+    }
+    return outcome;
 }
 
 bool ZTNetworkManager::IsNetworkNumber(const std::string& text)
@@ -144,75 +146,68 @@ bool ZTNetworkManager::IsNetworkNumber(const std::string& text)
     return true;
 }
 
-bool ZTNetworkManager::NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal)
+ZtOutcome ZTNetworkManager::NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId)
 {
     if (networkIdOrNumber.size() == 16) { // an ID; the client refuses one that is not hexadecimal
         networkId = networkIdOrNumber;
-        return true;
+        return ZtOutcome::Success();
     }
     if (!IsNetworkNumber(networkIdOrNumber)) {
         // Appended, not "\"" + ...: GCC 12 at -O3 warns (-Wrestrict, wrongly) on a literal + a temporary.
-        refusal = Refused(kZtStatusBadNetworkNumber, std::string("\"").append(networkIdOrNumber, 0, 40).append("\""));
-        return false;
+        std::string quoted = std::string("\"").append(networkIdOrNumber, 0, 40).append("\"");
+        return ZtOutcome::Failed(ZtFailure::kBadNetworkNumber, quoted, quoted);
     }
     const std::string& controller = PlanetController();
     networkId = controller.empty() ? std::string() : NetworkIdUnder(controller, networkIdOrNumber);
-    if (networkId.empty()) {
-        refusal = Refused(404, "no usable planet file at " + planetPath_);
-        return false;
-    }
-    return true;
+    if (networkId.empty())
+        return ZtOutcome::Failed(ZtFailure::kNoPlanet, planetPath_, "no usable planet file at " + planetPath_);
+    return ZtOutcome::Success();
 }
 
-int ZTNetworkManager::Refused(int code, std::string reason)
-{
-    lastFailureReason_ = std::move(reason);
-    return code;
-}
-
-int ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
+ZtOutcome ZTNetworkManager::getNodeStatus(NodeStatusDto& record)
 {
     ZTApiResponse response = apiClient->getNodeStatus();
-    if (const int code = Took(response); code != 200)
-        return code;
+    if (ZtOutcome outcome = Took(response); !outcome.Ok())
+        return outcome;
     NodeStatusDto decoded;
     if (!DecodeNodeStatus(response.body, decoded))
-        return Refused(kZtStatusBadAnswer, "the node status is not the expected JSON object");
+        return ZtOutcome::Failed(ZtFailure::kBadAnswer, {}, "the node status is not the expected JSON object");
     // A node status without the node's address is no answer of the service's (an empty object).
     if (!decoded.address || decoded.address->empty())
-        return Refused(kZtStatusBadAnswer, "the node status holds no node address");
+        return ZtOutcome::Failed(ZtFailure::kBadAnswer, {}, "the node status holds no node address");
     record = std::move(decoded); // every field the record declares, the clock too
-    return 200;
+    return ZtOutcome::Success();
 }
 
-int ZTNetworkManager::listNetworks(std::vector<NetworkStatusDto>& networks)
+ZtOutcome ZTNetworkManager::listNetworks(std::vector<NetworkStatusDto>& networks)
 {
     ZTApiResponse response = apiClient->listNetworks();
-    if (const int code = Took(response); code != 200)
-        return code;
+    if (ZtOutcome outcome = Took(response); !outcome.Ok())
+        return outcome;
     std::vector<NetworkStatusDto> decoded;
     if (!DecodeNetworkList(response.body, decoded))
-        return Refused(kZtStatusBadAnswer, "the list of networks is not the expected JSON array");
+        return ZtOutcome::Failed(ZtFailure::kBadAnswer, {}, "the list of networks is not the expected JSON array");
     networks.insert(networks.end(), decoded.begin(), decoded.end());
-    return 200;
+    return ZtOutcome::Success();
 }
 
-int ZTNetworkManager::NetworkRecordOf(const ZTApiResponse& response, const std::string& networkId,
-                                      NetworkStatusDto& record)
+ZtOutcome ZTNetworkManager::NetworkRecordOf(const ZTApiResponse& response, const std::string& networkId,
+                                            NetworkStatusDto& record)
 {
-    if (const int code = Took(response); code != 200)
-        return code;
+    if (ZtOutcome outcome = Took(response); !outcome.Ok())
+        return outcome;
     NetworkStatusDto decoded;
     if (!DecodeNetworkStatus(response.body, decoded))
-        return Refused(kZtStatusBadAnswer, "the network's record is not the expected JSON object");
+        return ZtOutcome::Failed(ZtFailure::kBadAnswer, {}, "the network's record is not the expected JSON object");
     // The answer must be the record of the network asked for, not of another (or of none).
     if (!decoded.id || Lower(*decoded.id) != Lower(networkId))
-        return Refused(kZtStatusBadAnswer, "the answer is not the record of network " + Lower(networkId));
+        return ZtOutcome::Failed(ZtFailure::kBadAnswer, {},
+                                 "the answer is not the record of network " + Lower(networkId));
     record = std::move(decoded);
-    return 200;
+    return ZtOutcome::Success();
 }
 
-int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
+ZtOutcome ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
 {
     JoinNetworkRequestDto request;
     request.allowDNS = false;
@@ -220,46 +215,45 @@ int ZTNetworkManager::joinNetwork(const std::string& networkIdOrNumber)
     request.allowManaged = true;
     request.allowGlobal = false;
     std::string networkId;
-    int refusal = 0;
-    if (!NetworkIdFor(networkIdOrNumber, networkId, refusal))
+    if (ZtOutcome refusal = NetworkIdFor(networkIdOrNumber, networkId); !refusal.Ok())
         return refusal;
     NetworkStatusDto joined;
     return NetworkRecordOf(apiClient->joinNetwork(networkId, request), networkId, joined);
 }
 
-int ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record)
+ZtOutcome ZTNetworkManager::networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record)
 {
     std::string networkId;
-    int refusal = 0;
-    if (!NetworkIdFor(networkIdOrNumber, networkId, refusal))
+    if (ZtOutcome refusal = NetworkIdFor(networkIdOrNumber, networkId); !refusal.Ok())
         return refusal;
     return NetworkRecordOf(apiClient->networkStatus(networkId), networkId, record);
 }
 
-int ZTNetworkManager::leaveNetwork(const std::string& networkId)
+ZtOutcome ZTNetworkManager::leaveNetwork(const std::string& networkId)
 {
     ZTApiResponse response = apiClient->leaveNetwork(networkId);
-    if (const int code = Took(response); code != 200)
-        return code;
+    if (ZtOutcome outcome = Took(response); !outcome.Ok())
+        return outcome;
     LeaveNetworkResultDto result;
     if (!DecodeLeaveNetworkResult(response.body, result))
-        return Refused(kZtStatusBadAnswer, "the answer to leaving is not the expected JSON object");
+        return ZtOutcome::Failed(ZtFailure::kBadAnswer, {}, "the answer to leaving is not the expected JSON object");
     // The service answers {"result":true}; for a network it had not joined, {}.
     if (result.result == false)
-        return Refused(kZtStatusRefusedInAnswer, "the service did not leave " + Lower(networkId));
-    return 200;
+        return ZtOutcome::Failed(ZtFailure::kRefusedInAnswer, Lower(networkId),
+                                 "the service did not leave " + Lower(networkId));
+    return ZtOutcome::Success();
 }
 
-int ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing,
-                                             std::vector<std::string>* left)
+ZtOutcome ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget,
+                                                   const std::function<bool()>& keepGoing,
+                                                   std::vector<std::string>* left)
 {
     const std::string controller = PlanetController();
     if (controller.empty())
-        return Refused(404, "no usable planet file at " + planetPath_);
+        return ZtOutcome::Failed(ZtFailure::kNoPlanet, planetPath_, "no usable planet file at " + planetPath_);
     apiClient->LimitCallsUntil(std::chrono::steady_clock::now() + budget);
     std::vector<NetworkStatusDto> networks;
-    int result = listNetworks(networks);
-    std::string firstReason = lastFailureReason_;
+    ZtOutcome result = listNetworks(networks);
     for (const NetworkStatusDto& network : networks) {
         // An entry whose other fields are strange is still a network to leave; one without a
         // usable ID cannot be named to the service.
@@ -268,19 +262,15 @@ int ZTNetworkManager::LeaveDiagnosisNetworks(std::chrono::milliseconds budget, c
             continue;
         if (keepGoing && !keepGoing())
             break;
-        const int code = leaveNetwork(*network.id);
-        if (code == 200 && left != nullptr)
+        ZtOutcome outcome = leaveNetwork(*network.id);
+        if (outcome.Ok() && left != nullptr)
             left->push_back(*network.id);
-        if (code != 200 && result == 200) {
-            result = code;
-            firstReason = lastFailureReason_;
-        }
+        if (!outcome.Ok() && result.Ok())
+            result = std::move(outcome);
     }
     apiClient->LimitCallsUntil(std::nullopt);
-    lastFailureReason_ = result == 200 ? std::string() : firstReason;
     return result;
 }
-
 std::string ZTNetworkManager::ControllerAddress(const std::string& planetPath)
 {
     // The ID of network 0 carries the controller part; the planet is read the one way.

@@ -1,7 +1,7 @@
 #pragma once
 // Network operations on the local ZeroTier One service. Every operation is synchronous and
-// returns the HTTP status of the service's answer; 200 is success. Failures below HTTP are
-// reported as the codes of vpn/zt_status_codes.h. Used from one thread (the session worker).
+// returns its outcome (vpn/zt_outcome.h): success, or the kind of failure with the service's HTTP
+// status where it answered and what the failure names. Used from one thread (the session worker).
 
 #include <chrono>
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "platform/regular_file.h"
 #include "vpn/network_status_dto.h"
+#include "vpn/zt_outcome.h"
 
 class HttpRequestExecutor;
 class ZTApiClient;
@@ -45,33 +46,33 @@ public:
     ZTNetworkManager& operator=(const ZTNetworkManager&) = delete;
 
     // Only a 200 whose body decodes to the expected record is success; a 200 with any other body
-    // is kZtStatusBadAnswer. On success the record's fields are assigned from the answer (a missing
-    // key, or one of the wrong type, empties its field); on any other code the record keeps its
+    // is ZtFailure::kBadAnswer. On success the record's fields are assigned from the answer (a
+    // missing key, or one of the wrong type, empties its field); on failure the record keeps its
     // values.
     // The node status must hold the node's address.
-    int getNodeStatus(NodeStatusDto& record);
-    // On 200 appends one record per joined network behind those already in the sequence.
-    int listNetworks(std::vector<NetworkStatusDto>& networks);
+    ZtOutcome getNodeStatus(NodeStatusDto& record);
+    // On success appends one record per joined network behind those already in the sequence.
+    ZtOutcome listNetworks(std::vector<NetworkStatusDto>& networks);
     // Takes a network ID (16 characters, sent as it is) or a network number, which must be exactly
-    // eight decimal digits (else kZtStatusBadNetworkNumber) and is expanded first (404 when there
-    // is no usable planet file). Nothing is sent when the text is refused. The answer to both must
-    // be the record of the network asked for (its `id`, in either case).
-    int joinNetwork(const std::string& networkIdOrNumber);
-    int networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record);
-    // The ID is used unexpanded; one that is not 16 hexadecimal digits is refused
-    // (kZtStatusBadNetworkId) and nothing is sent. An answer whose `result` is false is
-    // kZtStatusRefusedInAnswer: the network stays joined.
-    int leaveNetwork(const std::string& networkId);
+    // eight decimal digits (else kBadNetworkNumber) and is expanded first (kNoPlanet when there is
+    // no usable planet file). Nothing is sent when the text is refused. The answer to both must be
+    // the record of the network asked for (its `id`, in either case).
+    ZtOutcome joinNetwork(const std::string& networkIdOrNumber);
+    ZtOutcome networkStatus(const std::string& networkIdOrNumber, NetworkStatusDto& record);
+    // The ID is used unexpanded; one that is not 16 hexadecimal digits is refused (kBadNetworkId)
+    // and nothing is sent. An answer whose `result` is false is kRefusedInAnswer: the network stays
+    // joined.
+    ZtOutcome leaveNetwork(const std::string& networkId);
 
     // Leaves the networks of the diagnosis controller that the service lists: those whose ID begins
     // with the controller address of the planet file. Networks of other controllers stay joined
     // (they belong to the user or other programs); an entry is left whatever its other fields hold,
     // and skipped only without an ID of 16 hexadecimal digits. All calls together end within
-    // budget; keepGoing (when given) is asked before each leave. Gives
-    // 200 when every such network listed was left, else the first failure's code; left receives the
-    // IDs left. Without a usable planet file nothing is left (404).
-    int LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing = {},
-                               std::vector<std::string>* left = nullptr);
+    // budget; keepGoing (when given) is asked before each leave. Success when every such network
+    // listed was left, else the first failure; left receives the IDs left. Without a usable planet
+    // file nothing is left (kNoPlanet).
+    ZtOutcome LeaveDiagnosisNetworks(std::chrono::milliseconds budget, const std::function<bool()>& keepGoing = {},
+                                     std::vector<std::string>* left = nullptr);
 
     // Network number (8 decimal digits) to network ID (16 lower-case hex digits) with the controller
     // address from the planet file; empty when it cannot be formed (also for eight characters that
@@ -89,23 +90,19 @@ public:
     // Exactly eight ASCII decimal digits: the form in which people enter a network.
     static bool IsNetworkNumber(const std::string& text);
 
-    // Asked while each call runs and before it is sent; true gives the call up with
-    // kZtStatusCancelled (the session worker: its window is closing). Empty: no check.
+    // Asked while each call runs and before it is sent; true gives the call up with kCancelled
+    // (the session worker: its window is closing). Empty: no check.
     void SetCancelCheck(std::function<bool()> cancelled);
 
-    // Why the last operation failed, in the words of the layer that failed (empty after a success
-    // or when the status code says it all). Goes with the code to DescribeStatus.
-    const std::string& LastFailureReason() const { return lastFailureReason_; }
-
 private:
-    // Takes the status of a call and remembers its reason.
-    int Took(const ZTApiResponse& response);
-    int Refused(int code, std::string reason);
-    // The status of a join or status call, with its body decoded into record on 200: the record
-    // of networkId, else kZtStatusBadAnswer.
-    int NetworkRecordOf(const ZTApiResponse& response, const std::string& networkId, NetworkStatusDto& record);
-    // The network ID for a caller's text, or a refusal code (with its reason) when there is none.
-    bool NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId, int& refusal);
+    // The outcome of a call as the client classified it, with what this manager knows added: the
+    // service's address to a failed connection, the token files tried to an unreadable token.
+    ZtOutcome Took(const ZTApiResponse& response) const;
+    // The outcome of a join or status call, with its body decoded into record on success: the
+    // record of networkId, else kBadAnswer.
+    ZtOutcome NetworkRecordOf(const ZTApiResponse& response, const std::string& networkId, NetworkStatusDto& record);
+    // The network ID for a caller's text; when there is none, the refusal.
+    ZtOutcome NetworkIdFor(const std::string& networkIdOrNumber, std::string& networkId);
 
     std::string authToken;
     std::string tokenPath_;
@@ -120,5 +117,5 @@ private:
     FileVersion planetVersion_;
     bool planetRead_ = false;
     std::shared_ptr<ZTApiClient> apiClient;
-    std::string lastFailureReason_;
+    std::string serviceAddress_; // "127.0.0.1:port"; empty over an executor given by a test
 };

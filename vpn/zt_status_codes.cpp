@@ -5,43 +5,47 @@ namespace {
 class EnglishTexts : public StatusTextSource
 {
 public:
-    std::string Text(StatusText which) const override
+    std::string Text(ZtFailure which) const override
     {
         switch (which) {
-        case StatusText::kSuccess:
+        case ZtFailure::kNone:
             return "Success";
-        case StatusText::kNoService:
+        case ZtFailure::kNoService:
             return "No ZeroTier service is listening; is ZeroTier One running?";
-        case StatusText::kConnectTimeout:
+        case ZtFailure::kConnectTimeout:
             return "The ZeroTier service could not be reached in time; is it running and not stuck?";
-        case StatusText::kNoAnswer:
+        case ZtFailure::kNoAnswer:
             return "The ZeroTier service did not answer in time; try again, or restart the service";
-        case StatusText::kConnectionLost:
+        case ZtFailure::kConnectionLost:
             return "The ZeroTier service broke off the answer; try again, or restart the service";
-        case StatusText::kBadAnswer:
+        case ZtFailure::kBadAnswer:
             return "The ZeroTier service's answer could not be read; check the service's version";
-        case StatusText::kBodyTooLarge:
+        case ZtFailure::kBodyTooLarge:
             return "The ZeroTier service's answer was far too large and was cut off";
-        case StatusText::kTokenRefused:
+        case ZtFailure::kTokenRefused:
             return "The ZeroTier service refused the token; the token file is stale or belongs to another service";
-        case StatusText::kTokenUnreadable:
+        case ZtFailure::kTokenUnreadable:
             return "The ZeroTier service's token file could not be read; run as administrator (root), or copy "
                    "the token to your own token file";
-        case StatusText::kBadNetworkId:
+        case ZtFailure::kBadNetworkId:
             return "The network ID is malformed (16 hexadecimal digits expected)";
-        case StatusText::kBadNetworkNumber:
+        case ZtFailure::kBadNetworkNumber:
             return "The network number must be exactly eight decimal digits";
-        case StatusText::kNoAddress:
+        case ZtFailure::kNoPlanet:
+            return "The network ID cannot be formed: the ZeroTier planet file cannot be used";
+        case ZtFailure::kNoAddress:
             return "The network is up but gave this computer no address; ask the network's administrator";
-        case StatusText::kNoIPv4Address:
+        case ZtFailure::kNoIPv4Address:
             return "This network gives the PC no IPv4 address; vehicle interfaces are reached over IPv4";
-        case StatusText::kNotFound:
-            return "The network was not found (not joined, or the planet file cannot be used)";
-        case StatusText::kServiceFailed:
+        case ZtFailure::kNotFound:
+            return "The network was not found (the ZeroTier service has not joined it)";
+        case ZtFailure::kServiceFailed:
             return "The ZeroTier service answered with a failure";
-        case StatusText::kCancelled:
+        case ZtFailure::kRefusedInAnswer:
+            return "The ZeroTier service did not carry out the request";
+        case ZtFailure::kCancelled:
             return "The request to the ZeroTier service was given up because the program is closing";
-        case StatusText::kRequestFailed:
+        case ZtFailure::kRequestFailed:
             return "The request to the ZeroTier service failed";
         }
         return "The request to the ZeroTier service failed";
@@ -56,52 +60,55 @@ const StatusTextSource& EnglishStatusTexts()
     return kTexts;
 }
 
-StatusText StatusTextOf(int code)
+int OutcomeCode(const ZtOutcome& outcome)
 {
-    switch (code) {
-    case 200:
-        return StatusText::kSuccess;
-    case 401:
-        return StatusText::kTokenRefused;
-    case 404:
-        return StatusText::kNotFound;
-    case kZtStatusNoService:
-        return StatusText::kNoService;
-    case kZtStatusConnectTimeout:
-        return StatusText::kConnectTimeout;
-    case kZtStatusReadTimeout:
-        return StatusText::kNoAnswer;
-    case kZtStatusConnectionLost:
-        return StatusText::kConnectionLost;
-    case kZtStatusBadAnswer:
-        return StatusText::kBadAnswer;
-    case kZtStatusBadNetworkId:
-        return StatusText::kBadNetworkId;
-    case kZtStatusBodyTooLarge:
-        return StatusText::kBodyTooLarge;
-    case kZtStatusTokenUnreadable:
-        return StatusText::kTokenUnreadable;
-    case kZtStatusBadNetworkNumber:
-        return StatusText::kBadNetworkNumber;
-    case kZtStatusNoAddress:
-        return StatusText::kNoAddress;
-    case kZtStatusCancelled:
-        return StatusText::kCancelled;
-    case kZtStatusNoIPv4Address:
-        return StatusText::kNoIPv4Address;
-    case kZtStatusRefusedInAnswer:
-        return StatusText::kServiceFailed;
-    default:
-        return code > 0 ? StatusText::kServiceFailed : StatusText::kRequestFailed;
+    switch (outcome.failure) {
+    case ZtFailure::kNone:
+        return 200;
+    case ZtFailure::kTokenRefused:
+    case ZtFailure::kNotFound:
+    case ZtFailure::kServiceFailed:
+        return outcome.httpStatus;
+    case ZtFailure::kNoService:
+        return kZtStatusNoService;
+    case ZtFailure::kConnectTimeout:
+        return kZtStatusConnectTimeout;
+    case ZtFailure::kNoAnswer:
+        return kZtStatusReadTimeout;
+    case ZtFailure::kConnectionLost:
+        return kZtStatusConnectionLost;
+    case ZtFailure::kBodyTooLarge:
+        return kZtStatusBodyTooLarge;
+    case ZtFailure::kCancelled:
+        return kZtStatusCancelled;
+    case ZtFailure::kRequestFailed:
+        return kZtStatusRequestFailed;
+    case ZtFailure::kTokenUnreadable:
+        return kZtStatusTokenUnreadable;
+    case ZtFailure::kBadAnswer:
+        return kZtStatusBadAnswer;
+    case ZtFailure::kRefusedInAnswer:
+        return kZtStatusRefusedInAnswer;
+    case ZtFailure::kBadNetworkId:
+        return kZtStatusBadNetworkId;
+    case ZtFailure::kBadNetworkNumber:
+        return kZtStatusBadNetworkNumber;
+    case ZtFailure::kNoPlanet:
+        return kZtStatusNoPlanet;
+    case ZtFailure::kNoAddress:
+        return kZtStatusNoAddress;
+    case ZtFailure::kNoIPv4Address:
+        return kZtStatusNoIPv4Address;
     }
+    return kZtStatusRequestFailed;
 }
 
-std::string DescribeStatus(int code, const std::string& detail, const StatusTextSource& texts)
+std::string DescribeStatus(const ZtOutcome& outcome, const StatusTextSource& texts)
 {
-    std::string text = texts.Text(StatusTextOf(code));
-    if (code == 200)
+    std::string text = texts.Text(outcome.failure);
+    if (outcome.Ok())
         return text;
-    if (!detail.empty())
-        text += " [" + detail + "]";
-    return text + " (" + std::to_string(code) + ")";
+    if (!outcome.reason.empty())
+        text += " [" + outcome.reason + "]";
+    return text + " (" + std::to_string(OutcomeCode(outcome)) + ")";
 }

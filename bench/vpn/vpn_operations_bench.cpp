@@ -91,7 +91,7 @@ void BM_GetNodeStatus(benchmark::State& state)
     auto manager = Manager();
     for (auto _ : state) {
         NodeStatusDto node;
-        if (manager->getNodeStatus(node) != 200)
+        if (!manager->getNodeStatus(node).Ok())
             state.SkipWithError("getNodeStatus failed");
     }
 }
@@ -101,7 +101,7 @@ void BM_ListNetworks(benchmark::State& state)
     auto manager = Manager();
     for (auto _ : state) {
         std::vector<NetworkStatusDto> networks;
-        if (manager->listNetworks(networks) != 200)
+        if (!manager->listNetworks(networks).Ok())
             state.SkipWithError("listNetworks failed");
     }
 }
@@ -110,7 +110,7 @@ void BM_JoinNetwork(benchmark::State& state)
 {
     auto manager = Manager();
     for (auto _ : state)
-        if (manager->joinNetwork("00000001") != 200)
+        if (!manager->joinNetwork("00000001").Ok())
             state.SkipWithError("joinNetwork failed");
 }
 
@@ -120,7 +120,7 @@ void BM_NetworkStatus(benchmark::State& state)
     manager->joinNetwork("00000001");
     for (auto _ : state) {
         NetworkStatusDto network;
-        if (manager->networkStatus("00000001", network) != 200)
+        if (!manager->networkStatus("00000001", network).Ok())
             state.SkipWithError("networkStatus failed");
     }
 }
@@ -129,7 +129,7 @@ void BM_LeaveNetwork(benchmark::State& state)
 {
     auto manager = Manager();
     for (auto _ : state)
-        if (manager->leaveNetwork("5e6f7a8b9c0000ff") != 200)
+        if (!manager->leaveNetwork("5e6f7a8b9c0000ff").Ok())
             state.SkipWithError("leaveNetwork failed");
 }
 

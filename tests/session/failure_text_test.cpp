@@ -28,42 +28,45 @@ std::wstring MessageFile()
 struct FailureCase
 {
     const char* name;
-    int code;
-    const char* detail;
+    ZtOutcome outcome;
     const wchar_t* chinese; // a part of the Chinese sentence that says what happened
 };
 
+ZtOutcome Outcome(ZtFailure failure, std::string reason = {}, int httpStatus = 0)
+{
+    return ZtOutcome {failure, httpStatus, {}, std::move(reason)};
+}
+
 const FailureCase kFailureCases[] = {
     {.name = "no_service",
-     .code = kZtStatusNoService,
-     .detail = "127.0.0.1:9993 refused the connection",
+     .outcome = Outcome(ZtFailure::kNoService, "127.0.0.1:9993 refused the connection"),
      .chinese = L"ZeroTier One 是否正在运行"},
-    {.name = "connect_timeout", .code = kZtStatusConnectTimeout, .detail = "", .chinese = L"无法及时连接"},
-    {.name = "read_timeout", .code = kZtStatusReadTimeout, .detail = "", .chinese = L"没有及时响应"},
-    {.name = "connection_lost", .code = kZtStatusConnectionLost, .detail = "", .chinese = L"中断了响应"},
-    {.name = "bad_answer", .code = kZtStatusBadAnswer, .detail = "", .chinese = L"无法读取"},
-    {.name = "body_too_large", .code = kZtStatusBodyTooLarge, .detail = "", .chinese = L"过大"},
-    {.name = "token_refused", .code = 401, .detail = "", .chinese = L"拒绝了访问令牌"},
+    {.name = "connect_timeout", .outcome = Outcome(ZtFailure::kConnectTimeout), .chinese = L"无法及时连接"},
+    {.name = "read_timeout", .outcome = Outcome(ZtFailure::kNoAnswer), .chinese = L"没有及时响应"},
+    {.name = "connection_lost", .outcome = Outcome(ZtFailure::kConnectionLost), .chinese = L"中断了响应"},
+    {.name = "bad_answer", .outcome = Outcome(ZtFailure::kBadAnswer), .chinese = L"无法读取"},
+    {.name = "body_too_large", .outcome = Outcome(ZtFailure::kBodyTooLarge), .chinese = L"过大"},
+    {.name = "token_refused", .outcome = Outcome(ZtFailure::kTokenRefused, "", 401), .chinese = L"拒绝了访问令牌"},
     {.name = "token_unreadable",
-     .code = kZtStatusTokenUnreadable,
-     .detail = "no token could be read from /var/lib/zerotier-one/authtoken.secret",
+     .outcome
+     = Outcome(ZtFailure::kTokenUnreadable, "no token could be read from /var/lib/zerotier-one/authtoken.secret"),
      .chinese = L"令牌文件"},
-    {.name = "bad_network_id", .code = kZtStatusBadNetworkId, .detail = "", .chinese = L"网络 ID 格式不正确"},
+    {.name = "bad_network_id", .outcome = Outcome(ZtFailure::kBadNetworkId), .chinese = L"网络 ID 格式不正确"},
     {.name = "bad_network_number",
-     .code = kZtStatusBadNetworkNumber,
-     .detail = "\"1234\"",
+     .outcome = Outcome(ZtFailure::kBadNetworkNumber, "\"1234\""),
      .chinese = L"八位十进制数字"},
-    {.name = "no_address", .code = kZtStatusNoAddress, .detail = "", .chinese = L"没有为本机分配地址"},
-    {.name = "no_ipv4_address", .code = kZtStatusNoIPv4Address, .detail = "", .chinese = L"没有为本机分配 IPv4 地址"},
+    {.name = "no_planet",
+     .outcome = Outcome(ZtFailure::kNoPlanet, "no usable planet file at /p"),
+     .chinese = L"无法生成网络 ID"},
+    {.name = "no_address", .outcome = Outcome(ZtFailure::kNoAddress), .chinese = L"没有为本机分配地址"},
+    {.name = "no_ipv4_address", .outcome = Outcome(ZtFailure::kNoIPv4Address), .chinese = L"没有为本机分配 IPv4 地址"},
     {.name = "refused_in_answer",
-     .code = kZtStatusRefusedInAnswer,
-     .detail = "\"result\" is false",
-     .chinese = L"返回了错误"},
-    {.name = "not_found", .code = 404, .detail = "", .chinese = L"未找到该网络"},
-    {.name = "http_500", .code = 500, .detail = "", .chinese = L"返回了错误"},
-    {.name = "http_503", .code = 503, .detail = "", .chinese = L"返回了错误"},
-    {.name = "request_failed", .code = kZtStatusRequestFailed, .detail = "", .chinese = L"发送请求失败"},
-    {.name = "unknown", .code = -99, .detail = "odd", .chinese = L"发送请求失败"},
+     .outcome = Outcome(ZtFailure::kRefusedInAnswer, "\"result\" is false"),
+     .chinese = L"没有执行"},
+    {.name = "not_found", .outcome = Outcome(ZtFailure::kNotFound, "", 404), .chinese = L"未找到该网络"},
+    {.name = "http_500", .outcome = Outcome(ZtFailure::kServiceFailed, "", 500), .chinese = L"返回了错误"},
+    {.name = "http_503", .outcome = Outcome(ZtFailure::kServiceFailed, "", 503), .chinese = L"返回了错误"},
+    {.name = "request_failed", .outcome = Outcome(ZtFailure::kRequestFailed, "odd"), .chinese = L"发送请求失败"},
 };
 
 class FailureTextTest : public ::testing::TestWithParam<FailureCase>
@@ -75,15 +78,16 @@ class FailureTextTest : public ::testing::TestWithParam<FailureCase>
 TEST_P(FailureTextTest, EachCodeHasItsSentenceInBothLanguagesWithTheCodeAtTheEnd)
 {
     const FailureCase& c = GetParam();
-    const std::wstring tail
-        = (*c.detail != '\0' ? L" [" + WideFromUtf8(c.detail) + L"]" : L"") + L" (" + std::to_wstring(c.code) + L")";
+    const int code = OutcomeCode(c.outcome);
+    const std::wstring tail = (!c.outcome.reason.empty() ? L" [" + WideFromUtf8(c.outcome.reason) + L"]" : L"") + L" ("
+        + std::to_wstring(code) + L")";
 
     ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), kEnglish));
-    EXPECT_EQ(FailureText(c.code, c.detail), WideFromUtf8(DescribeStatus(c.code, c.detail)));
+    EXPECT_EQ(FailureText(c.outcome), WideFromUtf8(DescribeStatus(c.outcome)));
 
     ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), kChinese));
-    std::wstring text = FailureText(c.code, c.detail);
-    EXPECT_NE(text.find(c.chinese), std::wstring::npos) << "the Chinese sentence of " << c.code;
+    std::wstring text = FailureText(c.outcome);
+    EXPECT_NE(text.find(c.chinese), std::wstring::npos) << "the Chinese sentence of " << code;
     ASSERT_GT(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
@@ -95,17 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, FailureTextTest, ::testing::ValuesIn(kFailureCas
 // English that rdiag prints, and no two causes share a sentence.
 TEST(FailureTextTableTest, EveryCauseIsWordedInBothLanguagesAndEnglishMatchesRdiag)
 {
-    const StatusText causes[]
-        = {StatusText::kSuccess,       StatusText::kNoService,        StatusText::kConnectTimeout,
-           StatusText::kNoAnswer,      StatusText::kConnectionLost,   StatusText::kBadAnswer,
-           StatusText::kBodyTooLarge,  StatusText::kTokenRefused,     StatusText::kTokenUnreadable,
-           StatusText::kBadNetworkId,  StatusText::kBadNetworkNumber, StatusText::kNotFound,
-           StatusText::kServiceFailed, StatusText::kRequestFailed,    StatusText::kNoAddress,
-           StatusText::kCancelled,     StatusText::kNoIPv4Address};
     for (int language : {kEnglish, kChinese}) {
         ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), language));
         std::set<std::string> seen;
-        for (StatusText cause : causes) {
+        for (ZtFailure cause : kEveryZtFailure) {
             const int number = StatusMessageNumber(cause);
             std::string text = MessageTableStatusTexts().Text(cause);
             EXPECT_FALSE(text.empty()) << "message " << number << ", language " << language;

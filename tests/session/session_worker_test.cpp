@@ -52,7 +52,7 @@ protected:
     {
         ZTNetworkManager manager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
         std::vector<NetworkStatusDto> networks;
-        EXPECT_EQ(manager.listNetworks(networks), 200);
+        EXPECT_TRUE(manager.listNetworks(networks).Ok());
         std::vector<std::string> ids;
         ids.reserve(networks.size());
         for (const NetworkStatusDto& network : networks)
@@ -554,9 +554,9 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     // The network's managed routes reach the discovery with the own addresses.
     EXPECT_EQ(window_.managedRoutes, std::vector<std::string> {"10.147.17.0/24"});
     // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
-    ASSERT_EQ(
-        ZTNetworkManager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port()).joinNetwork("5e6f7a8b9c543210"),
-        200);
+    ASSERT_TRUE(ZTNetworkManager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port())
+                    .joinNetwork("5e6f7a8b9c543210")
+                    .Ok());
     const size_t linesBefore = window_.Log().size();
     const size_t changesBefore = window_.Buttons().size();
 

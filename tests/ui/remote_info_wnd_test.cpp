@@ -128,7 +128,7 @@ protected:
     {
         ZTNetworkManager manager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
         std::vector<NetworkStatusDto> networks;
-        EXPECT_EQ(manager.listNetworks(networks), 200);
+        EXPECT_TRUE(manager.listNetworks(networks).Ok());
         return networks;
     }
 

@@ -148,6 +148,7 @@ NetworkStatusDto Record(std::optional<std::string> id, std::optional<std::string
     record.name = std::move(name);
     record.status = std::move(status);
     record.routes = std::move(routes);
+    record.state = NetworkStateOf(record.status);
     return record;
 }
 
@@ -266,5 +267,52 @@ TEST(DtoJson, EncodedRecordsDecodeToThemselves)
     EXPECT_FALSE(back[0].name.has_value());
     EXPECT_FALSE(back[1].assignedAddresses.has_value());
 }
+
+// The network's state is read once, where the record is decoded: each word of the service its
+// state, a word of a later service kOther, no text kAbsent.
+struct StateCase
+{
+    const char* name;
+    const char* members;
+    NetworkState state;
+};
+
+const StateCase kStateCases[] = {
+    {.name = "ok", .members = R"("status":"OK")", .state = NetworkState::kOk},
+    {.name = "requesting",
+     .members = R"("status":"REQUESTING_CONFIGURATION")",
+     .state = NetworkState::kRequestingConfiguration},
+    {.name = "access_denied", .members = R"("status":"ACCESS_DENIED")", .state = NetworkState::kAccessDenied},
+    {.name = "not_found", .members = R"("status":"NOT_FOUND")", .state = NetworkState::kNotFound},
+    {.name = "port_error", .members = R"("status":"PORT_ERROR")", .state = NetworkState::kPortError},
+    {.name = "client_too_old", .members = R"("status":"CLIENT_TOO_OLD")", .state = NetworkState::kClientTooOld},
+    {.name = "authentication_required",
+     .members = R"("status":"AUTHENTICATION_REQUIRED")",
+     .state = NetworkState::kAuthenticationRequired},
+    {.name = "lower_case_is_another_word", .members = R"("status":"ok")", .state = NetworkState::kOther},
+    {.name = "later_word", .members = R"("status":"SOMETHING_NEW")", .state = NetworkState::kOther},
+    {.name = "absent", .members = R"("name":"n")", .state = NetworkState::kAbsent},
+    {.name = "not_text", .members = R"("status":7)", .state = NetworkState::kAbsent},
+};
+
+class NetworkStateTest : public ::testing::TestWithParam<StateCase>
+{
+};
+
+TEST_P(NetworkStateTest, TheDecoderReadsTheStateOnce)
+{
+    const std::string object = std::string(R"({"id":"0123456789000001",)") + GetParam().members + "}";
+    NetworkStatusDto record;
+    ASSERT_TRUE(DecodeNetworkStatus(object, record));
+    EXPECT_EQ(record.state, GetParam().state);
+    std::vector<NetworkStatusDto> list;
+    ASSERT_TRUE(DecodeNetworkList("[" + object + "]", list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].state, GetParam().state);
+    EXPECT_EQ(EncodeNetworkStatus(record).find("state"), std::string::npos) << "no key of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, NetworkStateTest, ::testing::ValuesIn(kStateCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

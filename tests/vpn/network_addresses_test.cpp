@@ -59,7 +59,7 @@ TEST(UsableAddresses, AddressesWithPrefixInOrderAndOneOfThemIPv4)
         record.status = "OK";
         record.assignedAddresses = c.assigned;
         std::vector<std::string> addresses {"stale"};
-        EXPECT_EQ(UsableAddresses(record, addresses), c.code) << c.name;
+        EXPECT_EQ(OutcomeCode(UsableAddresses(record, addresses)), c.code) << c.name;
         EXPECT_EQ(addresses, c.usable) << c.name;
     }
 }

@@ -85,26 +85,26 @@ TEST_P(BelowHttp, EveryOperationFailsWithTheLocalCode)
 
     NodeStatusDto node;
     node.address = "kept";
-    EXPECT_EQ(manager_->getNodeStatus(node), c.readCode);
+    EXPECT_EQ(OutcomeCode(manager_->getNodeStatus(node)), c.readCode);
     if (c.readCode != 200) {
         EXPECT_EQ(node.address, "kept");
     }
 
     std::vector<NetworkStatusDto> networks(1);
-    EXPECT_EQ(manager_->listNetworks(networks), c.readCode);
+    EXPECT_EQ(OutcomeCode(manager_->listNetworks(networks)), c.readCode);
     if (c.readCode != 200) {
         EXPECT_EQ(networks.size(), 1u);
     }
 
     NetworkStatusDto network;
     network.status = "KEPT";
-    EXPECT_EQ(manager_->networkStatus("00000001", network), c.readCode);
+    EXPECT_EQ(OutcomeCode(manager_->networkStatus("00000001", network)), c.readCode);
     if (c.readCode != 200) {
         EXPECT_EQ(network.status, "KEPT");
     }
 
-    EXPECT_EQ(manager_->joinNetwork("00000001"), c.readCode);
-    EXPECT_EQ(manager_->leaveNetwork("0123456789000001"), c.leaveCode);
+    EXPECT_EQ(OutcomeCode(manager_->joinNetwork("00000001")), c.readCode);
+    EXPECT_EQ(OutcomeCode(manager_->leaveNetwork("0123456789000001")), c.leaveCode);
 
     // Five calls, each bounded by the timeouts (not a speed test: a generous bound against hanging).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
@@ -123,12 +123,12 @@ TEST(BelowHttpNoService, NothingListening)
     ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), port, kShortTimeout);
     NodeStatusDto node;
     node.address = "kept";
-    EXPECT_EQ(manager.getNodeStatus(node), kZtStatusNoService);
+    EXPECT_EQ(OutcomeCode(manager.getNodeStatus(node)), kZtStatusNoService);
     EXPECT_EQ(node.address, "kept");
-    EXPECT_EQ(manager.joinNetwork("0123456789000001"), kZtStatusNoService);
-    EXPECT_NE(DescribeStatus(kZtStatusNoService), DescribeStatus(kZtStatusConnectionLost));
-    EXPECT_NE(manager.LastFailureReason().find("127.0.0.1:" + std::to_string(port)), std::string::npos)
-        << manager.LastFailureReason();
+    const ZtOutcome outcome = manager.joinNetwork("0123456789000001");
+    EXPECT_EQ(outcome.failure, ZtFailure::kNoService);
+    EXPECT_EQ(outcome.subject, "127.0.0.1:" + std::to_string(port));
+    EXPECT_NE(outcome.reason.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << outcome.reason;
 }
 
 TEST(BelowHttpRecovery, OneFaultThenNormalService)
@@ -137,8 +137,8 @@ TEST(BelowHttpRecovery, OneFaultThenNormalService)
     ASSERT_TRUE(standin.Start(R"({"faults": [{"path": "/status", "count": 1, "close": true}]})"));
     ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), standin.Port(), kShortTimeout);
     NodeStatusDto node;
-    EXPECT_EQ(manager.getNodeStatus(node), kZtStatusConnectionLost);
-    EXPECT_EQ(manager.getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(manager.getNodeStatus(node)), kZtStatusConnectionLost);
+    EXPECT_EQ(OutcomeCode(manager.getNodeStatus(node)), 200);
     EXPECT_TRUE(node.address.has_value());
 }
 
@@ -175,19 +175,19 @@ protected:
 
 TEST_P(BadNetworkId, LeaveRefusesAndSendsNothing)
 {
-    EXPECT_EQ(manager_->leaveNetwork(GetParam()), kZtStatusBadNetworkId);
+    EXPECT_EQ(OutcomeCode(manager_->leaveNetwork(GetParam())), kZtStatusBadNetworkId);
     std::string text = GetParam();
     if (!ZTNetworkManager::IsNetworkNumber(text)) { // a number is expanded by join and status
         // Join and status take sixteen characters as an ID and anything else as a network number.
         const int expected = text.size() == 16 ? kZtStatusBadNetworkId : kZtStatusBadNetworkNumber;
-        EXPECT_EQ(manager_->joinNetwork(text), expected);
+        EXPECT_EQ(OutcomeCode(manager_->joinNetwork(text)), expected);
         NetworkStatusDto network;
         network.status = "KEPT";
-        EXPECT_EQ(manager_->networkStatus(text, network), expected);
+        EXPECT_EQ(OutcomeCode(manager_->networkStatus(text, network)), expected);
         EXPECT_EQ(network.status, "KEPT");
     }
     NodeStatusDto node;
-    EXPECT_EQ(manager_->getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(manager_->getNodeStatus(node)), 200);
     // The stand-in's record of a request may follow its answer; a wrong request would show too.
     standin_.WaitForRequests(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -45,7 +45,7 @@ protected:
     std::vector<ZtStandinRequest> RequestsAfterBarrier()
     {
         NodeStatusDto node;
-        EXPECT_EQ(manager_->getNodeStatus(node), 200);
+        EXPECT_EQ(OutcomeCode(manager_->getNodeStatus(node)), 200);
         auto requests = standin_.Requests();
         EXPECT_FALSE(requests.empty());
         if (!requests.empty())
@@ -61,7 +61,7 @@ TEST_F(NetworkOperations, NodeStatusGivesAddressAndOnline)
 {
     NodeStatusDto node;
     node.clock = 42;
-    EXPECT_EQ(manager_->getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(manager_->getNodeStatus(node)), 200);
     EXPECT_EQ(node.address, "4f2a91c3d7");
     EXPECT_EQ(node.online, true);
     ASSERT_TRUE(node.clock.has_value()); // every field the record declares is handed over
@@ -75,8 +75,8 @@ TEST_F(NetworkOperations, NodeStatusGivesAddressAndOnline)
 
 TEST_F(NetworkOperations, JoinPostsTheExpandedIdWithTheFlags)
 {
-    EXPECT_EQ(manager_->joinNetwork("00000001"), 200);
-    EXPECT_EQ(manager_->joinNetwork("0123456789ABCDEF"), 200); // a 16-digit ID goes out unchanged
+    EXPECT_EQ(OutcomeCode(manager_->joinNetwork("00000001")), 200);
+    EXPECT_EQ(OutcomeCode(manager_->joinNetwork("0123456789ABCDEF")), 200); // a 16-digit ID goes out unchanged
     auto requests = standin_.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
@@ -89,11 +89,11 @@ TEST_F(NetworkOperations, JoinPostsTheExpandedIdWithTheFlags)
 
 TEST_F(NetworkOperations, StatusPollsProgressToOkWithAddresses)
 {
-    ASSERT_EQ(manager_->joinNetwork("00000001"), 200);
+    ASSERT_EQ(OutcomeCode(manager_->joinNetwork("00000001")), 200);
     const char* expected[] = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK", "OK"};
     NetworkStatusDto network;
     for (const char* status : expected) {
-        ASSERT_EQ(manager_->networkStatus("00000001", network), 200);
+        ASSERT_EQ(OutcomeCode(manager_->networkStatus("00000001", network)), 200);
         EXPECT_EQ(network.status, status);
         EXPECT_EQ(network.id, "0123456789000001");
     }
@@ -102,9 +102,9 @@ TEST_F(NetworkOperations, StatusPollsProgressToOkWithAddresses)
     EXPECT_EQ(*network.assignedAddresses, addresses);
     EXPECT_EQ(network.name, "diag");
 
-    ASSERT_EQ(manager_->joinNetwork("00000002"), 200);
-    ASSERT_EQ(manager_->networkStatus("0123456789000002", network), 200);
-    ASSERT_EQ(manager_->networkStatus("0123456789000002", network), 200);
+    ASSERT_EQ(OutcomeCode(manager_->joinNetwork("00000002")), 200);
+    ASSERT_EQ(OutcomeCode(manager_->networkStatus("0123456789000002", network)), 200);
+    ASSERT_EQ(OutcomeCode(manager_->networkStatus("0123456789000002", network)), 200);
     EXPECT_EQ(network.status, "NOT_FOUND");
 }
 
@@ -112,7 +112,7 @@ TEST_F(NetworkOperations, ListAppendsAndLeaveEmptiesTheList)
 {
     std::vector<NetworkStatusDto> networks(1);
     networks[0].id = "already-here";
-    ASSERT_EQ(manager_->listNetworks(networks), 200);
+    ASSERT_EQ(OutcomeCode(manager_->listNetworks(networks)), 200);
     ASSERT_EQ(networks.size(), 3u);
     EXPECT_EQ(networks[0].id, "already-here");
     EXPECT_EQ(networks[1].id, "1122334455667788");
@@ -120,11 +120,12 @@ TEST_F(NetworkOperations, ListAppendsAndLeaveEmptiesTheList)
     EXPECT_EQ(networks[2].status, "OK");
 
     for (size_t i = 1; i < networks.size(); ++i)
-        EXPECT_EQ(manager_->leaveNetwork(*networks[i].id), 200);
+        EXPECT_EQ(OutcomeCode(manager_->leaveNetwork(*networks[i].id)), 200);
     std::vector<NetworkStatusDto> after;
-    ASSERT_EQ(manager_->listNetworks(after), 200);
+    ASSERT_EQ(OutcomeCode(manager_->listNetworks(after)), 200);
     EXPECT_TRUE(after.empty());
-    EXPECT_EQ(manager_->leaveNetwork("1122334455667788"), 200); // leaving a network not joined is no failure
+    EXPECT_EQ(OutcomeCode(manager_->leaveNetwork("1122334455667788")),
+              200); // leaving a network not joined is no failure
 }
 
 TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
@@ -132,7 +133,7 @@ TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
     NetworkStatusDto network;
     network.id = "kept";
     network.status = "KEPT";
-    EXPECT_EQ(manager_->networkStatus("00000003", network), 404); // not joined
+    EXPECT_EQ(OutcomeCode(manager_->networkStatus("00000003", network)), 404); // not joined
     EXPECT_EQ(network.id, "kept");
     EXPECT_EQ(network.status, "KEPT");
 
@@ -144,16 +145,16 @@ TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
     NodeStatusDto node;
     node.address = "kept";
     node.online = false;
-    EXPECT_EQ(refused.getNodeStatus(node), 401);
+    EXPECT_EQ(OutcomeCode(refused.getNodeStatus(node)), 401);
     EXPECT_EQ(node.address, "kept");
     EXPECT_EQ(node.online, false);
     std::vector<NetworkStatusDto> networks(1);
-    EXPECT_EQ(refused.listNetworks(networks), 401);
+    EXPECT_EQ(OutcomeCode(refused.listNetworks(networks)), 401);
     EXPECT_EQ(networks.size(), 1u);
-    EXPECT_EQ(refused.networkStatus("1122334455667788", network), 401);
+    EXPECT_EQ(OutcomeCode(refused.networkStatus("1122334455667788", network)), 401);
     EXPECT_EQ(network.status, "KEPT");
-    EXPECT_EQ(refused.joinNetwork("00000001"), 401);
-    EXPECT_EQ(refused.leaveNetwork("1122334455667788"), 401);
+    EXPECT_EQ(OutcomeCode(refused.joinNetwork("00000001")), 401);
+    EXPECT_EQ(OutcomeCode(refused.leaveNetwork("1122334455667788")), 401);
     for (const auto& request : standin_.Requests()) {
         if (request.result == "401") {
             EXPECT_EQ(request.token, "wrong");
@@ -161,15 +162,21 @@ TEST_F(NetworkOperations, RefusedCallsLeaveTheRecords)
     }
 }
 
-TEST_F(NetworkOperations, NoPlanetFileGives404AndSendsNothing)
+// No usable planet file is the program's own failure, with a code no HTTP status can be taken for.
+TEST_F(NetworkOperations, NoPlanetFileIsItsOwnFailureAndSendsNothing)
 {
-    ZTNetworkManager noPlanet(standin_.TokenPath(), standin_.Home() + "/no-planet", standin_.Port());
+    const std::string planet = standin_.Home() + "/no-planet";
+    ZTNetworkManager noPlanet(standin_.TokenPath(), planet, standin_.Port());
     NetworkStatusDto network;
     network.status = "KEPT";
-    EXPECT_EQ(noPlanet.joinNetwork("00000001"), 404);
-    EXPECT_EQ(noPlanet.networkStatus("00000001", network), 404);
+    const ZtOutcome joined = noPlanet.joinNetwork("00000001");
+    EXPECT_EQ(joined.failure, ZtFailure::kNoPlanet);
+    EXPECT_EQ(joined.httpStatus, 0);
+    EXPECT_EQ(joined.subject, planet);
+    EXPECT_EQ(OutcomeCode(joined), kZtStatusNoPlanet);
+    EXPECT_EQ(noPlanet.networkStatus("00000001", network).failure, ZtFailure::kNoPlanet);
     EXPECT_EQ(network.status, "KEPT");
-    EXPECT_EQ(noPlanet.joinNetwork("1122334455667788"), 200); // a whole ID needs no planet
+    EXPECT_EQ(OutcomeCode(noPlanet.joinNetwork("1122334455667788")), 200); // a whole ID needs no planet
     auto requests = RequestsAfterBarrier();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/network/1122334455667788");
@@ -193,17 +200,17 @@ TEST_F(NetworkOperations, APlanetThatChangesIsReadAgain)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
     };
     NetworkStatusDto network;
-    EXPECT_EQ(manager_->joinNetwork("00000001"), 200);
+    EXPECT_EQ(OutcomeCode(manager_->joinNetwork("00000001")), 200);
     writeController(planet, 0xa0); // in place, same size
     manager_->networkStatus("00000001", network);
     writeController(planet + ".new", 0xb0); // another file put in its place
     std::filesystem::rename(planet + ".new", planet);
     manager_->joinNetwork("00000001");
     std::filesystem::remove(planet);
-    EXPECT_EQ(manager_->joinNetwork("00000001"), 404);
-    EXPECT_EQ(manager_->LeaveDiagnosisNetworks(std::chrono::seconds(2)), 404);
+    EXPECT_EQ(manager_->joinNetwork("00000001").failure, ZtFailure::kNoPlanet);
+    EXPECT_EQ(manager_->LeaveDiagnosisNetworks(std::chrono::seconds(2)).failure, ZtFailure::kNoPlanet);
     std::ofstream(planet, std::ios::binary) << bytes;
-    EXPECT_EQ(manager_->networkStatus("00000001", network), 200);
+    EXPECT_EQ(OutcomeCode(manager_->networkStatus("00000001", network)), 200);
     EXPECT_EQ(network.id, "0123456789000001");
     std::vector<std::string> targets;
     for (const auto& request : RequestsAfterBarrier())
@@ -224,7 +231,7 @@ TEST_F(NetworkOperations, ExtraAndMissingKeys)
     ZTNetworkManager replaced(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
     NodeStatusDto node;
     node.online = true;
-    EXPECT_EQ(replaced.getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(replaced.getNodeStatus(node)), 200);
     EXPECT_EQ(node.address, "abcdef0123");
     EXPECT_FALSE(node.online.has_value());
 
@@ -232,14 +239,14 @@ TEST_F(NetworkOperations, ExtraAndMissingKeys)
     network.name = "old";
     network.status = "old";
     network.assignedAddresses = std::vector<std::optional<std::string>> {"1.2.3.4/8"};
-    EXPECT_EQ(replaced.networkStatus("0123456789000001", network), 200);
+    EXPECT_EQ(OutcomeCode(replaced.networkStatus("0123456789000001", network)), 200);
     EXPECT_EQ(network.id, "0123456789000001");
     EXPECT_FALSE(network.name.has_value());
     EXPECT_FALSE(network.status.has_value());
     EXPECT_FALSE(network.assignedAddresses.has_value());
 
     std::vector<NetworkStatusDto> networks;
-    EXPECT_EQ(replaced.listNetworks(networks), 200);
+    EXPECT_EQ(OutcomeCode(replaced.listNetworks(networks)), 200);
     ASSERT_EQ(networks.size(), 2u);
     EXPECT_EQ(networks[0].status, "OK");
     EXPECT_FALSE(networks[1].id.has_value());
@@ -282,9 +289,11 @@ TEST_P(TokenFile, HeaderCarriesTheFirstWord)
     ASSERT_NE(capture.Port(), 0);
     ZTNetworkManager manager(path, (dir / "planet").string(), capture.Port(), std::chrono::seconds(2), "");
     NodeStatusDto node;
-    EXPECT_EQ(manager.getNodeStatus(node), c.refusal);
+    const ZtOutcome outcome = manager.getNodeStatus(node);
+    EXPECT_EQ(OutcomeCode(outcome), c.refusal);
     if (c.refusal == kZtStatusTokenUnreadable) {
-        EXPECT_NE(manager.LastFailureReason().find(path), std::string::npos) << manager.LastFailureReason();
+        EXPECT_EQ(outcome.subject, path);
+        EXPECT_NE(outcome.reason.find(path), std::string::npos) << outcome.reason;
     }
     std::string head = capture.Request();
     std::string expected = std::string("\r\nX-ZT1-Auth: ") + c.token + "\r\n";
@@ -306,11 +315,11 @@ TEST_F(NetworkOperations, EachManagerKeepsItsOwnToken)
     std::ofstream(otherToken) << "not-the-token\n";
     ZTNetworkManager other(otherToken.string(), standin_.PlanetPath(), standin_.Port());
     NodeStatusDto node;
-    EXPECT_EQ(manager_->getNodeStatus(node), 200);
-    EXPECT_EQ(other.getNodeStatus(node), 401);
+    EXPECT_EQ(OutcomeCode(manager_->getNodeStatus(node)), 200);
+    EXPECT_EQ(OutcomeCode(other.getNodeStatus(node)), 401);
     ZTNetworkManager third(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port());
-    EXPECT_EQ(other.getNodeStatus(node), 401);
-    EXPECT_EQ(third.getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(other.getNodeStatus(node)), 401);
+    EXPECT_EQ(OutcomeCode(third.getNodeStatus(node)), 200);
 }
 
 } // namespace
@@ -324,12 +333,12 @@ TEST(ApiClientSurface, UnusedReadsSendTheirRequests)
     ZtStandinProcess standin;
     ASSERT_TRUE(standin.Start());
     ZTApiClient client(CreateHttpRequestExecutor("127.0.0.1", standin.Port()), standin.Token());
-    EXPECT_EQ(client.getControllerStatus().status, 404); // the stand-in is no controller
-    EXPECT_EQ(client.listNetworkMemberIDs("0123456789000001").status, 404);
-    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d7").status, 404);
-    EXPECT_EQ(client.listPeers().status, 404);
-    EXPECT_EQ(client.listNetworkMemberIDs("../status").status, kZtStatusBadNetworkId);
-    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d").status, kZtStatusBadNetworkId);
+    EXPECT_EQ(client.getControllerStatus().outcome.httpStatus, 404); // the stand-in is no controller
+    EXPECT_EQ(client.listNetworkMemberIDs("0123456789000001").outcome.httpStatus, 404);
+    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d7").outcome.httpStatus, 404);
+    EXPECT_EQ(client.listPeers().outcome.httpStatus, 404);
+    EXPECT_EQ(client.listNetworkMemberIDs("../status").outcome.failure, ZtFailure::kBadNetworkId);
+    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d").outcome.failure, ZtFailure::kBadNetworkId);
     auto requests = standin.Requests();
     ASSERT_EQ(requests.size(), 4u);
     const char* const targets[] = {"/controller", "/controller/network/0123456789000001/member",
@@ -390,7 +399,7 @@ const LeaveCase kLeaveCases[] = {
     {.name = "NoPlanetLeavesNothing",
      .faults = "[]",
      .removePlanet = true,
-     .code = 404,
+     .code = kZtStatusNoPlanet,
      .left = {},
      .kept = {"0123456789000001", "0123456789abcdef", "1122334455667788", "0123456788000001", "9123456789000001"}},
     {.name = "UpperCaseIdIsStillTheControllers",
@@ -426,12 +435,12 @@ TEST_P(LeaveDiagnosisNetworks, LeavesOnlyTheControllersNetworks)
         std::filesystem::remove(standin.PlanetPath());
     ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), standin.Port());
     std::vector<std::string> left;
-    EXPECT_EQ(manager.LeaveDiagnosisNetworks(std::chrono::seconds(5), {}, &left), c.code);
+    EXPECT_EQ(OutcomeCode(manager.LeaveDiagnosisNetworks(std::chrono::seconds(5), {}, &left)), c.code);
     EXPECT_EQ(left, c.left);
 
     ZTNetworkManager reader(standin.TokenPath(), standin.PlanetPath(), standin.Port());
     std::vector<NetworkStatusDto> networks;
-    ASSERT_EQ(reader.listNetworks(networks), 200);
+    ASSERT_EQ(OutcomeCode(reader.listNetworks(networks)), 200);
     std::vector<std::string> joined;
     joined.reserve(networks.size());
     for (const NetworkStatusDto& network : networks)
@@ -456,11 +465,11 @@ TEST(LeaveDiagnosisNetworksBudget, AllCallsTogetherEndWithinTheBudget)
         standin.Start(R"({"networks": [)" + networks + R"(], "faults": [{"method": "DELETE", "hang": true}]})"));
     ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), standin.Port());
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(manager.LeaveDiagnosisNetworks(std::chrono::milliseconds(1500)), kZtStatusReadTimeout);
+    EXPECT_EQ(OutcomeCode(manager.LeaveDiagnosisNetworks(std::chrono::milliseconds(1500))), kZtStatusReadTimeout);
     // Ten hanging calls of 2 s each would take 20 s; the budget bounds them together.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500 + 1000));
     NodeStatusDto node;
-    EXPECT_EQ(manager.getNodeStatus(node), 200) << "the budget ends with the leaving";
+    EXPECT_EQ(OutcomeCode(manager.getNodeStatus(node)), 200) << "the budget ends with the leaving";
 }
 
 // The default token and planet are the service's own files in its folder. On Windows that folder
@@ -497,10 +506,10 @@ TEST(ServiceFolder, DefaultPathsAreTheServiceFilesInItsFolder)
     ZTNetworkManager manager(ZTNetworkManager::DefaultTokenPath(), ZTNetworkManager::DefaultPlanetPath(),
                              standin.Port());
     NodeStatusDto node;
-    EXPECT_EQ(manager.getNodeStatus(node), 200) << "the token of the service folder";
-    EXPECT_EQ(manager.joinNetwork("00000001"), 200);
+    EXPECT_EQ(OutcomeCode(manager.getNodeStatus(node)), 200) << "the token of the service folder";
+    EXPECT_EQ(OutcomeCode(manager.joinNetwork("00000001")), 200);
     NetworkStatusDto network;
-    ASSERT_EQ(manager.networkStatus("00000001", network), 200);
+    ASSERT_EQ(OutcomeCode(manager.networkStatus("00000001", network)), 200);
     EXPECT_EQ(network.id, "0123456789000001") << "expanded with the planet of the service folder";
     standin.Stop();
 }
@@ -516,19 +525,21 @@ TEST(TokenFallback, UserTokenFileWhenTheServiceFileCannotBeRead)
 
     NodeStatusDto node;
     ZTNetworkManager fallback(unreadable, standin.PlanetPath(), standin.Port(), std::chrono::seconds(2), userToken);
-    EXPECT_EQ(fallback.getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(fallback.getNodeStatus(node)), 200);
 
     // The service's own file wins when it can be read, even with a user copy beside it.
     std::ofstream(standin.Home() + "/stale") << "stale\n";
     ZTNetworkManager serviceFirst(standin.TokenPath(), standin.PlanetPath(), standin.Port(), std::chrono::seconds(2),
                                   standin.Home() + "/stale");
-    EXPECT_EQ(serviceFirst.getNodeStatus(node), 200);
+    EXPECT_EQ(OutcomeCode(serviceFirst.getNodeStatus(node)), 200);
 
     ZTNetworkManager neither(unreadable, standin.PlanetPath(), standin.Port(), std::chrono::seconds(2),
                              standin.Home() + "/no-user-token");
-    EXPECT_EQ(neither.getNodeStatus(node), kZtStatusTokenUnreadable);
-    EXPECT_NE(neither.LastFailureReason().find(unreadable), std::string::npos);
-    EXPECT_NE(neither.LastFailureReason().find("no-user-token"), std::string::npos);
+    const ZtOutcome outcome = neither.getNodeStatus(node);
+    EXPECT_EQ(OutcomeCode(outcome), kZtStatusTokenUnreadable);
+    EXPECT_EQ(outcome.subject, unreadable + ", " + standin.Home() + "/no-user-token");
+    EXPECT_NE(outcome.reason.find(unreadable), std::string::npos);
+    EXPECT_NE(outcome.reason.find("no-user-token"), std::string::npos);
 }
 
 struct PortFileCase
@@ -579,7 +590,7 @@ TEST_P(PortFile, PortComesFromTheServiceHome)
         ZTNetworkManager manager(standin.TokenPath(), standin.PlanetPath(), ZTNetworkManager::kPortFromFile,
                                  std::chrono::seconds(2), "", path);
         NodeStatusDto node;
-        EXPECT_EQ(manager.getNodeStatus(node), 200);
+        EXPECT_EQ(OutcomeCode(manager.getNodeStatus(node)), 200);
     }
 }
 
