@@ -113,6 +113,7 @@ CLOSE_BUTTON="769 28"
 INFO_BOX="399 358"
 CONNECT_BUTTON="714 629"
 DISCONNECT_BUTTON="582 629"
+SAVE_LOG_BUTTON="80 629"
 MESSAGE_LIST="399 300"
 MESSAGE_INPUT="399 563"
 # The page area (the log box and the chat list lie in it).
@@ -187,6 +188,18 @@ wait_file() { # wait_file FILE TEXT SECONDS
         sleep 0.2
     done
     return 1
+}
+
+# The newest session log the program kept in the prefix's Local AppData; empty when none.
+newest_session_log() {
+    find "$WINEPREFIX/drive_c/users" -path "*/AppData/Local/Remote Diagnostic/logs/session-*.log" \
+        -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-
+}
+
+starts_with_file() { # starts_with_file PREFIX_FILE FILE: FILE begins with PREFIX_FILE's bytes
+    local size
+    size="$(stat -c %s "$1" 2>/dev/null)" || return 1
+    [ "$size" -gt 0 ] && cmp -s -n "$size" "$1" "$2"
 }
 
 requests() { grep -cE -- "$1" "$RUN/zt-standin.log" 2>/dev/null || true; }
@@ -444,8 +457,36 @@ sleep 1
 xd_shot "$OUT/windows-chinese.png" "$WINDOW"
 click "$DISCONNECT_BUTTON"
 check "disconnect leaves the network" wait_requests "^REQUEST DELETE /network/$NETWORK_ID" 1 15
+# The network-number dialog offers the last number used, selected: Enter alone joins it again.
+before="$(program_windows)"
+click "$CONNECT_BUTTON"
+for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
+sleep 0.6
+xd_key Return
+check "the dialog offers the last number: Enter alone joins it again" \
+    wait_requests "^REQUEST POST /network/$NETWORK_ID" 2 15
+# Save log through the system's save dialog: a path typed into its name field.
+SAVED="$RUN/saved-session.log"
+rm -f "$SAVED"
+before="$(program_windows)"
+click "$SAVE_LOG_BUTTON"
+for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
+sleep 1.5
+xd_shot "$OUT/windows-save-dialog.png" "$WINDOW"
+xd_key ctrl+a
+xd_type "Z:${SAVED//\//\\}"
+xd_key Return
+for _ in $(seq 1 50); do [ -s "$SAVED" ] && break; sleep 0.2; done
+check "Save log writes the file chosen in the save dialog" test -s "$SAVED"
 click "$CLOSE_BUTTON"
 check "the close button ends the program, every network left" ended_and_left 30
+LOG_FILE="$(newest_session_log)"
+check "the session's log file is kept in Local AppData\\Remote Diagnostic\\logs" test -n "$LOG_FILE"
+check "  with its lines, their times and colour markers" \
+    grep -qE -- "^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] \[error\] $(message 15)" "$LOG_FILE"
+check "  Save log wrote the same lines" starts_with_file "$SAVED" "$LOG_FILE"
+check "  never the service's token" \
+    bash -c '! grep -qF -- "$1" "$2"' _ "$(cat "$RUN/zt-home/authtoken.secret")" "$LOG_FILE"
 
 # --- 2. The window manager's close request ------------------------------------------------------
 echo "2. the window manager's close request"

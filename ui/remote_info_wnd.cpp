@@ -1,13 +1,18 @@
 #include "ui/remote_info_wnd.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "app/settings.h"
 #include "platform/local_time.h"
+#include "platform/log_folder.h"
 #include "platform/synch.h"
+#include "platform/text_conversion.h"
 #include "platform/thread.h"
+#include "session/message_text.h"
 #include "session/session_worker.h"
 #include "session/session_worker_stop.h"
+#include "toolkit/system_dialogs.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 #include "ui/coloured_text.h"
@@ -19,6 +24,16 @@ namespace {
 // Posted by the worker's reports: the UI thread applies what is queued. Sent to this window only.
 constexpr UINT kApplySessionChanges = WM_USER + 0x120;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+// Messages of the kept log.
+constexpr int kLogFileFailedMessage = 70; // label before the file's path
+constexpr int kLogSavedMessage = 71; // label before the path
+constexpr int kLogNotSavedMessage = 72; // label before the path
+constexpr int kLogCopiedMessage = 73;
+constexpr int kLogNotCopiedMessage = 74;
+constexpr int kSaveDialogTitleMessage = 132;
+constexpr int kTextFilesMessage = 133;
+// Save log's path, with room for a long folder.
+constexpr DWORD kSavePathLength = 4096;
 
 std::wstring LocalTimeText()
 {
@@ -32,8 +47,10 @@ std::wstring LocalTimeText()
 } // namespace
 
 CRemoteInfoWnd::CRemoteInfoWnd()
-    : chrome_(*this, paintManager_, *this, L"remote_info.xml")
+    : askSavePath([this](std::wstring& path) { return ShowSaveDialog(path); })
+    , chrome_(*this, paintManager_, *this, L"remote_info.xml")
 {
+    GetLogFolder(logFolder);
 }
 
 LPCTSTR CRemoteInfoWnd::GetWindowClassName() const
@@ -89,6 +106,7 @@ void CRemoteInfoWnd::Notify(TNotifyUI& msg)
         if (workerThread != nullptr)
             return;
         chatChannel = chatWnd != nullptr ? &chatWnd->Channel() : nullptr;
+        StartLogFile();
         workerThread = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
         SetEvent(initEvent);
         return;
@@ -99,6 +117,90 @@ void CRemoteInfoWnd::Notify(TNotifyUI& msg)
         AskForNetwork();
     else if (msg.pSender == paintManager_.FindControl(L"btn_disconnect"))
         SetEvent(disconnectEvent);
+    else if (msg.pSender == paintManager_.FindControl(L"btn_save_log"))
+        SaveLog();
+    else if (msg.pSender == paintManager_.FindControl(L"btn_copy_log"))
+        CopyLog();
+}
+
+void CRemoteInfoWnd::StartLogFile()
+{
+    logFile_ = std::make_unique<SessionLogFile>(logFolder);
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    // Once, from the writer thread or from here; the line is queued like the worker's.
+    logFile_->Start(now, [this] {
+        const std::wstring line
+            = LabelWith(MessageText(kLogFileFailedMessage), logFile_ ? logFile_->Path() : logFolder) + L"\n";
+        SessionLog(line.c_str(), SessionWindowSide::kSeverityError);
+    });
+}
+
+bool CRemoteInfoWnd::ShowSaveDialog(std::wstring& path)
+{
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    wchar_t name[kSavePathLength] = {};
+    swprintf(name, kSavePathLength, L"session-%04u%02u%02u-%02u%02u%02u.log", static_cast<unsigned>(now.wYear),
+             static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay), static_cast<unsigned>(now.wHour),
+             static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond));
+    const std::wstring title = MessageText(kSaveDialogTitleMessage);
+    // Pairs of a description and its pattern, each ended by a NUL, then one more NUL.
+    std::wstring filter = MessageText(kTextFilesMessage) + L" (*.log; *.txt)";
+    filter += L'\0';
+    filter += L"*.log;*.txt";
+    filter += L'\0';
+    filter += L'\0';
+    OPENFILENAMEW ofn {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = kSavePathLength;
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = L"log";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    if (GetSaveFileNameW(&ofn) == FALSE)
+        return false;
+    path = name;
+    return true;
+}
+
+void CRemoteInfoWnd::SaveLog()
+{
+    std::wstring path;
+    if (!askSavePath || !askSavePath(path) || path.empty())
+        return;
+    // The lines queued so far are in the saved text too.
+    ApplyPendingChanges();
+    FileWriter file;
+    const bool saved = file.Open(path, FileWriter::Mode::kReplace) && file.Write(keptLog_) && file.Close();
+    const std::wstring line = LabelWith(MessageText(saved ? kLogSavedMessage : kLogNotSavedMessage), path) + L"\n";
+    SessionLog(line.c_str(), saved ? SessionWindowSide::kSeverityInformation : SessionWindowSide::kSeverityError);
+}
+
+void CRemoteInfoWnd::CopyLog()
+{
+    ApplyPendingChanges();
+    const std::wstring text = WideFromUtf8(keptLog_);
+    bool copied = false;
+    if (OpenClipboard(m_hWnd) != FALSE) {
+        EmptyClipboard();
+        const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+        if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+            if (void* units = GlobalLock(block)) {
+                std::memcpy(units, text.c_str(), bytes);
+                GlobalUnlock(block);
+                copied = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+            }
+            if (!copied)
+                GlobalFree(block); // the clipboard did not take it
+        }
+        CloseClipboard();
+    }
+    const std::wstring line = MessageText(copied ? kLogCopiedMessage : kLogNotCopiedMessage) + L"\n";
+    SessionLog(line.c_str(), copied ? SessionWindowSide::kSeverityInformation : SessionWindowSide::kSeverityError);
 }
 
 void CRemoteInfoWnd::AskForNetwork()
@@ -128,6 +230,28 @@ void CRemoteInfoWnd::StopWorker()
     // before it ends, or past the deadline this thread leaves them.
     workerLeftRunning_ = !StopSessionWorker(*this, workerThread);
     workerThread = nullptr;
+    // The worker's last lines (the networks it left) are kept although no one sees them now.
+    if (logFile_) {
+        KeepPendingLines();
+        logFile_->Stop(SessionLogFile::kStopDeadlineMs);
+    }
+}
+
+void CRemoteInfoWnd::KeepPendingLines()
+{
+    std::vector<PendingChange> changes;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        changes.swap(pending_);
+    }
+    for (const PendingChange& change : changes) {
+        if (change.kind != PendingChange::Kind::kLog)
+            continue;
+        SessionLogLines::Formatted lines
+            = logLines_.Add(change.text, change.severity == SessionWindowSide::kSeverityError, change.time);
+        keptLog_ += lines.kept;
+        logFile_->Append(lines.kept);
+    }
 }
 
 void CRemoteInfoWnd::SessionLog(const wchar_t* text, int severity)
@@ -184,22 +308,15 @@ void CRemoteInfoWnd::ApplyPendingChanges()
 
 void CRemoteInfoWnd::AppendToLog(const std::wstring& text, int severity, const std::wstring& time)
 {
+    // Kept even without a log box to show it.
+    const bool error = severity == SessionWindowSide::kSeverityError;
+    SessionLogLines::Formatted lines = logLines_.Add(text, error, time);
+    keptLog_ += lines.kept;
+    if (logFile_)
+        logFile_->Append(lines.kept);
     auto* box = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"InfoBox"));
-    if (box == nullptr)
-        return;
-    // A text may continue a line that an earlier append began; only a new line gets the time.
-    std::wstring stamped;
-    for (wchar_t c : text) {
-        if (atLineStart_) {
-            stamped += time + L" ";
-            atLineStart_ = false;
-        }
-        stamped += c;
-        if (c == L'\n')
-            atLineStart_ = true;
-    }
-    AppendColouredText(*box, stamped,
-                       severity == SessionWindowSide::kSeverityError ? kErrorColour : kInformationColour);
+    if (box != nullptr)
+        AppendColouredText(*box, lines.shown, error ? kErrorColour : kInformationColour);
 }
 
 void CRemoteInfoWnd::ApplyButton(const PendingChange& change)

@@ -1,21 +1,29 @@
 #pragma once
 // CRemoteInfoWnd: the session page of the main frame. The log "InfoBox" and the buttons
-// "btn_connect" and "btn_disconnect"; it owns the session worker's events, lists and thread
-// (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY, within
-// kWorkerStopDeadline (session/session_worker_stop.h).
+// "btn_connect", "btn_disconnect", "btn_save_log" and "btn_copy_log"; it owns the session worker's events, lists and
+// thread (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY, within kWorkerStopDeadline
+// (session/session_worker_stop.h).
 //
 // Threads: the window runs on the UI thread. The worker calls SessionLog, SetButtonEnabled and
 // EnableButtonWithFocus on its own thread; they queue the change under logMutex and post one
 // message to the window, never waiting for the UI thread (which waits for the worker in
 // WM_DESTROY, with a deadline). The UI thread applies the queued changes in order.
 //
+// The log is kept: every line also goes to a file of its own in logFolder (SessionLogFile,
+// written off the UI thread), with its time and its colour as a marker (SessionLogLines); Save log
+// and Copy log hand over the same text. A file that cannot be written is said once in the log.
+//
 // Ownership: created with new by the main frame; deletes itself after its window is gone, unless
 // its worker was still running at the deadline: then it is left to the worker until the process ends.
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "session/session_log_file.h"
+#include "session/session_log_lines.h"
 #include "session/session_window_side.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
@@ -50,6 +58,18 @@ public:
 
     CPaintManagerUI& GetPaintManager() { return paintManager_; }
 
+    // Where this session's log file goes: the platform's log folder (platform/log_folder.h), empty
+    // when it cannot be named. Set before the window is created (tests use their own).
+    std::wstring logFolder;
+    // Asks where Save log writes; false to write nothing. The default shows the system's save-file
+    // dialog (GetSaveFileNameW); tests put their own answer here. UI thread.
+    std::function<bool(std::wstring& path)> askSavePath;
+
+    // UI thread: the log as Save log and Copy log hand it over (UTF-8, one marked line each).
+    const std::string& KeptLogText() const { return keptLog_; }
+    // The file of this session's log, once the window has started it; else the folder.
+    std::wstring LogFilePath() const { return logFile_ ? logFile_->Path() : logFolder; }
+
 private:
     struct PendingChange
     {
@@ -68,6 +88,12 @@ private:
     void ApplyButton(const PendingChange& change);
     void AskForNetwork();
     void StopWorker();
+    void StartLogFile();
+    void SaveLog();
+    void CopyLog();
+    bool ShowSaveDialog(std::wstring& path);
+    // The lines the worker queued that the window will not show any more go to the file.
+    void KeepPendingLines();
 
     CPaintManagerUI paintManager_;
     CWindowChrome chrome_;
@@ -75,5 +101,7 @@ private:
     bool workerLeftRunning_ = false; // the worker outlived the stop's deadline
     std::mutex logMutex; // guards pending_
     std::vector<PendingChange> pending_;
-    bool atLineStart_ = true; // the log is empty or ends with a line feed; UI thread
+    SessionLogLines logLines_; // UI thread
+    std::string keptLog_; // UI thread: every line of the session, as its file holds it
+    std::unique_ptr<SessionLogFile> logFile_; // started on "windowinit", stopped after the worker
 };

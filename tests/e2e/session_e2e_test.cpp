@@ -203,6 +203,7 @@ protected:
         ASSERT_TRUE(setupError_.empty()) << setupError_;
         ASSERT_FALSE(networkId_.empty()) << "no planet file from the service stand-in";
         fs::remove(SettingsFile());
+        fs::remove_all(LogFolder());
         recordStart_ = Lines(ReadFile(runDir_ / "zt-standin.log")).size();
     }
 
@@ -216,6 +217,19 @@ protected:
 
     // The program's settings file: XDG_CONFIG_HOME is the run's own.
     static fs::path SettingsFile() { return runDir_ / "config" / "remote-diagnostic" / "setting.ini"; }
+
+    // The program's log folder: XDG_STATE_HOME is the run's own.
+    static fs::path LogFolder() { return runDir_ / "state" / "remote-diagnostic"; }
+
+    // The session logs in the log folder.
+    static std::vector<fs::path> SessionLogFiles()
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(LogFolder(), ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            files.push_back(it->path());
+        return files;
+    }
 
     static std::string CurrentTestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
@@ -231,6 +245,7 @@ protected:
                "XAUTHORITY=",
                "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? runtimeDir_ : runtimeDir).string(),
                "XDG_CONFIG_HOME=" + (runDir_ / "config").string(),
+               "XDG_STATE_HOME=" + (runDir_ / "state").string(),
                "QT_QPA_PLATFORM=xcb",
                binDir_ + "/remote-diagnostic"};
         argv.insert(argv.end(), program.begin(), program.end());
@@ -446,8 +461,64 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     EXPECT_GE(CountRecords("REQUEST DELETE /network/" + networkId_), 1) << "the disconnect left the network";
     desktop_->SaveScreen((runDir_ / "disconnected.png").string());
 
+    // Connect again: the dialog offers the last number used, and Enter alone takes it.
+    const std::string joining = chineseMessages_[19] + " " + kNetworkNumber;
+    const size_t joinsBefore = Lines(SessionLogText()).size();
+    {
+        size_t before = desktop_->WindowsOf(program_.Pid()).size();
+        ClickConnect();
+        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
+            << "the network ID dialog did not open";
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        desktop_->Key("Return");
+    }
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto lines = Lines(SessionLogText());
+            return lines.size() > joinsBefore
+                && std::any_of(lines.begin() + static_cast<long>(joinsBefore), lines.end(),
+                               [&](const std::string& line) { return line.find(joining) != std::string::npos; });
+        },
+        10000))
+        << "the dialog did not offer the last number: " << SessionLogText();
+    ASSERT_TRUE(LogContains(chineseMessages_[17], 20000)) << SessionLogText();
+
+    // Save log through the system's save dialog: a path typed in its name field.
+    const fs::path saved = runDir_ / "saved-session.log";
+    fs::remove(saved);
+    {
+        size_t before = desktop_->WindowsOf(program_.Pid()).size();
+        desktop_->Click(window_, kSaveLogButton.x, kSaveLogButton.y);
+        ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
+            << "no save dialog";
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        desktop_->SaveScreen((runDir_ / "save-dialog.png").string());
+        desktop_->Key("ctrl+a");
+        desktop_->TypeText(saved.string());
+        desktop_->Key("Return");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, 10000)) << "nothing saved";
+
     desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
     ExpectEndedAndLeftEveryNetwork(20000);
+
+    // The session's log file: every line with its time and colour marker, what Save log wrote
+    // first, and never the service's token.
+    const std::vector<fs::path> logs = SessionLogFiles();
+    ASSERT_EQ(logs.size(), 1u) << "one log file a session";
+    EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex(R"(session-\d{8}-\d{6}\.log)"))) << logs[0];
+    const std::string kept = ReadFile(logs[0]);
+    const std::string savedText = ReadFile(saved);
+    EXPECT_EQ(kept.rfind(savedText, 0), 0u) << "Save log wrote other lines than the file keeps";
+    EXPECT_NE(kept.find("[error] " + Message(15)), std::string::npos) << kept;
+    EXPECT_NE(kept.find("[info] " + Message(17) + " 10.147.17.5/24"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("[info] " + chineseMessages_[51]), std::string::npos) << kept;
+    for (const std::string& line : Lines(kept))
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] \[(info|error)\] )")))
+            << "a line without its time and colour: " << line;
+    const std::string token = ReadFile(runDir_ / "zt-home" / "authtoken.secret");
+    EXPECT_FALSE(token.empty());
+    EXPECT_EQ(kept.find(token), std::string::npos) << "the token is in the log";
 }
 
 TEST_F(SessionEndToEnd, WindowManagerCloseLeavesEveryNetwork)

@@ -118,10 +118,12 @@ public:
     // Stops the program (TERM, then KILL), the session (stand-ins, namespaces) and Xvfb.
     void Stop();
 
+    // The Wine prefix the Windows program runs in (PrefixFilesWritten's paths are below its drive_c).
+    std::string WinePrefix() const;
+
 private:
     bool Click(int x, int y);
     bool RunWine(const std::vector<std::string>& args, int timeoutMs, std::string* output);
-    std::string WinePrefix() const;
     std::string CopyText(int x, int y);
 
     HarnessOptions options_;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -416,14 +417,35 @@ SoakResult SoakSession::Run()
             fail("the settings keep the number the service does not know");
         return languageSwitched || text.find(std::string("LastNetworkNumber=") + kNumber) != std::string::npos;
     };
+    // The session's log: one file in the log folder (Linux: HOME's XDG state folder; Windows: the
+    // prefix's Local AppData), never holding the service's token.
+    auto readText = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string token = readText(run / "zt-home" / "authtoken.secret");
+    auto sessionLog = [&](const std::string& file, const std::string& folder, const fs::path& path) {
+        static const std::regex kName(R"(session-\d{8}-\d{6}(-\d)?\.log)");
+        if (file.rfind(folder, 0) != 0 || !std::regex_match(file.substr(folder.size()), kName))
+            return false;
+        if (!token.empty() && readText(path).find(token) != std::string::npos)
+            fail("the session log holds the service's token: " + file);
+        return true;
+    };
     for (const auto& file : FilesBelow(run / "work"))
         if (!(windows && file == "setting.ini" && settingsWritten(run / "work" / file)))
             fail("file written in the working directory: " + file);
     if (windows)
-        for (const auto& file : harness.PrefixFilesWritten())
-            fail("file written in the Wine prefix's drive C: " + file);
+        for (const auto& file : harness.PrefixFilesWritten()) {
+            const size_t logs = file.find("/AppData/Local/Remote Diagnostic/logs/");
+            if (logs == std::string::npos
+                || !sessionLog(file.substr(logs), "/AppData/Local/Remote Diagnostic/logs/",
+                               fs::path(harness.WinePrefix()) / "drive_c" / file))
+                fail("file written in the Wine prefix's drive C: " + file);
+        }
     for (const auto& file : FilesBelow(run / "home"))
-        if (!(!windows && file == ".config/remote-diagnostic/setting.ini" && settingsWritten(run / "home" / file)))
+        if (!(!windows && file == ".config/remote-diagnostic/setting.ini" && settingsWritten(run / "home" / file))
+            && !(!windows && sessionLog(file, ".local/state/remote-diagnostic/", run / "home" / file)))
             fail("file written in HOME: " + file);
     for (const auto& file : FilesBelow(run / "runtime"))
         if (file.size() < 5 || file.substr(file.size() - 5) != ".lock")

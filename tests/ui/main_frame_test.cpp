@@ -80,6 +80,7 @@ protected:
         fs::current_path(workDir_);
         // The settings folder is this test's own (XDG_CONFIG_HOME), never the user's.
         setenv("XDG_CONFIG_HOME", (workDir_ / "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (workDir_ / "state").c_str(), 1); // the session page's log folder
         settingsFile_ = workDir_ / "config" / "remote-diagnostic" / "setting.ini";
         SetCurrentLanguageIndex(0);
         ASSERT_TRUE(loadMessageTable());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "app/settings.h"
 #include "platform/synch.h"
+#include "tests/support/file_text.h"
 #include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/core/multi_language_string_store.h"
@@ -45,7 +48,7 @@ protected:
     {
         CPaintManagerUI::SetInstance(nullptr);
         toolkit_test::UseProjectResources();
-        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57})
+        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57, 70, 71, 72, 73, 74})
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
         for (int number = 200; number <= 215; ++number)
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
@@ -69,11 +72,18 @@ protected:
         return home;
     }
 
+    // This case's own log folder, never the user's.
+    static std::filesystem::path LogFolder()
+    {
+        return ConfigHome() / ("logs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+
     // Creates the page with its worker pointed at the stand-in (stopped first when serviceGone).
-    void CreatePage(const std::string& scenario, bool serviceGone = false)
+    void CreatePage(const std::string& scenario, bool serviceGone = false, const std::filesystem::path& logFolder = {})
     {
         ASSERT_TRUE(standin_.Start(scenario));
         page_ = new CRemoteInfoWnd();
+        page_->logFolder = (logFolder.empty() ? LogFolder() : logFolder).wstring();
         page_->ztTokenPath = standin_.TokenPath();
         page_->ztPlanetPath = standin_.PlanetPath();
         page_->ztPort = standin_.Port();
@@ -298,6 +308,77 @@ TEST_F(RemoteInfoWndTest, DestroyingTheWindowWaitsUntilTheWorkerLeftEveryNetwork
 
     DestroyWindow(hwnd_);
     EXPECT_TRUE(JoinedNetworks().empty()) << "the window went before the worker left the network";
+}
+
+// The dialog behind "btn_connect" offers the last number used: Enter alone connects to it again.
+TEST_F(RemoteInfoWndTest, ConnectButtonOffersTheLastNumberUsed)
+{
+    ASSERT_TRUE(WriteLastNetworkNumberSetting(L"00000001"));
+    CreatePage(R"({"networks":[]})");
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
+    bool found = false;
+    AnswerNetworkDialog("", Qt::Key_Return, found);
+    ASSERT_TRUE(dynamic_cast<CButtonUI*>(connect_)->Activate());
+    EXPECT_TRUE(found) << "no network ID dialog";
+    EXPECT_EQ(page_->networkId.Str(), L"00000001") << "the dialog did not offer the last number";
+}
+
+// The kept log: its file holds the session's lines with their times and colour markers once the
+// window is gone; Save log and Copy log hand over the same lines.
+TEST_F(RemoteInfoWndTest, TheLogFileHoldsTheSessionAndSaveAndCopyHandOverTheSameLines)
+{
+    CreatePage(R"({"networks":[]})");
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
+    page_->SessionLog(L"an error line\n", SessionWindowSide::kSeverityError);
+    CPaintManagerUI::ProcessPendingMessages();
+    const std::filesystem::path file = page_->LogFilePath();
+    EXPECT_EQ(file.parent_path(), LogFolder());
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(session-\d{8}-\d{6}\.log)")))
+        << file.filename();
+
+    const std::filesystem::path saved = ConfigHome() / "saved.log";
+    std::filesystem::remove(saved);
+    page_->askSavePath = [&saved](std::wstring& path) {
+        path = saved.wstring();
+        return true;
+    };
+    const std::string before = page_->KeptLogText();
+    ASSERT_TRUE(dynamic_cast<CButtonUI*>(page_->GetPaintManager().FindControl(L"btn_save_log"))->Activate());
+    CPaintManagerUI::ProcessPendingMessages();
+    const std::string time = "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ";
+    EXPECT_TRUE(std::regex_match(
+        before, std::regex(time + "\\[info\\] M6 4f2a91c3d7\n" + time + "\\[error\\] an error line\n")))
+        << before;
+    EXPECT_EQ(rd_test::ReadFile(saved), before) << "Save log wrote other lines";
+    EXPECT_NE(LogLines().find(L"M71 " + saved.wstring() + L"\n"), std::wstring::npos) << "the save is not said";
+
+    ASSERT_TRUE(dynamic_cast<CButtonUI*>(page_->GetPaintManager().FindControl(L"btn_copy_log"))->Activate());
+    CPaintManagerUI::ProcessPendingMessages();
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(copied.rfind(before, 0), 0u) << copied;
+    EXPECT_NE(LogLines().find(L"M73\n"), std::wstring::npos);
+
+    const std::string kept = page_->KeptLogText();
+    DestroyWindow(hwnd_);
+    EXPECT_EQ(rd_test::ReadFile(file), kept) << "the log file is not the session's lines";
+    EXPECT_EQ(rd_test::ReadFile(file).find(standin_.Token()), std::string::npos) << "the token is in the log";
+}
+
+TEST_F(RemoteInfoWndTest, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheSessionGoesOn)
+{
+    const std::filesystem::path blocked = ConfigHome() / "not-a-folder";
+    std::filesystem::create_directories(ConfigHome());
+    std::ofstream(blocked) << "a file where the log folder should be\n";
+    CreatePage(R"({"networks":[]})", false, blocked / "logs");
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
+    page_->SessionLog(L"more\n", 0);
+    CPaintManagerUI::ProcessPendingMessages();
+    const std::wstring lines = LogLines();
+    const std::wstring said = L"M70 " + (blocked / "logs").wstring() + L"\n";
+    EXPECT_NE(lines.find(said), std::wstring::npos) << "the failure is not said";
+    EXPECT_EQ(lines.find(said), lines.rfind(said)) << "said more than once";
+    EXPECT_NE(lines.find(L"M6 4f2a91c3d7\nmore\n"), std::wstring::npos) << "the session did not go on";
+    EXPECT_NE(page_->KeptLogText().find("more\n"), std::string::npos) << "Save log would lose the lines";
 }
 
 } // namespace
