@@ -124,7 +124,8 @@ void CMainFrame::ShowChatOption()
 void CMainFrame::OnChatUnread()
 {
     auto* chat = dynamic_cast<CChatBoxWnd*>(pages_[1]);
-    if (currentPage_ == 1) {
+    const bool inFront = IsInFront();
+    if (currentPage_ == 1 && inFront) {
         // Shown: the user sees the message; the next one after a page switch is signalled again.
         if (chat != nullptr)
             chat->AcknowledgeUnread();
@@ -132,6 +133,41 @@ void CMainFrame::OnChatUnread()
     }
     chatUnread_ = true;
     ShowChatOption();
+    if (!inFront && flashWindowEx) {
+        // The task bar button flashes until the window comes to the foreground.
+        FLASHWINFO info {};
+        info.cbSize = sizeof info;
+        info.hwnd = m_hWnd;
+        info.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+        info.uCount = 0;
+        info.dwTimeout = 0;
+        flashWindowEx(&info);
+    }
+}
+
+bool CMainFrame::IsInFront() const
+{
+    if (m_hWnd == nullptr || ::IsIconic(m_hWnd))
+        return false;
+    // A dialog in front is owned by the frame or by one of its pages: a few steps up at most.
+    constexpr int kMaxSteps = 8;
+    HWND window = ::GetForegroundWindow();
+    for (int step = 0; window != nullptr && step < kMaxSteps; ++step, window = ::GetParent(window))
+        if (window == m_hWnd)
+            return true;
+    return false;
+}
+
+void CMainFrame::OnActivationChanged(bool active)
+{
+    // Either way the next message is signalled again: behind, it asks for attention; in front on
+    // the chat page, it is read.
+    if (auto* chat = dynamic_cast<CChatBoxWnd*>(pages_[1]))
+        chat->AcknowledgeUnread();
+    if (active && currentPage_ == 1 && chatUnread_) {
+        chatUnread_ = false;
+        ShowChatOption();
+    }
 }
 
 void CMainFrame::MarkLanguageInUse(CMenuWnd& menu)
@@ -191,6 +227,8 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         OnChatUnread();
         return 0;
     }
+    if (uMsg == WM_ACTIVATE)
+        OnActivationChanged(LOWORD(wParam) != WA_INACTIVE); // then the default handling
 
     return chrome_.PassOn(uMsg, wParam, lParam);
 }

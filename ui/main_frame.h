@@ -9,8 +9,11 @@
 // the page windows with new; they are its child windows, so they are destroyed with it (each
 // stopping its own thread first) and delete themselves. UI thread only.
 
+#include <functional>
+
 #include "toolkit/menu_wnd.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/system_dialogs.h"
 #include "toolkit/window_wnd.h"
 #include "ui/main_frame_layout.h"
 #include "ui/menu_notify.h"
@@ -45,6 +48,11 @@ public:
     // Marks the item of the language in use ("\u2713 ", bold) in a language menu just opened.
     void MarkLanguageInUse(CMenuWnd& menu);
 
+    // The call that asks for the user's attention when a peer message arrives while this window is
+    // not in front: the system's FlashWindowEx (on Linux the toolkit's: the urgency hint). Tests
+    // put a recording double here.
+    std::function<BOOL(PFLASHWINFO)> flashWindowEx = ::FlashWindowEx;
+
 private:
     void CreatePages();
     // Item count of "main_option", bounded by the number of pages.
@@ -58,6 +66,11 @@ private:
     // The chat page option's text, with the unread mark while chatUnread_.
     void ShowChatOption();
     void OnChatUnread();
+    // The user sees this window now: it, or a window it owns (a dialog), is the foreground window,
+    // and it is not minimised.
+    bool IsInFront() const;
+    // WM_ACTIVATE: coming back to the chat page reads its messages.
+    void OnActivationChanged(bool active);
     // Sends WM_PROGRAM_ENDING to the pages, so that they start stopping their threads.
     void TellPagesTheProgramEnds();
 
@@ -67,7 +80,7 @@ private:
     // them, since a handle of a window that is gone is simply no window any more.
     HWND pageHandles_[kPageCount] = {};
     int currentPage_ = -1;
-    bool chatUnread_ = false; // peer messages arrived while the chat page was not shown
+    bool chatUnread_ = false; // peer messages arrived while the chat page was not shown or the window was behind
     CWindowChrome chrome_;
     CMenuNotify menuNotify_;
 };

@@ -221,6 +221,18 @@ std::string DesktopDriver::Clipboard()
     return out;
 }
 
+bool DesktopDriver::HoldFocusElsewhere(int holdMs)
+{
+    return Run({toolDir_ + "/x-window-tool", "hold-focus", std::to_string(holdMs)}, holdMs + 5000);
+}
+
+bool DesktopDriver::Urgent(unsigned long window)
+{
+    std::string out;
+    return Run({toolDir_ + "/x-window-tool", "urgent", std::to_string(window)}, 5000, &out)
+        && out.rfind("urgent", 0) == 0;
+}
+
 bool DesktopDriver::Capture(const ScreenRect& rect, Screenshot& shot)
 {
     std::string out;

@@ -81,6 +81,11 @@ public:
     bool SendWindowManagerClose(unsigned long window);
     // The CLIPBOARD's text (after a Ctrl+C in the program); empty when nothing could be read.
     std::string Clipboard();
+    // A window of x-window-tool's takes the keyboard focus for holdMs (another program in front);
+    // returns when it has given the focus up. Callable from a second thread.
+    bool HoldFocusElsewhere(int holdMs);
+    // Whether window's WM_HINTS carry the urgency hint (a task bar flashes its button).
+    bool Urgent(unsigned long window);
 
     // The screen region as RGB; false when the capture failed.
     bool Capture(const ScreenRect& rect, Screenshot& shot);

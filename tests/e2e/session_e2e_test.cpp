@@ -435,6 +435,21 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     EXPECT_GT(shot.Count(kOwnChatColour, 20), 50) << "the own message is not shown in the own colour";
     desktop_->SaveScreen((runDir_ / "chat.png").string());
 
+    // Attention: a message that arrives while another window has the keyboard sets the main
+    // window's urgency hint (a task bar flashes its button), until the window is activated.
+    EXPECT_FALSE(desktop_->Urgent(window_)) << "urgent before any message behind another window";
+    {
+        std::thread away([] { desktop_->HoldFocusElsewhere(5000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::ofstream(runDir_ / "vci.in") << "are you there?" << std::endl;
+        const bool urgent = WaitUntil([&] { return desktop_->Urgent(window_); }, 4000);
+        away.join();
+        EXPECT_TRUE(urgent) << "no urgency hint for a message behind another window";
+    }
+    desktop_->Run({"xdotool", "windowfocus", "--sync", std::to_string(window_)});
+    EXPECT_TRUE(WaitUntil([&] { return !desktop_->Urgent(window_); }, 5000))
+        << "the urgency hint stayed after the window was activated";
+
     // The language menu, the language in use marked: the second item is Chinese, saved in the
     // settings folder.
     desktop_->Click(window_, kMenuButton.x, kMenuButton.y);

@@ -4,10 +4,15 @@
 //   x-window-tool clipboard      prints the CLIPBOARD selection as UTF-8 (what Ctrl+C copied)
 //   x-window-tool ping WINDOW MS sends _NET_WM_PING to WINDOW and prints the answer's round trip in
 //                                milliseconds; status 1 when no answer came within MS
+//   x-window-tool hold-focus MS  maps a window of its own, gives it the input focus, prints
+//                                "focused" and keeps it for MS milliseconds (another program in front)
+//   x-window-tool urgent WINDOW  prints "urgent" (status 0) when WINDOW's WM_HINTS carry the
+//                                urgency hint, else "not urgent" (status 1)
 //
 // Test-only code on Xlib; every wait is bounded. Exit status 0 on success, 1 on failure, 2 on usage.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
@@ -114,6 +119,46 @@ int Ping(Display* display, Window window, int timeoutMs)
     return 1;
 }
 
+// A window of this tool's own takes the input focus from whatever had it, for holdMs.
+int HoldFocus(Display* display, int holdMs)
+{
+    Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 900, 600, 200, 100, 0, 0, 0xFFFFFF);
+    XSelectInput(display, own, StructureNotifyMask);
+    XMapRaised(display, own);
+    bool mapped = false;
+    const auto mapDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!mapped && std::chrono::steady_clock::now() < mapDeadline) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && event.xmap.window == own)
+                mapped = true;
+        }
+        if (!mapped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!mapped)
+        return 1;
+    XSetInputFocus(display, own, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    std::printf("focused\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    XDestroyWindow(display, own);
+    XSync(display, False);
+    return 0;
+}
+
+int PrintUrgency(Display* display, Window window)
+{
+    XWMHints* hints = XGetWMHints(display, window);
+    const bool urgent = hints != nullptr && (hints->flags & XUrgencyHint) != 0;
+    if (hints != nullptr)
+        XFree(hints);
+    std::printf("%s\n", urgent ? "urgent" : "not urgent");
+    return urgent ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +179,10 @@ int main(int argc, char** argv)
     else if (command == "ping" && argc == 4)
         status = Ping(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)),
                       static_cast<int>(std::strtol(argv[3], nullptr, 10)));
+    else if (command == "hold-focus" && argc == 3)
+        status = HoldFocus(display, static_cast<int>(std::strtol(argv[2], nullptr, 10)));
+    else if (command == "urgent" && argc == 3)
+        status = PrintUrgency(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
     XCloseDisplay(display);
     return status;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/language_index.h"
 #include "app/message_table.h"
@@ -460,6 +461,55 @@ TEST_F(MainFrameTest, TheChatOptionShowsUnreadMessagesUntilThePageIsShown)
     ClickMenuItem(L"menu_setting.xml", 1);
     EXPECT_TRUE(PumpUntil([&] { return chatOption() == L"聊天"; }, std::chrono::milliseconds(2000)))
         << "the chat option stayed in the old language";
+}
+
+// A message while another window is active asks for attention (FlashWindowEx, until the window
+// comes to the foreground) and marks the chat option even on the chat page; once the frame is
+// active again the mark goes and nothing more is asked for. The call is recorded here; the urgency
+// hint that the Linux toolkit sets for it is read from X by the end-to-end test.
+TEST_F(MainFrameTest, AMessageWhileAnotherWindowIsActiveAsksForAttentionAndKeepsTheMark)
+{
+    std::vector<FLASHWINFO> flashes;
+    frame_->flashWindowEx = [&flashes](PFLASHWINFO info) {
+        flashes.push_back(*info);
+        return TRUE;
+    };
+    auto chatOption = [&] { return Find(L"chat_box")->GetText().Str(); };
+    const std::wstring plain = chatOption();
+    auto peerSays = [&] { std::thread([&] { chat_->AppendChatText(L"vci:\nare you there?\n", false); }).join(); };
+    QWidget* frameWidget = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == QStringLiteral("Remote Diagnostic"))
+            frameWidget = top;
+    ASSERT_NE(frameWidget, nullptr);
+    Activate(L"chat_box");
+
+    QWidget other; // the diagnosis application in front
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; }, std::chrono::milliseconds(2000)));
+    peerSays();
+    ASSERT_TRUE(PumpUntil([&] { return !flashes.empty(); }, std::chrono::milliseconds(2000)))
+        << "no attention asked for";
+    EXPECT_EQ(flashes[0].hwnd, hwnd_);
+    EXPECT_EQ(flashes[0].dwFlags, FLASHW_ALL | FLASHW_TIMERNOFG) << "must last until the window is in front";
+    EXPECT_EQ(chatOption(), plain + L" \u25CF") << "unseen on the chat page behind another window";
+
+    frameWidget->activateWindow();
+    ASSERT_TRUE(
+        PumpUntil([&] { return QApplication::activeWindow() == frameWidget; }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(chatOption(), plain) << "the mark stays once the window is in front on the chat page";
+    peerSays();
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(flashes.size(), 1u) << "asked for attention while in front";
+    EXPECT_EQ(chatOption(), plain);
+
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; }, std::chrono::milliseconds(2000)));
+    peerSays();
+    EXPECT_TRUE(PumpUntil([&] { return flashes.size() == 2; }, std::chrono::milliseconds(2000)))
+        << "the next message behind another window asked for nothing";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/qt/window_record.h"
+#include "toolkit/qt/x11_urgency.h"
 
 using namespace toolkit;
 
@@ -165,10 +166,13 @@ BOOL FlashWindowEx(PFLASHWINFO info)
     if (info == nullptr || info->dwFlags == 0)
         return FALSE;
     QWidget* window = TopLevelOf(info->hwnd);
-    if (window == nullptr)
+    if (window == nullptr || window->isActiveWindow())
         return FALSE;
-    // Until the window is activated (FLASHW_TIMERNOFG); Qt leaves an active window alone.
+    // Until the window is activated (FLASHW_TIMERNOFG): the window manager's "demands attention"
+    // (Qt's alert) and the window's own urgency hint, which NativeWindow clears on activation.
     QApplication::alert(window, 0);
+    if (SetUrgencyHint(window, true))
+        window->setProperty(kUrgentProperty, true);
     return TRUE;
 }
 

@@ -18,6 +18,7 @@
 #include "toolkit/qt/toolkit_app.h"
 #include "toolkit/qt/window_access.h"
 #include "toolkit/qt/window_record.h"
+#include "toolkit/qt/x11_urgency.h"
 #include "toolkit/window_wnd.h"
 
 namespace toolkit {
@@ -218,6 +219,11 @@ bool NativeWindow::event(QEvent* e)
         Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
     case QEvent::WindowActivate:
+        // The user came to the window: the attention FlashWindowEx asked for is over.
+        if (property(kUrgentProperty).toBool()) {
+            SetUrgencyHint(this, false);
+            setProperty(kUrgentProperty, false);
+        }
         Send(hwnd, WM_NCACTIVATE, TRUE, 0);
         Send(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
         return QWidget::event(e);
