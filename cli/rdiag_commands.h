@@ -20,9 +20,11 @@ struct RdiagGlobalOptions
 // command's operands (one network number or ID, or none), already checked for their form.
 int RunVpnCommand(const std::string& command, const std::vector<std::string>& args, const RdiagGlobalOptions& options);
 
-// discover ADDR/PREFIX... [--route A/PREFIX]...: routes are the network's managed route targets.
+// discover ADDR/PREFIX... [--route A/PREFIX]... [--wait SECONDS]: routes are the network's managed
+// route targets; passes are repeated until one hears an interface or waitSeconds have passed (0:
+// one pass).
 int RunDiscoverCommand(const std::vector<std::string>& ownAddresses, const std::vector<std::string>& routes,
-                       const RdiagGlobalOptions& options);
+                       int waitSeconds, const RdiagGlobalOptions& options);
 
 struct ChatCommandOptions
 {

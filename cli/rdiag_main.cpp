@@ -54,6 +54,7 @@ struct Commands
     std::string network;
     std::vector<std::string> ownAddresses;
     std::vector<std::string> routes; // discover --route
+    int discoverWaitSeconds = 0; // discover --wait: 0 is one pass
     ChatCommandOptions chat;
     std::string helpTopic;
 };
@@ -117,6 +118,13 @@ int main(int argc, char** argv)
                      "taken too. Without, only interfaces in the own subnets are")
         ->type_name("A/PREFIX")
         ->check(addressWithPrefix);
+    discover
+        ->add_option("--wait", commands.discoverWaitSeconds,
+                     "Repeat passes until an interface answers or SECONDS have passed, as the program does "
+                     "(0: one pass)")
+        ->type_name("SECONDS")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 3600));
 
     CLI::App* chat = app.add_subcommand("chat",
                                         "A terminal chat with the peer: typed lines are sent, what the peer "
@@ -191,7 +199,8 @@ int main(int argc, char** argv)
     int status;
     const std::string command = app.get_subcommands().front()->get_name();
     if (command == "discover")
-        status = RunDiscoverCommand(commands.ownAddresses, commands.routes, commands.global);
+        status
+            = RunDiscoverCommand(commands.ownAddresses, commands.routes, commands.discoverWaitSeconds, commands.global);
     else if (command == "chat")
         status = RunChatCommand(commands.chat, commands.global);
     else

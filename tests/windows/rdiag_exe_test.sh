@@ -36,11 +36,13 @@ trap cleanup EXIT
 WIN_HOME="$PREFIX/drive_c/ProgramData/ZeroTier/One"
 mkdir -p "$WIN_HOME" "$WORK/linux-home"
 
+# Each network names its device ("device"), so that both stand-ins answer the same record.
 cat >"$WORK/scenario.json" <<'JSON'
 {
   "node": {"address": "4f2a91c3d7", "online": true, "version": "1.10.6", "clock": 1700000000000},
   "networks": [
-    {"number": "12345678", "name": "diag", "requestingPolls": 1, "assignedAddresses": ["10.147.17.5/24"]}
+    {"number": "12345678", "name": "diag", "requestingPolls": 1, "assignedAddresses": ["10.147.17.5/24"],
+     "device": "ztdiag0001"}
   ]
 }
 JSON
@@ -111,9 +113,9 @@ NEST="$(printf '%*s' 2000000 '' | tr ' ' '[')$(printf '%*s' 2000000 '' | tr ' ' 
 cat >"$WORK/hostile.json" <<JSON
 {
   "networks": [
-    {"number": "00000005", "joined": true, "assignedAddresses": ["abc", "10.147.17.5/99"]},
-    {"number": "00000006", "joined": true, "assignedAddresses": ["fd00::5/88"]},
-    {"number": "00000007", "joined": true, "name": "\\u001b[2J\\u009b31m\\u202eevil"}
+    {"number": "00000005", "joined": true, "assignedAddresses": ["abc", "10.147.17.5/99"], "device": "ztdiag0005"},
+    {"number": "00000006", "joined": true, "assignedAddresses": ["fd00::5/88"], "device": "ztdiag0006"},
+    {"number": "00000007", "joined": true, "name": "\\u001b[2J\\u009b31m\\u202eevil", "device": "ztdiag0007"}
   ],
   "faults": [
     {"path": "/status", "status": 200, "body": "{}"},
@@ -237,5 +239,41 @@ if grep -q 8.8.8.8 "$WORK/linux.out" "$WORK/win.out"; then
     echo "FAIL discover behind a managed route: 8.8.8.8 was listed"
     failures=$((failures + 1))
 fi
+
+# discover --wait: a stand-in that leaves the first nine requests unanswered (one pass asks eight
+# times, every 250 ms of its 2 s window) is heard only by a second pass. Each build meets a fresh
+# stand-in, since the stand-in counts the requests it heard.
+late_standin() { # late_standin: a fresh one at 127.0.0.6, ready when it returns
+    [ -z "${LATE_PID:-}" ] || { kill "$LATE_PID" 2>/dev/null || true; wait "$LATE_PID" 2>/dev/null || true; }
+    "$HOST_BIN/vci-standin" --addr 127.0.0.6/8 --reply unicast --label late --ignore-requests 9 \
+        >"$WORK/late.log" 2>&1 &
+    LATE_PID=$!
+    PIDS+=($!)
+    for _ in $(seq 100); do grep -q "listening on 239.255.1.1" "$WORK/late.log" && break; sleep 0.05; done
+}
+late_row() { # late_row NAME EXIT EXPECTED-OUTPUT DISCOVER-ARGS...
+    local name="$1" want_rc="$2" want_out="$3"; shift 3
+    local lrc=0 wrc=0
+    late_standin
+    timeout 60 "$HOST_BIN/rdiag" discover "$@" >"$WORK/linux.out" 2>"$WORK/linux.err" </dev/null || lrc=$?
+    late_standin
+    { timeout 60 "$WINE" "$WIN_BIN/rdiag.exe" discover "$@" 2>"$WORK/win.err" </dev/null && echo 0 >"$WORK/win.rc" \
+        || echo $? >"$WORK/win.rc"; } | tr -d '\r' >"$WORK/win.out"
+    wrc="$(cat "$WORK/win.rc")"
+    printf '%s' "$want_out" >"$WORK/want.out"
+    if [ "$lrc" != "$want_rc" ] || [ "$wrc" != "$want_rc" ] || ! cmp -s "$WORK/linux.out" "$WORK/want.out" \
+        || ! cmp -s "$WORK/win.out" "$WORK/want.out"; then
+        echo "FAIL $name: Linux exit $lrc, Windows exit $wrc (want $want_rc)"
+        diff "$WORK/want.out" "$WORK/linux.out" | sed 's/^/  linux: /' || true
+        diff "$WORK/want.out" "$WORK/win.out" | sed 's/^/  windows: /' || true
+        tr -d '\r' <"$WORK/win.err" | sed 's/^/  windows stderr: /'
+        failures=$((failures + 1))
+    else
+        echo "ok   $name (exit $lrc): $(tr '\n' '|' <"$WORK/linux.out")"
+    fi
+}
+late_row "discover, one pass misses an interface answering only later" 1 "" 127.0.0.1/8
+late_row "discover --wait hears an interface answering only later" 0 "late	127.0.0.6
+" 127.0.0.1/8 --wait 10
 
 [ "$failures" -eq 0 ] || { echo "$failures command(s) differ"; exit 1; }
