@@ -18,7 +18,7 @@ struct ScenarioNetwork
     std::vector<std::string> assignedAddresses = {"10.147.17.5/24"};
     std::string type = "PRIVATE";
     bool joinedAtStart = false; // joined elsewhere before the stand-in started
-    std::string device; // the portDeviceName given at the join; empty: a random name such as zt2gv3oor6
+    std::string device; // the portDeviceName given at the join; empty: one derived from the ID, such as zt2gv3oor6
     // Progress driven by time, as the real service's (any of the keys below in the scenario):
     bool timed = false;
     int requestingMs = 2000; // REQUESTING_CONFIGURATION for this long after a join

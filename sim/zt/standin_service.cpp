@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,15 +72,22 @@ StandinService::Joined StandinService::NewJoined(const std::string& id)
     Joined joined;
     joined.config = ConfigFor(id);
     joined.joinedAt = Clock::now();
-    // A random, locally administered unicast MAC and a device name such as zt2gv3oor6.
-    std::uniform_int_distribution<int> byte(0, 255), letter(0, 35);
+    // A random, locally administered unicast MAC. The device name, such as zt2gv3oor6, follows
+    // from the network ID alone, as the service's does: the same network has the same device at
+    // every join and in every stand-in.
+    std::uniform_int_distribution<int> byte(0, 255);
     char mac[24];
     std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", (byte(Random()) & 0xfc) | 0x02, byte(Random()),
                   byte(Random()), byte(Random()), byte(Random()), byte(Random()));
     joined.mac = mac;
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a over the ID's text
+    for (char c : id) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
     joined.device = "zt";
-    for (int i = 0; i < 8; ++i)
-        joined.device += "abcdefghijklmnopqrstuvwxyz0123456789"[letter(Random())];
+    for (int i = 0; i < 8; ++i, hash /= 36)
+        joined.device += "abcdefghijklmnopqrstuvwxyz0123456789"[hash % 36];
     if (!joined.config.device.empty())
         joined.device = joined.config.device;
     return joined;
