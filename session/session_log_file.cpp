@@ -123,18 +123,22 @@ void SessionLogFile::Append(const std::string& utf8Text)
     if (utf8Text.empty())
         return;
     bool behind = false;
+    bool wake = false;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->failed || shared_->stopping || shared_->wake == nullptr)
             return;
-        if (shared_->queued.size() + utf8Text.size() > kMaxQueuedBytes)
+        if (shared_->queued.size() + utf8Text.size() > kMaxQueuedBytes) {
             behind = true;
-        else
+        } else {
+            // Text already queued has its wake-up on the way: the writer takes the whole queue.
+            wake = shared_->queued.empty();
             shared_->queued += utf8Text;
+        }
     }
     if (behind)
         shared_->Fail();
-    else
+    else if (wake)
         SetEvent(shared_->wake);
 }
 
