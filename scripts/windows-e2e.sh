@@ -9,7 +9,8 @@
 # Windows' own end request for the process (taskkill without /F: WM_CLOSE to its window), and the
 # end of the user's session (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION). Last, a
 # peer that floods the chat page at full rate: after 30 s of it the close button, still during the
-# flood, ends the program within 3 s and every network is left.
+# flood, ends the program within 3 s and every network is left. Last, a whole session by the
+# keyboard alone: connect with the number, the interface found, a chat line, disconnect, close.
 #
 #   scripts/windows-e2e.sh --win-bin DIR --host-bin DIR --tool DIR [--out DIR]
 #     --win-bin   folder of remote-diagnostic.exe and its resource folder
@@ -619,6 +620,86 @@ check "the close button ends the program within 3 s, every network left" ended_w
 wait "$FLOOD_PID" || true
 FLOOD_PID=""
 echo "      the peer: $(cat "$RUN/flood.log" 2>/dev/null)"
+
+# --- 8. A whole session by the keyboard alone ---------------------------------------------------
+# The pointer stays off the window and every step is a key, on the way the skins' order gives
+# (docs/toolkit-skin-format.md, "The keyboard"), counted from the two ends that stay put: the
+# frame's first button (six Tabs on: the minimise and close buttons, the three page options, the
+# log) and the page's last enabled button; the same keys as the Linux test
+# (SessionEndToEnd.WholeSessionByTheKeyboardAlone). The log is read with the keyboard as well: Tab
+# to it, select all, copy.
+echo "8. a whole session by the keyboard alone"
+ws_stop_wine
+stop_network
+start_network || exit 1
+NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
+rm -f "$RUN/work/setting.ini"
+keys() { # keys KEY [TIMES]
+    for _ in $(seq 1 "${2:-1}"); do xd_key "$1"; done
+}
+copied_log() { # with the focus in the log
+    xd_key ctrl+a
+    xd_key ctrl+c
+    sleep 0.3
+    "$TOOL_DIR/x-window-tool" clipboard 2>/dev/null || true
+}
+log_shows() { # log_shows TEXT SECONDS
+    for _ in $(seq 1 "$2"); do
+        copied_log | grep -qF -- "$1" && return 0
+        sleep 1
+    done
+    return 1
+}
+asked_since_start() { # asked_since_start PATTERN SECONDS
+    for _ in $(seq 1 $(($2 * 5))); do
+        records_since_start | grep -qE -- "$1" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+xdotool mousemove 1279 899
+check "the main window opens" start_program
+# What a window manager does with a new window: the keyboard goes to it (Xvfb here has none, and
+# Wine takes the X input focus only when asked; the other parts click first).
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+check "the service is asked" asked_since_start "^REQUEST GET /status" 30
+sleep 1
+# The worker gave the connect button, the last control, the focus: Tab comes round to the frame's
+# first button, six more lead into the log; seven Shift+Tabs back round to the connect button.
+keys Tab 7
+check "Tab into the log: the node address" log_shows "$(message 6) $NODE_ADDRESS" 30
+keys shift+Tab 7
+before="$(program_windows)"
+keys Return
+for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
+check "Enter on the connect button opens the dialog" test "$(program_windows)" -gt "$before"
+sleep 0.6
+xd_type "$NETWORK_NUMBER"
+keys Return
+check "Enter in the dialog joins" asked_since_start "^REQUEST POST /network/$NETWORK_ID" 10
+# The connect button disabled itself and handed the focus on, round to the frame's first button;
+# six Tabs (minimise, close, the three page options) lead into the log.
+sleep 1
+keys Tab 6
+check "the interface is found (message 35)" log_shows "$(message 35) VAS6154 e2e" 30
+keys shift+Tab 2
+keys space
+keys Tab 3
+xd_type "typed without a mouse"
+keys Return
+check "the peer receives the line typed in the message box" wait_file "$RUN/vci-standin.log" "text: typed without a mouse" 15
+keys shift+Tab 4
+keys space
+keys shift+Tab 4
+keys Return
+check "Enter on the disconnect button leaves the network" asked_since_start "^REQUEST DELETE /network/$NETWORK_ID" 15
+sleep 1
+keys Tab 6
+check "the log says so (message 51)" log_shows "$(message 51)" 10
+keys shift+Tab 4
+xd_shot "$OUT/windows-keyboard-close-button.png" "$WINDOW"
+keys Return
+check "Enter on the close button ends the program, every network left" ended_and_left 30
 
 if [ "$FAILS" -ne 0 ]; then
     echo "windows-e2e: $FAILS checks failed"

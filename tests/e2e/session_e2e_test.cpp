@@ -536,6 +536,85 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     EXPECT_EQ(kept.find(token), std::string::npos) << "the token is in the log";
 }
 
+// A whole session by the keyboard alone, as a technician without a mouse works: the pointer
+// stays off the window, and every step is a key. The keys take the way the skins' order gives
+// (docs/toolkit-skin-format.md, "The keyboard"), counted from the two ends that stay put: the
+// frame's first button (the language menu; six Tabs on lie the minimise and close buttons, the
+// three page options and the log) and the page's last enabled button. The same way drives the
+// Windows build under Wine (scripts/windows-e2e.sh, part 8). The log is read with the keyboard
+// too: Tab to it, select all, copy.
+TEST_F(SessionEndToEnd, WholeSessionByTheKeyboardAlone)
+{
+    desktop_->Run({"xdotool", "mousemove", "1279", "799"});
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto press = [&](const std::string& key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            desktop_->Key(key);
+    };
+    // With the focus in the log: its whole text, copied.
+    auto copiedLog = [&] {
+        desktop_->Key("ctrl+a");
+        desktop_->Key("ctrl+c");
+        return desktop_->Clipboard();
+    };
+    auto logShows = [&](const std::string& text, int timeoutMs) {
+        return WaitUntil([&] { return copiedLog().find(text) != std::string::npos; }, timeoutMs, 1000);
+    };
+    // The service has answered and the worker has given the connect button, the last control, the
+    // focus; Tab comes round to the frame's first button, six more lead into the log.
+    ASSERT_TRUE(WaitUntil([&] { return CountRecords("REQUEST GET /status") >= 1; }, 20000))
+        << "the service was not asked";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    press("Tab", 7);
+    ASSERT_TRUE(logShows(std::string(Message(6)) + " " + kNodeAddress, 20000)) << copiedLog();
+
+    // Connect: back round to the connect button (seven Shift+Tabs), Enter, the number, Enter.
+    press("shift+Tab", 7);
+    size_t before = desktop_->WindowsOf(program_.Pid()).size();
+    press("Return");
+    ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
+        << "Enter on the connect button opened no dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    desktop_->TypeText(kNetworkNumber);
+    press("Return");
+    ASSERT_TRUE(WaitUntil([&] { return CountRecords("REQUEST POST /network/" + networkId_) >= 1; }, 10000))
+        << "no join";
+    // The connect button disabled itself and handed the focus on, round to the frame's first
+    // button; six Tabs (minimise, close, the three page options) lead into the log.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    press("Tab", 6);
+    ASSERT_TRUE(logShows(Message(35) + " VAS6154 e2e (10.147.17.20)", 30000)) << copiedLog();
+
+    // Chat: back to the chat option, the space bar, on through the list into the message box.
+    press("shift+Tab", 2);
+    press("space");
+    press("Tab", 3);
+    desktop_->TypeText("typed without a mouse");
+    press("Return");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFile(runDir_ / "vci-standin.log").find("text: typed without a mouse") != std::string::npos; },
+        10000))
+        << ReadFile(runDir_ / "vci-standin.log");
+
+    // Disconnect: back to the session option, the space bar, back round to the disconnect button
+    // (the last enabled one now), Enter.
+    press("shift+Tab", 4);
+    press("space");
+    press("shift+Tab", 4);
+    press("Return");
+    EXPECT_TRUE(WaitUntil([&] { return CountRecords("REQUEST DELETE /network/" + networkId_) >= 1; }, 10000))
+        << "Enter on the disconnect button left no network";
+    // The disconnect button handed the focus on to the frame's first button: into the log (six
+    // Tabs) to see the line, then back to the close button (four Shift+Tabs) and Enter.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    press("Tab", 6);
+    EXPECT_TRUE(logShows(Message(51), 10000)) << copiedLog();
+    press("shift+Tab", 4);
+    desktop_->SaveScreen((runDir_ / "keyboard-close-button.png").string());
+    press("Return");
+    ExpectEndedAndLeftEveryNetwork(20000);
+}
+
 TEST_F(SessionEndToEnd, WindowManagerCloseLeavesEveryNetwork)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());

@@ -247,3 +247,30 @@ TEST_F(KeyboardTest, TheArrowKeysGoThroughAMenuAndEnterPicksTheItem)
     CMenuWnd::SetMenuReceiver(nullptr);
     EXPECT_EQ(receiver.items, (std::vector<int> {1}));
 }
+
+TEST_F(KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNextOne)
+{
+    for (const bool disabledMeanwhile : {false, true}) {
+        SCOPED_TRACE(disabledMeanwhile ? "disabled while the dialog was open" : "still enabled");
+        SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Control/></VerticalLayout>"
+                              L"</Window>",
+                              400, 300);
+        ASSERT_NE(frame, nullptr);
+        SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='b' height='30'/><Button name='c' height='30'/>"
+                             L"</VerticalLayout></Window>",
+                             400, 200, *frame, 0, 100);
+        ASSERT_NE(page, nullptr);
+        page->Find(L"b")->SetFocus();
+        ASSERT_EQ(FocusedName(), "b");
+        windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
+        SkinWnd* dialog = windows_.back().get();
+        ASSERT_NE(dialog->Create(*frame, L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 420, 260), nullptr);
+        if (disabledMeanwhile)
+            page->Find(L"b")->SetEnabled(false);
+        PostMessage(*dialog, WM_CLOSE, 0, 0);
+        dialog->ShowModal();
+        EXPECT_TRUE(PumpUntil([&] { return FocusedName() == (disabledMeanwhile ? "c" : "b"); })) << FocusedName();
+        DestroyWindow(*page);
+        DestroyWindow(*frame);
+    }
+}

@@ -294,3 +294,32 @@ TEST_F(Win32KeyboardTest, TheArrowKeysGoThroughAMenuAndEnterPicksTheItem)
     CMenuWnd::SetMenuReceiver(nullptr);
     EXPECT_EQ(receiver.items, (std::vector<int> {1}));
 }
+
+TEST_F(Win32KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNextOne)
+{
+    for (const bool disabledMeanwhile : {false, true}) {
+        SCOPED_TRACE(disabledMeanwhile ? "disabled while the dialog was open" : "still enabled");
+        SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Control/></VerticalLayout>"
+                              L"</Window>",
+                              400, 300);
+        ASSERT_NE(frame, nullptr);
+        SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='b' height='30'/><Button name='c' height='30'/>"
+                             L"</VerticalLayout></Window>",
+                             400, 200, *frame, 0, 100);
+        ASSERT_NE(page, nullptr);
+        page->pm.FindControl(L"b")->SetFocus();
+        ASSERT_EQ(FocusedName({frame, page}), L"b");
+        // The dialog takes the focus as it is created (a visible pop-up), before its modal show.
+        windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
+        SkinWnd* dialog = windows_.back().get();
+        ASSERT_NE(dialog->Create(*frame, L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 420, 260), nullptr);
+        SetFocus(*dialog);
+        if (disabledMeanwhile)
+            page->pm.FindControl(L"b")->SetEnabled(false);
+        PostMessageW(*dialog, WM_CLOSE, 0, 0);
+        dialog->ShowModal();
+        EXPECT_EQ(FocusedName({frame, page}), disabledMeanwhile ? L"c" : L"b");
+        DestroyWindow(*page);
+        DestroyWindow(*frame);
+    }
+}

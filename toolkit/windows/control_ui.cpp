@@ -29,6 +29,10 @@ toolkit::ControlState& CControlUI::State() const
 void CControlUI::StateChanged(bool relayout)
 {
     RequestUpdate(*d_, relayout);
+    // A focused control disabled or hidden on the UI thread hands the focus on at once, as on Qt
+    // (from a work thread: when the window follows the change).
+    if (d_->manager != nullptr && d_->manager->GetPrivate() != nullptr && IsUIThread())
+        PassOnLostFocus(d_->manager);
 }
 
 CControlUI::~CControlUI()

@@ -29,6 +29,15 @@ namespace {
         return nullptr;
     }
 
+    // Each top-level window's control that had the focus last (its own or one of its pages').
+    struct LastFocus
+    {
+        HWND topLevel;
+        CPaintManagerUI* manager;
+        CControlUI* control;
+    };
+    std::vector<LastFocus> g_lastFocus;
+
     CControlUI* FocusedOf(CPaintManagerUI* manager)
     {
         return manager->GetPrivate()->focused;
@@ -109,6 +118,40 @@ void RegisterManager(CPaintManagerUI* manager)
 void UnregisterManager(CPaintManagerUI* manager)
 {
     g_managers.erase(std::remove(g_managers.begin(), g_managers.end(), manager), g_managers.end());
+    g_lastFocus.erase(std::remove_if(g_lastFocus.begin(), g_lastFocus.end(),
+                                     [manager](const LastFocus& last) { return last.manager == manager; }),
+                      g_lastFocus.end());
+}
+
+void RememberFocus(CPaintManagerUI* manager, CControlUI* control)
+{
+    HWND top = GetAncestor(manager->State().hwnd, GA_ROOT);
+    if (top == nullptr || control == nullptr)
+        return;
+    for (LastFocus& last : g_lastFocus)
+        if (last.topLevel == top) {
+            last.manager = manager;
+            last.control = control;
+            return;
+        }
+    g_lastFocus.push_back({top, manager, control});
+}
+
+bool RestoreFocus(HWND topLevel)
+{
+    auto at = std::find_if(g_lastFocus.begin(), g_lastFocus.end(),
+                           [topLevel](const LastFocus& last) { return last.topLevel == topLevel; });
+    if (at == g_lastFocus.end() || ManagerOf(at->manager->State().hwnd) != at->manager)
+        return false;
+    const LastFocus last = *at;
+    const std::vector<CControlUI*> order = FocusOrder(last.manager->State().root, last.control);
+    if (std::find(order.begin(), order.end(), last.control) == order.end())
+        return false;
+    if (TakesFocus(*last.control)) {
+        FocusOn(last.manager, last.control);
+        return true;
+    }
+    return MoveFrom(topLevel, {last.manager, last.control}, true);
 }
 
 void FocusOn(CPaintManagerUI* manager, CControlUI* control)
@@ -120,6 +163,7 @@ void FocusOn(CPaintManagerUI* manager, CControlUI* control)
         InvalidateRect(d.hwnd, &old->GetPrivate()->pos, FALSE);
     if (control == nullptr)
         return;
+    RememberFocus(manager, control);
     HWND target = control->GetPrivate()->native != nullptr ? control->GetPrivate()->native : d.hwnd;
     if (GetFocus() != target)
         ::SetFocus(target);

@@ -16,6 +16,8 @@ namespace toolkit {
 // A paint manager bound to its window (Init), and its end.
 void RegisterManager(CPaintManagerUI* manager);
 void UnregisterManager(CPaintManagerUI* manager);
+// control of manager's tree has the system's focus now (its native child took it).
+void RememberFocus(CPaintManagerUI* manager, CControlUI* control);
 
 // Gives control of manager's tree the focus: its native child, or its window with the control
 // marked as focused.
@@ -26,5 +28,9 @@ bool MoveFocus(HWND from, bool forward);
 // The focused control of manager no longer takes the focus (disabled or hidden): the focus goes
 // on to the next one, as on Qt.
 void PassOnLostFocus(CPaintManagerUI* manager);
+// A top-level window got the focus back (a dialog in front of it ended, the user came back to
+// it): the control of its own or of its pages that had the focus last takes it again, or, when
+// that one no longer takes the focus, the next one. False when none of its controls had it.
+bool RestoreFocus(HWND topLevel);
 
 } // namespace toolkit

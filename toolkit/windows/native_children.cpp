@@ -147,8 +147,10 @@ namespace {
         case WM_KILLFOCUS:
             // The border's focus colour follows the focus; the window remembers where it was.
             if (CPaintManagerUI* manager = control->GetManager(); manager != nullptr) {
-                if (msg == WM_SETFOCUS && manager->GetPrivate() != nullptr)
+                if (msg == WM_SETFOCUS && manager->GetPrivate() != nullptr) {
                     manager->GetPrivate()->focused = control;
+                    RememberFocus(manager, control);
+                }
                 control->Invalidate();
             }
             break;

@@ -429,8 +429,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
                 ::SetFocus(native);
             else
                 InvalidateRect(d.hwnd, &d.focused->GetPrivate()->pos, FALSE);
-        } else if (HWND edit = FirstInputEdit(d.root); edit != nullptr) {
-            ::SetFocus(edit);
+        } else if (d.focused != nullptr) {
+            PassOnLostFocus(this);
+        } else if ((GetWindowLongW(d.hwnd, GWL_STYLE) & WS_CHILD) != 0 || !RestoreFocus(d.hwnd)) {
+            if (HWND edit = FirstInputEdit(d.root); edit != nullptr)
+                ::SetFocus(edit);
         }
         return false;
     case WM_KILLFOCUS:
