@@ -1,0 +1,136 @@
+// The kept session log of the session page on Win32 (under Wine, on a private X server), as the
+// Linux build's remote_info_wnd_test shows it on Qt: the file holds the session's lines with their
+// times and colour markers once the window is gone, Save log writes the same lines, Copy log puts
+// exactly them on the clipboard (CF_UNICODETEXT, nothing after the text), and a log folder that
+// cannot be written is said once while the session goes on.
+//
+// The worker runs against no service (loopback port 1, where nothing listens): it logs one line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "platform/text_conversion.h"
+#include "tests/support/file_text.h"
+#include "tests/toolkit_windows/win32_test_window.h"
+#include "toolkit/controls/button_ui.h"
+#include "toolkit/core/multi_language_string_store.h"
+#include "ui/remote_info_wnd.h"
+
+using namespace win32_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RemoteInfoWndWin32Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseProjectResources();
+        for (int number : {8, 70, 71, 72, 73, 74, 208})
+            multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
+        work_ = fs::temp_directory_path() / ("rd-remote-info-win32-" + std::to_string(GetCurrentProcessId()));
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_); // the page deletes itself
+        Pump(std::chrono::milliseconds(20));
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    void CreatePage(const fs::path& logFolder)
+    {
+        page_ = new CRemoteInfoWnd();
+        page_->logFolder = logFolder.wstring();
+        page_->ztTokenPath = (work_ / "no-token").string();
+        page_->ztPlanetPath = (work_ / "no-planet").string();
+        page_->ztPort = 1; // loopback: refused at once
+        hwnd_ = page_->Create(nullptr, L"session", WS_POPUP | WS_VISIBLE, 0, 0, 0, 797, 565);
+        ASSERT_NE(hwnd_, nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return !page_->KeptLogText().empty(); })) << "the worker logged nothing";
+    }
+
+    void Click(const wchar_t* name)
+    {
+        auto* button = dynamic_cast<CButtonUI*>(page_->GetPaintManager().FindControl(name));
+        ASSERT_NE(button, nullptr) << "no button in the skin";
+        ASSERT_TRUE(button->Activate());
+        Pump(std::chrono::milliseconds(30));
+    }
+
+    static std::wstring ClipboardText()
+    {
+        std::wstring text;
+        if (!OpenClipboard(nullptr))
+            return text;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            const auto* units = static_cast<const wchar_t*>(GlobalLock(data));
+            const size_t capacity = GlobalSize(data) / sizeof(wchar_t);
+            if (units != nullptr)
+                text.assign(units, wcsnlen(units, capacity));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return text;
+    }
+
+    fs::path work_;
+    CRemoteInfoWnd* page_ = nullptr;
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(RemoteInfoWndWin32Test, TheLogFileHoldsTheSessionAndSaveAndCopyHandOverTheSameLines)
+{
+    CreatePage(work_ / "logs");
+    page_->SessionLog(L"an error line\n", SessionWindowSide::kSeverityError);
+    Pump(std::chrono::milliseconds(30));
+    const fs::path file = page_->LogFilePath();
+    EXPECT_EQ(file.parent_path(), work_ / "logs");
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(session-\d{8}-\d{6}\.log)")));
+
+    const fs::path saved = work_ / "saved.log";
+    page_->askSavePath = [&saved](std::wstring& path) {
+        path = saved.wstring();
+        return true;
+    };
+    const std::string before = page_->KeptLogText();
+    const std::string time = "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ";
+    EXPECT_TRUE(std::regex_search(before, std::regex("^" + time + "\\[info\\] M8 "))) << before;
+    EXPECT_NE(before.find("[error] an error line\n"), std::string::npos) << before;
+    Click(L"btn_save_log");
+    EXPECT_EQ(rd_test::ReadFile(saved), before) << "Save log wrote other lines";
+    EXPECT_NE(page_->KeptLogText().find("[info] M71 " + saved.string() + "\n"), std::string::npos);
+
+    const std::string beforeCopy = page_->KeptLogText();
+    Click(L"btn_copy_log");
+    EXPECT_EQ(ClipboardText(), WideFromUtf8(beforeCopy)) << "the clipboard holds other text";
+    EXPECT_NE(page_->KeptLogText().find("[info] M73\n"), std::string::npos);
+
+    const std::string kept = page_->KeptLogText();
+    DestroyWindow(hwnd_);
+    EXPECT_EQ(rd_test::ReadFile(file), kept) << "the log file is not the session's lines";
+}
+
+TEST_F(RemoteInfoWndWin32Test, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheSessionGoesOn)
+{
+    const fs::path blocked = work_ / "not-a-folder";
+    std::ofstream(blocked, std::ios::binary) << "a file where the log folder should be\n";
+    CreatePage(blocked / "logs");
+    page_->SessionLog(L"more\n", SessionWindowSide::kSeverityInformation);
+    Pump(std::chrono::milliseconds(30));
+    const std::string kept = page_->KeptLogText();
+    const std::string said = "[error] M70 " + (blocked / "logs").string() + "\n";
+    EXPECT_NE(kept.find(said), std::string::npos) << kept;
+    EXPECT_EQ(kept.find(said), kept.rfind(said)) << "said more than once";
+    EXPECT_NE(kept.find("[info] more\n"), std::string::npos) << "the session did not go on";
+}
+
+} // namespace
