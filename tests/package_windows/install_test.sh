@@ -9,7 +9,11 @@
 # - installing over the running program: it closes (its close: its networks are left, as the
 #   service stand-in records) and the new .exe is in place; uninstalling while it runs: the same,
 #   and nothing is left;
-# - a running copy that refuses to close: the silent install and uninstall exit 2 and change nothing.
+# - a running copy that refuses to close, and one whose file is in use from another logon session
+#   (unseen here): the silent install and uninstall exit 2 and change nothing.
+# What Wine cannot show: it has no elevation prompt and one account per prefix, so the program
+# starts without a prompt and the second user is that account with another Local AppData folder
+# (the registry's User Shell Folders), which is what the launcher reads.
 #   install_test.sh BUILD_DIR HOST_BIN REFUSING_EXE
 #     BUILD_DIR     the Windows build (the package is made first)
 #     HOST_BIN      the host build's stand-ins (zt-standin)
@@ -41,6 +45,7 @@ XVFB_PID=""
 STANDIN_PID=""
 PROGRAM_PID=""
 REFUSING_PID=""
+UNSEEN_PID=""
 # shellcheck source=scripts/x_driver.sh
 . "$ROOT/scripts/x_driver.sh"
 finish() {
@@ -48,6 +53,7 @@ finish() {
     set +e
     [ -n "$PROGRAM_PID" ] && xd_stop_pid "$PROGRAM_PID"
     [ -n "$REFUSING_PID" ] && xd_stop_pid "$REFUSING_PID"
+    [ -n "$UNSEEN_PID" ] && xd_stop_pid "$UNSEEN_PID"
     timeout 30 "$WINE_DIR/wineserver" -k 2>/dev/null
     timeout 30 "$WINE_DIR/wineserver" -w 2>/dev/null
     [ -n "$STANDIN_PID" ] && xd_stop_pid "$STANDIN_PID"
@@ -334,6 +340,37 @@ check "  the uninstaller, the shortcut and the uninstall entry too" \
 check "  the refusing copy still runs" kill -0 "$REFUSING_PID"
 xd_stop_pid "$REFUSING_PID" || true
 REFUSING_PID=""
+wine_idle
+
+# A copy in another user's logon session: its lock and its frame are not seen from this session,
+# only its file in use. Standing in for it: the refusing copy as the installed .exe, without them.
+cp "$REFUSING_EXE" "$PROGRAM_DIR/remote-diagnostic.exe"
+printf 'the installed build' >>"$PROGRAM_DIR/rdiag.exe"
+cp "$PROGRAM_DIR/remote-diagnostic.exe" "$WORK/installed.exe"
+cp "$PROGRAM_DIR/rdiag.exe" "$WORK/installed-rdiag.exe"
+"$WINE_DIR/wine64" 'C:\Program Files\Remote Diagnostic\remote-diagnostic.exe' --unseen >>"$WORK/refusing.log" 2>&1 &
+UNSEEN_PID=$!
+# Running once Wine has mapped its image.
+image_in_use() {
+    for _ in $(seq 1 100); do
+        grep -q 'Remote Diagnostic/remote-diagnostic.exe' "/proc/$UNSEEN_PID/maps" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "a copy that this session cannot see runs the installed .exe" image_in_use
+code=0
+wine "$SETUP" /S || code=$?
+check "  the silent install fails (exit code 2, got $code)" test "$code" -eq 2
+check "  and changes no file (the .exe and rdiag.exe as they were)" \
+    bash -c "cmp -s '$WORK/installed.exe' '$PROGRAM_DIR/remote-diagnostic.exe' && cmp -s '$WORK/installed-rdiag.exe' '$PROGRAM_DIR/rdiag.exe'"
+code=0
+wine cmd /c 'C:\uninstall-here.bat' || code=$?
+check "  the silent uninstall fails (exit code 2, got $code)" test "$code" -eq 2
+check "  and removes nothing" \
+    bash -c "test -f '$PROGRAM_DIR/rdiag.exe' -a -f '$PROGRAM_DIR/uninstall.exe' -a -f '$SHORTCUT' && '$WINE_DIR/wine64' reg query '$KEY' >/dev/null 2>&1"
+xd_stop_pid "$UNSEEN_PID" || true
+UNSEEN_PID=""
 wine_idle
 
 check "the silent uninstall ends well once it has gone" wine "$PROGRAM_DIR/uninstall.exe" /S

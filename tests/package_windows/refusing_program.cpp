@@ -1,9 +1,13 @@
 // A running copy of the program that will not close, for the installer test: it holds the
 // program's single-instance lock and shows a main frame of the program's window class that
 // ignores every close request (WM_CLOSE, the system close command). Built as remote-diagnostic.exe
-// in a folder of its own, so that it is found as the program is. It ends by itself after
-// kLifetimeMs, or when the test stops it.
+// in a folder of its own, so that it is found as the program is. With the argument --unseen it
+// takes no lock and shows no frame: a copy running in another user's logon session, which the
+// installer's session cannot see, only its file in use. It ends by itself after kLifetimeMs, or
+// when the test stops it.
 #include <windows.h>
+
+#include <cstring>
 
 #include "app/single_instance.h"
 
@@ -36,8 +40,12 @@ LRESULT CALLBACK FrameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--unseen") == 0) {
+        Sleep(kLifetimeMs);
+        return 0;
+    }
     // Held until the process ends, as the program holds it.
     HANDLE lock = CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName);
     if (lock == nullptr || GetLastError() == ERROR_ALREADY_EXISTS)
