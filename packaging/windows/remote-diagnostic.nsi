@@ -133,10 +133,11 @@ Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
-  ; The settings of the user who uninstalls, and their folder when nothing else is in it. Other
-  ; users' folders are theirs: an uninstaller running as one user cannot know them all.
+  ; The settings and session logs of the user who uninstalls, and their folder when nothing else
+  ; is in it. Other users' folders are theirs: an uninstaller running as one user cannot know them.
   SetShellVarContext current
   Delete "$LOCALAPPDATA\${PRODUCT}\setting.ini"
+  RMDir /r "$LOCALAPPDATA\${PRODUCT}\logs"
   RMDir "$LOCALAPPDATA\${PRODUCT}"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
