@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/dpi.h"
 #include "toolkit/window_messages.h"
 
 class CControlUI;
@@ -21,10 +22,13 @@ struct PaintManagerState
     HWND hwnd = nullptr;
     CControlUI* root = nullptr;
     std::vector<INotifyUI*> notifiers;
+    // The skin's window attributes in skin pixels (96 DPI); the getters give them at dpi.
     RECT caption {};
     SIZE roundCorner {};
     SIZE initSize {};
     SIZE minInfo {};
+    CDPI dpi; // the window's DPI (the Qt backend: always 96, Qt scales by itself)
+    RECT captionInWindow {}; // what GetCaptionRect last returned
     std::wstring defaultButton;
     std::wstring cancelButton;
     bool windowInitSent = false;

@@ -111,7 +111,11 @@ CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const
 
 RECT& CPaintManagerUI::GetCaptionRect()
 {
-    return State().caption;
+    PaintManagerState& state = State();
+    const CDPI& dpi = state.dpi;
+    state.captionInWindow = {dpi.Scale(state.caption.left), dpi.Scale(state.caption.top),
+                             dpi.Scale(state.caption.right), dpi.Scale(state.caption.bottom)};
+    return state.captionInWindow;
 }
 
 void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption)
@@ -121,7 +125,8 @@ void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption)
 
 SIZE CPaintManagerUI::GetRoundCorner() const
 {
-    return State().roundCorner;
+    const PaintManagerState& state = State();
+    return {state.dpi.Scale(state.roundCorner.cx), state.dpi.Scale(state.roundCorner.cy)};
 }
 
 void CPaintManagerUI::SetRoundCorner(int cx, int cy)
@@ -131,7 +136,8 @@ void CPaintManagerUI::SetRoundCorner(int cx, int cy)
 
 SIZE CPaintManagerUI::GetInitSize() const
 {
-    return State().initSize;
+    const PaintManagerState& state = State();
+    return {state.dpi.Scale(state.initSize.cx), state.dpi.Scale(state.initSize.cy)};
 }
 
 void CPaintManagerUI::SetInitSize(int cx, int cy)
@@ -141,7 +147,13 @@ void CPaintManagerUI::SetInitSize(int cx, int cy)
 
 SIZE CPaintManagerUI::GetMinInfo() const
 {
-    return State().minInfo;
+    const PaintManagerState& state = State();
+    return {state.dpi.Scale(state.minInfo.cx), state.dpi.Scale(state.minInfo.cy)};
+}
+
+const CDPI* CPaintManagerUI::GetDPIObj() const
+{
+    return &State().dpi;
 }
 
 void CPaintManagerUI::SetMinInfo(int cx, int cy)

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "toolkit/core/dpi.h"
 #include "toolkit/core/dui_string.h"
 #include "toolkit/window_messages.h"
 
@@ -82,6 +83,8 @@ public:
     // The innermost control at a client point; null outside the tree.
     CControlUI* FindControl(POINT pt) const;
 
+    // The skin's window attributes. The setters take skin pixels (96 DPI); the getters give
+    // window pixels, scaled to the window's DPI (GetDPIObj).
     // Caption area: left and right are distances from the client rectangle's left and right
     // edges, top and bottom are client y coordinates. Empty (all 0) when the skin has none.
     RECT& GetCaptionRect();
@@ -98,6 +101,15 @@ public:
     // Enter itself) clicks the default button, Esc clicks the cancel button.
     void SetDefaultButton(LPCTSTR pstrName);
     void SetCancelButton(LPCTSTR pstrName);
+
+    // The DPI the window is drawn at, and the scaling of skin pixels to it. The Win32 backend
+    // takes the window's DPI when the window is bound (Init) and again when it changes
+    // (WM_DPICHANGED, or the parent's change for a child window); Qt's stays 96 (Qt scales its
+    // device-independent pixels itself). SetDPI sets it by hand: the window is laid out and
+    // drawn again at the new DPI, and a top-level window keeps its place and takes its skin size
+    // at that DPI when the skin has one.
+    const CDPI* GetDPIObj() const;
+    void SetDPI(int dpi);
 
     // Re-layout and repaint of the whole tree; skin texts that name a message number are read
     // again from the string store.

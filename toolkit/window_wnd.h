@@ -31,7 +31,9 @@ public:
     // Creates the window. x, y: position in the parent's client area for a child window, else on
     // the screen; CW_USEDEFAULT leaves the position (0, 0) and the size 400 x 300. WS_VISIBLE
     // shows the window once WM_CREATE has been handled. The skin may resize the window in
-    // WM_CREATE (CPaintManagerUI::AttachDialog).
+    // WM_CREATE (CPaintManagerUI::AttachDialog). The size, and a child window's position, are
+    // skin pixels (96 DPI), as everything of a skin: on Win32 they are scaled to the DPI of the
+    // parent window (a child) or of the monitor at x, y; Qt scales its pixels itself.
     HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = CW_USEDEFAULT,
                 int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
     HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,

@@ -99,15 +99,19 @@ void CMainFrame::ShowReleaseNotesOnlyOnTheirPage()
 
 void CMainFrame::PlacePages()
 {
-    // The pages fill the frame below its header: enlarged or maximised, the content follows.
+    // The pages fill the frame below its header: enlarged or maximised, the content follows. The
+    // header and the border are the skin's pixels, at the window's DPI.
     RECT client {};
     if (!::GetClientRect(m_hWnd, &client))
         return;
-    const int width = std::max<int>(client.right - client.left - 2 * kPageX, 0);
-    const int height = std::max<int>(client.bottom - client.top - kPageY - 1, 0);
+    const CDPI& dpi = *paintManager_.GetDPIObj();
+    const int x = dpi.Scale(kPageX);
+    const int y = dpi.Scale(kPageY);
+    const int width = std::max<int>(client.right - client.left - 2 * x, 0);
+    const int height = std::max<int>(client.bottom - client.top - y - dpi.Scale(1), 0);
     for (HWND page : pageHandles_)
         if (page != nullptr)
-            ::MoveWindow(page, kPageX, kPageY, width, height, TRUE);
+            ::MoveWindow(page, x, y, width, height, TRUE);
 }
 
 void CMainFrame::ShowChatOption()

@@ -229,7 +229,7 @@ TEST_F(Win32GlyphTest, TheTitleFitsItsLabelAtTheSkinsSize)
     const RECT pos = title->GetPos();
     const std::wstring text = title->GetText().Str();
     HDC dc = GetDC(*window_);
-    HGDIOBJ old = SelectObject(dc, toolkit::FontFor(toolkit::FontPixels(a), a.bold));
+    HGDIOBJ old = SelectObject(dc, toolkit::FontFor(toolkit::FontPixels(a, *window_->pm.GetDPIObj()), a.bold));
     SIZE size {};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, old);

@@ -83,6 +83,12 @@ void CPaintManagerUI::Init(HWND hWnd, LPCTSTR)
         record->manager = this;
 }
 
+void CPaintManagerUI::SetDPI(int)
+{
+    // Qt lays out and draws in device-independent pixels and scales them to the screen itself
+    // (QT_SCALE_FACTOR, the screen's scale): the skin's pixels are those, at every DPI.
+}
+
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
 {
     auto record = registry::Find(d_->hwnd);

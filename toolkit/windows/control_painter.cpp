@@ -28,6 +28,7 @@ using std::min; // NOLINT(misc-unused-using-decls): used by <gdiplus.h>
 #include "toolkit/core/appearance.h"
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/font_fallback.h"
+#include "toolkit/windows/paint_manager_private.h"
 
 namespace toolkit {
 
@@ -211,9 +212,11 @@ namespace {
         const std::wstring text = control->GetText().Str();
         if (text.empty())
             return;
-        const LayoutMargins pad = a.textPadding.value_or(LayoutMargins {});
+        const CDPI& dpi = DpiOf(*control);
+        const int pixels = FontPixels(a, dpi);
+        const LayoutMargins pad = dpi.Scale(a.textPadding.value_or(LayoutMargins {}));
         RECT r {pos.left + pad.left, pos.top + pad.top, pos.right - pad.right, pos.bottom - pad.bottom};
-        HGDIOBJ old = SelectObject(dc, FontFor(FontPixels(a), a.bold));
+        HGDIOBJ old = SelectObject(dc, FontFor(pixels, a.bold));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, look.text.rgb);
         UINT format = AlignmentOf(control, d) | DT_NOPREFIX;
@@ -231,7 +234,7 @@ namespace {
         } else {
             format |= DT_SINGLELINE | DT_END_ELLIPSIS;
             const std::vector<FaceRun> runs = TextFaceRuns(text);
-            if (runs.size() > 1 && DrawFaceRuns(dc, text, runs, r, format, FontPixels(a), a.bold)) {
+            if (runs.size() > 1 && DrawFaceRuns(dc, text, runs, r, format, pixels, a.bold)) {
                 SelectObject(dc, old);
                 return;
             }
@@ -254,8 +257,9 @@ namespace {
         const bool enabled = control->IsEnabled();
         const Appearance a = AppearanceOf(d);
         const GdiLook look = LookOf(control, d, a, enabled);
-        const int borderSize = control->IsFocused() ? FocusBorderWidth(a) : a.borderSize.value_or(0);
-        const float round = static_cast<float>(a.borderRound.value_or(0));
+        const CDPI& dpi = DpiOf(*control);
+        const int borderSize = dpi.Scale(control->IsFocused() ? FocusBorderWidth(a) : a.borderSize.value_or(0));
+        const float round = static_cast<float>(dpi.Scale(a.borderRound.value_or(0)));
         if (look.background.alpha != 0 || (look.border.alpha != 0 && borderSize > 0)) {
             Gdiplus::Graphics g(dc);
             g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -292,9 +296,9 @@ namespace {
 
 } // namespace
 
-int FontPixels(const Appearance& appearance)
+int FontPixels(const Appearance& appearance, const CDPI& dpi)
 {
-    return appearance.fontSize ? std::clamp(*appearance.fontSize, 6, 200) : 13;
+    return dpi.Scale(appearance.fontSize ? std::clamp(*appearance.fontSize, 6, 200) : 13);
 }
 
 void StartPainting()

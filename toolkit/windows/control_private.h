@@ -15,4 +15,5 @@ struct ControlPrivate : toolkit::ControlState
     bool hot = false; // the pointer is over it (buttons)
     bool pushed = false; // pressed and not yet released (buttons)
     HWND native = nullptr; // the native child window of edits and rich edits
+    int nativeDpi = 0; // the DPI the rich edit's text sizes were set for
 };

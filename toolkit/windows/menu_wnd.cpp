@@ -1,5 +1,5 @@
-// CMenuWnd in the Win32 backend: a top-most pop-up window sized to its items. It closes on Esc
-// and when it loses the activation (a click outside it).
+// CMenuWnd in the Win32 backend: a top-most pop-up window sized to its items at its DPI. It closes
+// on Esc and when it loses the activation (a click outside it).
 #include "toolkit/menu_wnd.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int kItemHeight = 32;
+constexpr int kWidth = 120;
 } // namespace
 
 void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR, POINT point)
@@ -37,7 +38,9 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             int items = 0;
             if (auto* list = dynamic_cast<CContainerUI*>(root))
                 items = list->GetCount();
-            size = {120, std::max(kItemHeight, items * kItemHeight + 8)};
+            // In skin pixels, scaled to the menu's DPI.
+            const CDPI& dpi = *paintManager_.GetDPIObj();
+            size = {dpi.Scale(kWidth), dpi.Scale(std::max(kItemHeight, items * kItemHeight + 8))};
         }
         // Kept on the work area of its monitor.
         MONITORINFO monitor {};

@@ -37,11 +37,12 @@ namespace {
         return true;
     }
 
-    RECT InnerRect(const ControlPrivate& d)
+    RECT InnerRect(const CControlUI& control, const ControlPrivate& d)
     {
         const Appearance a = AppearanceOf(d);
-        const int border = std::max(0, a.borderSize.value_or(0));
-        const LayoutMargins pad = a.textPadding.value_or(LayoutMargins {});
+        const CDPI& dpi = DpiOf(control);
+        const int border = dpi.Scale(std::max(0, a.borderSize.value_or(0)));
+        const LayoutMargins pad = dpi.Scale(a.textPadding.value_or(LayoutMargins {}));
         RECT r {d.pos.left + border + pad.left, d.pos.top + border + pad.top, d.pos.right - border - pad.right,
                 d.pos.bottom - border - pad.bottom};
         if (r.right < r.left)
@@ -160,6 +161,13 @@ namespace {
         return DefSubclassProc(hwnd, msg, wParam, lParam);
     }
 
+    // The edit's font at its window's DPI.
+    HFONT EditFont(const CControlUI& edit, const ControlPrivate& d)
+    {
+        const Appearance a = AppearanceOf(d);
+        return FontFor(FontPixels(a, DpiOf(edit)), a.bold);
+    }
+
     void CreateEdit(CEditUI& edit, HWND parent)
     {
         ControlPrivate& d = *edit.GetPrivate();
@@ -177,8 +185,7 @@ namespace {
                                    GetModuleHandleW(nullptr), nullptr);
         if (d.native == nullptr)
             return;
-        const Appearance a = AppearanceOf(d);
-        SendMessageW(d.native, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(FontPixels(a), a.bold)), FALSE);
+        SendMessageW(d.native, WM_SETFONT, reinterpret_cast<WPARAM>(EditFont(edit, d)), FALSE);
         if (edit.GetMaxChar() > 0)
             SendMessageW(d.native, EM_LIMITTEXT, static_cast<WPARAM>(edit.GetMaxChar()), 0);
         SetWindowSubclass(d.native, EditProc, 1, reinterpret_cast<DWORD_PTR>(&edit));
@@ -197,6 +204,9 @@ namespace {
     void SyncEdit(CEditUI& edit)
     {
         ControlPrivate& d = *edit.GetPrivate();
+        // The font follows the window's DPI.
+        if (HFONT font = EditFont(edit, d); reinterpret_cast<HFONT>(SendMessageW(d.native, WM_GETFONT, 0, 0)) != font)
+            SendMessageW(d.native, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         // The grey hint of an empty edit.
         const std::wstring prompt = PromptText(d);
         SendMessageW(d.native, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(prompt.c_str()));
@@ -245,7 +255,7 @@ void SyncNativeChildren(CControlUI* root)
         ControlPrivate& d = *control->GetPrivate();
         if (d.native == nullptr || !IsWindow(d.native))
             return;
-        const RECT r = InnerRect(d);
+        const RECT r = InnerRect(*control, d);
         RECT now;
         GetWindowRect(d.native, &now);
         MapWindowPoints(HWND_DESKTOP, GetParent(d.native), reinterpret_cast<POINT*>(&now), 2);

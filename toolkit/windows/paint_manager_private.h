@@ -14,6 +14,12 @@ class CButtonUI;
 inline constexpr UINT kToolkitUpdateMessage = WM_APP + 0x3F0;
 // Posted for an asynchronous notification (SendNotify with bAsync); lParam a heap TNotifyUI.
 inline constexpr UINT kToolkitNotifyMessage = WM_APP + 0x3F1;
+// Sent by a window whose DPI changed to its child windows: wParam the new DPI. The system tells
+// child windows with WM_DPICHANGED_AFTERPARENT (without the DPI) on Windows 10 1703 and later
+// only, and Wine never; the toolkit's windows take either.
+inline constexpr UINT kToolkitDpiMessage = WM_APP + 0x3F2;
+// WM_DPICHANGED_AFTERPARENT (Windows 10 1703), which the headers for Windows 7 leave out.
+inline constexpr UINT kDpiChangedAfterParentMessage = 0x02E3;
 
 // The Win32 backend's part of a paint manager: its update requests and the pointer's state.
 struct PaintManagerPrivate : toolkit::PaintManagerState
@@ -35,9 +41,15 @@ namespace toolkit {
 
 // UI thread: lays out the tree in the client area, then places and updates the native children.
 void LayoutTree(PaintManagerPrivate& d);
+// UI thread: the window is drawn at dpi from now on: its fonts, layout and child windows follow.
+// A top-level window takes the suggested rectangle (WM_DPICHANGED's), or else keeps its top-left
+// corner and scales its size by the change.
+void ApplyDpi(PaintManagerPrivate& d, int dpi, const RECT* suggested);
 // The Win32 backend's native children: created when a tree is attached, kept in step on update.
 void CreateNativeChildren(CControlUI* root, HWND parent);
 void SyncNativeChildren(CControlUI* root);
+// The DPI a control is drawn at: its window's (96 before it has one).
+const CDPI& DpiOf(const CControlUI& control);
 // The toolkit's key and focus handling for the control's native child (a new one, too).
 void AttachNativeChild(CControlUI& control);
 // The user changed the text of a control's native child (EN_CHANGE): the control takes it over.

@@ -15,6 +15,7 @@
 #include "toolkit/windows/accessible_controls.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/dpi_awareness.h"
 #include "toolkit/windows/keyboard_focus.h"
 #include "toolkit/windows/layout_tree.h"
 #include "toolkit/windows/paint_manager_private.h"
@@ -150,9 +151,44 @@ void LayoutTree(PaintManagerPrivate& d)
     RECT client;
     GetClientRect(d.hwnd, &client);
     LayoutNode tree = LayoutTreeOf(*d.root);
+    ScaleLayoutTree(tree, d.dpi);
     PlaceWindowLayout(tree, client.right - client.left, client.bottom - client.top);
     ApplyLayout(*d.root, tree);
     SyncNativeChildren(d.root);
+}
+
+const CDPI& DpiOf(const CControlUI& control)
+{
+    static const CDPI kUnscaled;
+    const CPaintManagerUI* manager = control.GetManager();
+    return manager != nullptr ? *manager->GetDPIObj() : kUnscaled;
+}
+
+void ApplyDpi(PaintManagerPrivate& d, int dpi, const RECT* suggested)
+{
+    CDPI next;
+    next.SetDPI(dpi);
+    if (d.hwnd == nullptr || next == d.dpi)
+        return;
+    const CDPI before = d.dpi;
+    d.dpi = next; // first: the resize below lays out (and places child windows) at the new DPI
+    const bool child = (GetWindowLongW(d.hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    if (!child && suggested != nullptr) {
+        SetWindowPos(d.hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (!child && !IsIconic(d.hwnd) && !IsZoomed(d.hwnd)) {
+        RECT window {};
+        GetWindowRect(d.hwnd, &window);
+        const int width = next.Scale(before.ScaleBack(window.right - window.left));
+        const int height = next.Scale(before.ScaleBack(window.bottom - window.top));
+        SetWindowPos(d.hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    LayoutTree(d);
+    InvalidateRect(d.hwnd, nullptr, FALSE);
+    // The toolkit's child windows (the main frame's pages) follow; a native child ignores it.
+    HWND item = GetWindow(d.hwnd, GW_CHILD);
+    for (int i = 0; item != nullptr && i < 4096; ++i, item = GetWindow(item, GW_HWNDNEXT))
+        SendMessageW(item, kToolkitDpiMessage, static_cast<WPARAM>(next.GetDPI()), 0);
 }
 } // namespace toolkit
 
@@ -179,6 +215,12 @@ void CPaintManagerUI::Init(HWND hWnd, LPCTSTR)
 {
     d_->hwnd = hWnd;
     RegisterManager(this);
+    d_->dpi.SetDPI(WindowDpi(hWnd));
+}
+
+void CPaintManagerUI::SetDPI(int dpi)
+{
+    ApplyDpi(*d_, dpi, nullptr);
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
@@ -194,9 +236,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
     d_->keyPressed = nullptr;
     SetManagerOfTree(pControl, this, nullptr);
     CreateNativeChildren(pControl, d_->hwnd);
-    if (d_->initSize.cx > 0 && d_->initSize.cy > 0)
-        SetWindowPos(d_->hwnd, nullptr, 0, 0, d_->initSize.cx, d_->initSize.cy,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (const SIZE size = GetInitSize(); size.cx > 0 && size.cy > 0)
+        SetWindowPos(d_->hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     LayoutTree(*d_);
     d_->windowInitSent = false;
     // "windowinit" comes from the queue, after the creation that attached the tree.
@@ -444,6 +485,17 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_GETOBJECT:
         lRes = AnswerAccessibleObject(this, d.hwnd, wParam, lParam);
         return lRes != 0;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI (or the user changed its scale): the system suggests
+        // the rectangle that keeps the window where it was at its new size.
+        ApplyDpi(d, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return true;
+    case kDpiChangedAfterParentMessage:
+        ApplyDpi(d, WindowDpi(d.hwnd), nullptr);
+        return false;
+    case kToolkitDpiMessage:
+        ApplyDpi(d, static_cast<int>(wParam), nullptr);
+        return true;
     case WM_DESTROY:
         d.hot = nullptr;
         d.pressed = nullptr;
@@ -461,6 +513,7 @@ void CPaintManagerUI::SetInstance(HINSTANCE hInst)
     g_instance = hInst != nullptr ? hInst : GetModuleHandleW(nullptr);
     g_uiThread = GetCurrentThreadId();
     resource_path::SetInstance(g_instance);
+    DeclareDpiAwareness();
     StartPainting();
     // The rich edit's window class (RICHEDIT50W) lives in Msftedit.dll.
     LoadLibraryW(L"Msftedit.dll");

@@ -15,12 +15,32 @@
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/windows/control_painter.h"
 #include "toolkit/windows/control_private.h"
+#include "toolkit/windows/dpi_awareness.h"
 #include "toolkit/windows/font_fallback.h"
 #include "toolkit/windows/paint_manager_private.h"
 
 using namespace toolkit;
 
 namespace {
+
+const CDPI& DpiOfState(const ControlPrivate& d)
+{
+    static const CDPI kUnscaled;
+    return d.manager != nullptr ? *d.manager->GetDPIObj() : kUnscaled;
+}
+
+// Window pixels (or twips at the window's DPI) to the twips the rich edit takes: it converts
+// twips with the screen's device DPI (the system DPI), which is not the window's on a monitor
+// of another DPI.
+long DeviceTwips(long windowTwips)
+{
+    return MulDiv(static_cast<int>(windowTwips), USER_DEFAULT_SCREEN_DPI, ScreenDeviceDpi());
+}
+
+long TextTwips(const ControlPrivate& d)
+{
+    return DeviceTwips(static_cast<long>(FontPixels(AppearanceOf(d), DpiOfState(d))) * 15);
+}
 
 CHARFORMAT2W NativeFormat(const RichFormat& f, const ControlPrivate& d)
 {
@@ -31,7 +51,7 @@ CHARFORMAT2W NativeFormat(const RichFormat& f, const ControlPrivate& d)
     const COLORREF text = a.text ? RGB(a.text->red, a.text->green, a.text->blue) : RGB(0, 0, 0);
     cf.crTextColor = f.autoColor ? text : f.color;
     cf.dwEffects = (f.underline || f.link ? CFE_UNDERLINE : 0) | (f.link ? CFE_LINK : 0) | (f.bold ? CFE_BOLD : 0);
-    cf.yHeight = FontPixels(a) * 15; // pixels to twips at 96 dpi
+    cf.yHeight = TextTwips(d);
     cf.bCharSet = DEFAULT_CHARSET;
     wcsncpy(cf.szFaceName, UiFontFace(), LF_FACESIZE - 1);
     return cf;
@@ -76,7 +96,26 @@ HWND CreateNative(HWND parent, const RichEditModel& model, const ControlPrivate&
     SendMessageW(hwnd, EM_SETLANGOPTIONS, 0, languageOptions | IMF_AUTOFONT | IMF_DUALFONT);
     CHARFORMAT2W cf = NativeFormat(RichFormat(), d);
     SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
+    SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
     return hwnd;
+}
+
+// The text already in the control, and what the user types, take the size of the window's DPI
+// (the runs keep their colours and faces).
+void FollowDpi(HWND hwnd, ControlPrivate& d)
+{
+    const int dpi = DpiOfState(d).GetDPI();
+    if (d.nativeDpi == dpi)
+        return;
+    if (d.nativeDpi != 0) {
+        CHARFORMAT2W cf {};
+        cf.cbSize = sizeof(cf);
+        cf.dwMask = CFM_SIZE;
+        cf.yHeight = TextTwips(d);
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    }
+    d.nativeDpi = dpi;
 }
 
 // Puts a new, empty native rich edit in the place of d's (position, z-order, shown, enabled, focus).
@@ -151,6 +190,7 @@ void CRichEditUI::FlushToWidget()
         std::lock_guard lock(model_->mutex);
         model_->resetWidget = true;
     }
+    FollowDpi(d.native, d);
     const RenderBatch batch = model_->TakePending();
     if (!batch.reset && batch.ops.empty() && !batch.scrollToEnd)
         return;
@@ -181,7 +221,7 @@ void CRichEditUI::FlushToWidget()
             PARAFORMAT2 pf {};
             pf.cbSize = sizeof(pf);
             pf.dwMask = PFM_STARTINDENT;
-            pf.dxStartIndent = op.indent;
+            pf.dxStartIndent = DeviceTwips(DpiOfState(d).Scale(static_cast<int>(op.indent)));
             SendMessageW(hwnd, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/windows/dpi_awareness.h"
 
 namespace toolkit {
 // The window procedure's way into the object: the handle is known from WM_NCCREATE on, and
@@ -71,6 +72,21 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
         if (RegisterClassExW(&wc) == 0)
             return nullptr;
     }
+    // Skin pixels to the pixels of the DPI the window will be drawn at: a child window's parent's,
+    // a top-level window's monitor's. A top-level window's position is the screen's own.
+    const bool child = (dwStyle & WS_CHILD) != 0;
+    CDPI dpi;
+    if (child)
+        dpi.SetDPI(toolkit::WindowDpi(hwndParent));
+    else
+        dpi.SetDPI(toolkit::PointDpi({x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y}));
+    const auto scaled = [&dpi](int value) { return value == CW_USEDEFAULT ? value : dpi.Scale(value); };
+    if (child) {
+        x = scaled(x);
+        y = scaled(y);
+    }
+    cx = scaled(cx);
+    cy = scaled(cy);
     // The object's handle becomes valid in WM_NCCREATE; a failed creation leaves it null.
     HWND hwnd = CreateWindowExW(dwExStyle, className, pstrName != nullptr ? pstrName : L"", dwStyle, x, y, cx, cy,
                                 hwndParent, hMenu, instance, this);
