@@ -46,31 +46,49 @@ wf_map_fonts "$WINE_DIR/wine64" || true
 mkdir -p "$WORK/work"
 
 now_ms() { date +%s%3N; }
-starts=()
-rss=()
-for _ in $(seq 1 "$REPETITIONS"); do
-    # The Wine server stays up between runs, as it does on a desktop between program starts.
+# Start to the first shown window of the given program, in ms: the wine64 start to the first visible
+# X window of its process, looked for every 10 ms (xdotool's own run included, a few ms), into
+# START_MS; the process is left running in PROGRAM_PID.
+start_ms() {
+    local t0 t1 window=""
     t0="$(now_ms)"
-    (cd "$WORK/work" && exec "$WINE_DIR/wine64" "$BUILD/bin/remote-diagnostic.exe") >/dev/null 2>&1 &
+    (cd "$WORK/work" && exec "$WINE_DIR/wine64" "$1") >/dev/null 2>&1 &
     PROGRAM_PID=$!
-    window=""
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 3000); do
         window="$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | head -n 1 || true)"
         [ -n "$window" ] && break
-        sleep 0.05
+        sleep 0.01
     done
     t1="$(now_ms)"
-    [ -n "$window" ] || fail "the program showed no window"
-    starts+=("$((t1 - t0))")
-    sleep 2
-    rss+=("$(awk '/^VmRSS:/ {print $2}' "/proc/$PROGRAM_PID/status")")
+    [ -n "$window" ] || return 1
+    START_MS="$((t1 - t0))"
+}
+stop_program() {
     xd_stop_pid "$PROGRAM_PID" || true
     PROGRAM_PID=""
     timeout 30 "$WINE_DIR/wineserver" -w 2>/dev/null || true
     timeout 60 "$WINE_DIR/wine64" wineboot >/dev/null 2>&1 || true
+}
+starts=()
+floor_starts=()
+rss=()
+for _ in $(seq 1 "$REPETITIONS"); do
+    # The Wine server stays up between runs, as it does on a desktop between program starts.
+    start_ms "$BUILD/bin/remote-diagnostic.exe" || fail "the program showed no window"
+    starts+=("$START_MS")
+    sleep 2
+    rss+=("$(awk '/^VmRSS:/ {print $2}' "/proc/$PROGRAM_PID/status")")
+    stop_program
+    # The floor the same way: Wine's own start, a window and one line of text.
+    if [ -f "$BUILD/bench/bare_win32_window.exe" ]; then
+        start_ms "$BUILD/bench/bare_win32_window.exe" || fail "the bare Win32 window showed no window"
+        floor_starts+=("$START_MS")
+        stop_program
+    fi
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 start_ms="$(median "${starts[@]}")"
+floor_ms="$( [ ${#floor_starts[@]} -gt 0 ] && median "${floor_starts[@]}" || echo 0)"
 rss_kib="$(median "${rss[@]}")"
 
 resource="Z:$(printf '%s' "$BUILD/bin/resource" | tr '/' '\\')"
@@ -78,12 +96,13 @@ append="$(timeout 600 "$WINE_DIR/wine64" "$BUILD/bench/bench_win32_log_append.ex
 at100="$(awk '/^append_at_line_100_us/ {print $2}' <<<"$append")"
 atlast="$(awk '/^append_at_last_line_us/ {print $2}' <<<"$append")"
 
-python3 - "$OUT" "$start_ms" "$rss_kib" "${at100:-0}" "${atlast:-0}" "$REPETITIONS" "$("$WINE_DIR/wine64" --version)" <<'PY'
+python3 - "$OUT" "$start_ms" "$rss_kib" "${at100:-0}" "${atlast:-0}" "$REPETITIONS" "$("$WINE_DIR/wine64" --version)" "$floor_ms" <<'PY'
 import json, sys
-out, start, rss, at100, atlast, reps, version = sys.argv[1:8]
+out, start, rss, at100, atlast, reps, version, floor = sys.argv[1:9]
 json.dump({"wine": version, "repetitions": int(reps), "rows": [
     {"what": "start to first window (wine64 started to the main window shown)", "value": float(start), "unit": "ms",
-     "note": f"median of {reps}; Wine server already up, no ZeroTier service (message 8)"},
+     "floor": float(floor) or None, "floor_name": "bare Win32 window with one line of text, started the same way",
+     "note": f"median of {reps}; Wine server already up, no ZeroTier service (message 8); looked for every 10 ms"},
     {"what": "memory (RSS) at idle, 2 s after the window", "value": float(rss) / 1024, "unit": "MiB",
      "note": "the program's process only (Wine's own services run beside it)"},
     {"what": "shown session-log append at line 100", "value": float(at100), "unit": "us",

@@ -84,7 +84,7 @@ fi
 # The Windows build's figures under Wine, when it has been built (./run build --preset windows).
 if [ -f "$ROOT/build-windows/bin/remote-diagnostic.exe" ] && { [ -z "$only" ] || [[ "windows" == *"$only"* ]]; }; then
     echo "== bench-windows (the Windows build under Wine)"
-    cmake --build "$ROOT/build-windows" --target remote-diagnostic bench_win32_log_append >/dev/null 2>&1 || true
+    cmake --build "$ROOT/build-windows" --target remote-diagnostic bench_win32_log_append bare_win32_window >/dev/null 2>&1 || true
     timeout 1800 "$ROOT/scripts/bench-windows.sh" "$ROOT/build-windows" "$results/windows.json" "$repetitions" \
         >"$results/bench-windows.log" 2>&1 || echo "   bench-windows failed; see $results/bench-windows.log" >&2
 fi

@@ -344,6 +344,11 @@ def main():
                 return f"{x:.1f} {'µs' if unit == 'us' else unit}"
 
             note = row.get("note", "")
+            if row.get("floor"):
+                note += (f"; floor: {row.get('floor_name', 'floor')} {show(row['floor'])}, "
+                         f"ratio {ratio(row.get('value'), row['floor'])}")
+            if other and row["what"].startswith("start to first window"):
+                note += f"; {ratio(row.get('value'), other)} the Linux build's"
             if row["what"].startswith("shown session-log append at line 5,000"):
                 note += "; the Linux figure is at line 100,000"
             L.append(f"| {row['what']} | {show(row.get('value'))} | {show(other)} | {note} |")
