@@ -31,8 +31,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
+int main()
 {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
@@ -45,7 +46,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
                                 CW_USEDEFAULT, 799, 666, nullptr, nullptr, instance, nullptr);
     if (hwnd == nullptr)
         return 1;
-    ShowWindow(hwnd, show == 0 ? SW_SHOW : show);
+    ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

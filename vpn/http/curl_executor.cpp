@@ -18,22 +18,22 @@ using Clock = std::chrono::steady_clock;
 // before the first window. The first call (the session worker's) loads it on its own thread.
 struct CurlApi
 {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_multi_init) multi_init = nullptr;
-    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
-    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&curl_multi_perform) multi_perform = nullptr;
-    decltype(&curl_multi_poll) multi_poll = nullptr;
-    decltype(&curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&curl_slist_append) slist_append = nullptr;
-    decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    decltype(&curl_version_info) version_info = nullptr;
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&curl_version_info) versionInfo = nullptr;
 };
 
 template <typename F> bool Take(HMODULE library, const char* name, F& function)
@@ -53,39 +53,39 @@ const CurlApi* Curl()
         HMODULE library = LoadLibraryA("libcurl.so.4");
         if (library == nullptr)
             return;
-        bool all = Take(library, "curl_global_init", api.global_init);
-        all = Take(library, "curl_easy_init", api.easy_init) && all;
-        all = Take(library, "curl_easy_cleanup", api.easy_cleanup) && all;
-        all = Take(library, "curl_easy_setopt", api.easy_setopt) && all;
-        all = Take(library, "curl_easy_getinfo", api.easy_getinfo) && all;
-        all = Take(library, "curl_easy_strerror", api.easy_strerror) && all;
-        all = Take(library, "curl_multi_init", api.multi_init) && all;
-        all = Take(library, "curl_multi_cleanup", api.multi_cleanup) && all;
-        all = Take(library, "curl_multi_add_handle", api.multi_add_handle) && all;
-        all = Take(library, "curl_multi_remove_handle", api.multi_remove_handle) && all;
-        all = Take(library, "curl_multi_perform", api.multi_perform) && all;
-        all = Take(library, "curl_multi_poll", api.multi_poll) && all;
-        all = Take(library, "curl_multi_info_read", api.multi_info_read) && all;
-        all = Take(library, "curl_slist_append", api.slist_append) && all;
-        all = Take(library, "curl_slist_free_all", api.slist_free_all) && all;
-        all = Take(library, "curl_version_info", api.version_info) && all;
+        bool all = Take(library, "curl_global_init", api.globalInit);
+        all = Take(library, "curl_easy_init", api.easyInit) && all;
+        all = Take(library, "curl_easy_cleanup", api.easyCleanup) && all;
+        all = Take(library, "curl_easy_setopt", api.easySetopt) && all;
+        all = Take(library, "curl_easy_getinfo", api.easyGetinfo) && all;
+        all = Take(library, "curl_easy_strerror", api.easyStrerror) && all;
+        all = Take(library, "curl_multi_init", api.multiInit) && all;
+        all = Take(library, "curl_multi_cleanup", api.multiCleanup) && all;
+        all = Take(library, "curl_multi_add_handle", api.multiAddHandle) && all;
+        all = Take(library, "curl_multi_remove_handle", api.multiRemoveHandle) && all;
+        all = Take(library, "curl_multi_perform", api.multiPerform) && all;
+        all = Take(library, "curl_multi_poll", api.multiPoll) && all;
+        all = Take(library, "curl_multi_info_read", api.multiInfoRead) && all;
+        all = Take(library, "curl_slist_append", api.slistAppend) && all;
+        all = Take(library, "curl_slist_free_all", api.slistFreeAll) && all;
+        all = Take(library, "curl_version_info", api.versionInfo) && all;
         // The library stays loaded for the process's life, as a linked one would.
-        ready = all && api.global_init(CURL_GLOBAL_NOTHING) == CURLE_OK;
+        ready = all && api.globalInit(CURL_GLOBAL_NOTHING) == CURLE_OK;
     });
     return ready ? &api : nullptr;
 }
 
 struct EasyDeleter
 {
-    void operator()(CURL* handle) const { Curl()->easy_cleanup(handle); }
+    void operator()(CURL* handle) const { Curl()->easyCleanup(handle); }
 };
 struct MultiDeleter
 {
-    void operator()(CURLM* handle) const { Curl()->multi_cleanup(handle); }
+    void operator()(CURLM* handle) const { Curl()->multiCleanup(handle); }
 };
 struct ListDeleter
 {
-    void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl()->slistFreeAll(list); }
 };
 
 // What the callbacks of one call share with the call.
@@ -135,8 +135,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 // at its progress callback only about once a second while the peer is silent).
 CURLcode Perform(const CurlApi& curl, CURL* handle, const HttpRequest& request, CallState& state)
 {
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl.multi_init());
-    if (!multi || curl.multi_add_handle(multi.get(), handle) != CURLM_OK)
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl.multiInit());
+    if (!multi || curl.multiAddHandle(multi.get(), handle) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
     CURLcode result = CURLE_OK;
     // libcurl's total time-out ends the call; this bound (the deadline and a second) only guards
@@ -144,13 +144,13 @@ CURLcode Perform(const CurlApi& curl, CURL* handle, const HttpRequest& request, 
     const Clock::time_point last = Clock::now() + request.deadline + std::chrono::seconds(1);
     for (;;) {
         int running = 0;
-        if (curl.multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl.multiPerform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
         }
         if (running == 0) {
             int queued = 0;
-            const CURLMsg* message = curl.multi_info_read(multi.get(), &queued);
+            const CURLMsg* message = curl.multiInfoRead(multi.get(), &queued);
             result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_GOT_NOTHING;
             break;
         }
@@ -163,12 +163,12 @@ CURLcode Perform(const CurlApi& curl, CURL* handle, const HttpRequest& request, 
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        if (curl.multi_poll(multi.get(), nullptr, 0, 50, nullptr) != CURLM_OK) {
+        if (curl.multiPoll(multi.get(), nullptr, 0, 50, nullptr) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
         }
     }
-    curl.multi_remove_handle(multi.get(), handle);
+    curl.multiRemoveHandle(multi.get(), handle);
     return result;
 }
 
@@ -209,7 +209,7 @@ HttpResponse CurlExecutor::Execute(const HttpRequest& request)
     if (loaded == nullptr)
         return Failure(HttpFailure::kOther, "HTTP layer: libcurl (libcurl.so.4) could not be loaded or set up");
     const CurlApi& curl = *loaded;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easyInit());
     if (!easy)
         return Failure(HttpFailure::kOther, "HTTP layer: no libcurl handle");
     CURL* handle = easy.get();
@@ -218,7 +218,7 @@ HttpResponse CurlExecutor::Execute(const HttpRequest& request)
     // and none of libcurl's own Expect, Accept or form type.
     curl_slist* list = nullptr;
     auto add = [&list, &curl](const std::string& line) {
-        curl_slist* grown = curl.slist_append(list, line.c_str());
+        curl_slist* grown = curl.slistAppend(list, line.c_str());
         if (grown != nullptr)
             list = grown;
         return grown != nullptr;
@@ -239,46 +239,46 @@ HttpResponse CurlExecutor::Execute(const HttpRequest& request)
     // Every option must hold (a libcurl older than 7.85 lacks the protocol lists): a call without
     // its bounds is not made.
     bool set = true;
-    set = set && curl.easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK; // a 3xx is an answer like any other
+    set = set && curl.easySetopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK; // a 3xx is an answer like any other
     // The service is on this machine: no proxy, whatever the environment says.
-    set = set && curl.easy_setopt(handle, CURLOPT_PROXY, "") == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_NOPROXY, "*") == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, deadline) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, deadline) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyCap_)) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_HEADERDATA, &state) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
-    set = set && curl.easy_setopt(handle, CURLOPT_WRITEDATA, &state) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_PROXY, "") == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_NOPROXY, "*") == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_TIMEOUT_MS, deadline) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, deadline) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyCap_)) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_HEADERDATA, &state) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
+    set = set && curl.easySetopt(handle, CURLOPT_WRITEDATA, &state) == CURLE_OK;
     switch (request.method) {
     case HttpMethod::kGet:
-        set = set && curl.easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        set = set && curl.easySetopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         break;
     case HttpMethod::kPost:
-        set = set && curl.easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK;
+        set = set && curl.easySetopt(handle, CURLOPT_POST, 1L) == CURLE_OK;
         break;
     case HttpMethod::kDelete:
-        set = set && curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
+        set = set && curl.easySetopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
         break;
     }
     if (request.method == HttpMethod::kPost || !request.body.empty()) {
-        set = set && curl.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
+        set = set && curl.easySetopt(handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
         set = set
-            && curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()))
+            && curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()))
                 == CURLE_OK;
     }
 
     if (!set)
         return Failure(HttpFailure::kOther,
-                       "HTTP layer: libcurl " + std::string(curl.version_info(CURLVERSION_NOW)->version)
+                       "HTTP layer: libcurl " + std::string(curl.versionInfo(CURLVERSION_NOW)->version)
                            + " lacks an option the call needs");
     const CURLcode code = Perform(curl, handle, request, state);
     if (state.cancelled)
@@ -294,13 +294,13 @@ HttpResponse CurlExecutor::Execute(const HttpRequest& request)
     // libcurl holds one line of a head up to 100 KiB and fails a longer one as out of memory.
     if (code == CURLE_OUT_OF_MEMORY && !state.headEnded)
         return Failure(HttpFailure::kConnectionLost, "a line of the answer's head is longer than 100 KiB");
-    const std::string detail = " (" + std::string(error[0] != '\0' ? error : curl.easy_strerror(code)) + ")";
+    const std::string detail = " (" + std::string(error[0] != '\0' ? error : curl.easyStrerror(code)) + ")";
     curl_off_t connected = 0;
-    curl.easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
+    curl.easyGetinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
     switch (code) {
     case CURLE_OK: {
         long status = 0;
-        curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         // libcurl also takes a first line such as "HTTP/200 OK" (status 0) as an answer.
         if (status < 100 || status > 999)
             return Failure(HttpFailure::kConnectionLost, "the answer has no HTTP status line");
