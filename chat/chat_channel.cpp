@@ -18,3 +18,18 @@ ChatChannel::~ChatChannel()
         *event = nullptr;
     }
 }
+
+void ChatChannel::Start(ChatPeer peer)
+{
+    {
+        std::lock_guard<std::mutex> lock(startMutex);
+        startRequest_ = std::move(peer);
+    }
+    SetEvent(startEvent);
+}
+
+ChatPeer ChatChannel::TakeStart()
+{
+    std::lock_guard<std::mutex> lock(startMutex);
+    return startRequest_;
+}

@@ -41,7 +41,7 @@ public:
 
 private:
     enum class StartResult { kConnected, kFailed, kQuit };
-    enum class ConnectedEnd { kIdle, kQuit };
+    enum class ConnectedEnd { kIdle, kQuit, kRestart };
 
     StartResult Start();
     SOCKET OpenBoundSocket(const sockaddr_in& local, bool& quit);
@@ -62,6 +62,7 @@ private:
     SOCKET sending_ = INVALID_SOCKET;
     SOCKET receiving_ = INVALID_SOCKET;
     HANDLE readEvent_ = nullptr;
+    ChatPeer started_; // what the last start was asked for; transport thread only
     sockaddr_in peer_ {};
     size_t dropped_ = 0; // received datagrams dropped since the window last could show
     uint64_t systemDrops_ = 0; // the receiving socket's system drop count at the last look
@@ -77,20 +78,35 @@ DWORD TransportRun::Run()
         case WAIT_OBJECT_0:
             return 0;
         case WAIT_OBJECT_0 + 1:
-            switch (Start()) {
-            case StartResult::kQuit:
-                return 0;
-            case StartResult::kFailed:
-                break;
-            case StartResult::kConnected:
-                if (Connected() == ConnectedEnd::kQuit)
+            // A start served while connected (another peer) starts again at once.
+            for (bool restart = true, wasConnected = false; restart; wasConnected = true) {
+                restart = false;
+                switch (Start()) {
+                case StartResult::kQuit:
                     return 0;
-                break;
+                case StartResult::kFailed:
+                    if (wasConnected)
+                        window_.SetSendButtonEnabled(false); // the pair it had is closed
+                    window_.ChatStopped();
+                    break;
+                case StartResult::kConnected:
+                    switch (Connected()) {
+                    case ConnectedEnd::kQuit:
+                        return 0;
+                    case ConnectedEnd::kRestart:
+                        restart = true;
+                        break;
+                    case ConnectedEnd::kIdle:
+                        break;
+                    }
+                    break;
+                }
             }
             break;
         case WAIT_OBJECT_0 + 2:
             CloseSockets();
             window_.SetSendButtonEnabled(false);
+            window_.ChatStopped();
             break;
         case WAIT_OBJECT_0 + 3:
             Flush();
@@ -106,9 +122,10 @@ TransportRun::StartResult TransportRun::Start()
     // A pair left open by a failed fetch of the network events is closed first, so the new pair is
     // never bound beside it.
     CloseSockets();
+    started_ = channel_.TakeStart();
     sockaddr_in local {};
-    const bool localValid = ParseAddress(channel_.localAddress, 0, local);
-    if (!ParseAddress(channel_.peerAddress, kChatPort, peer_))
+    const bool localValid = ParseAddress(started_.localAddress, 0, local);
+    if (!ParseAddress(started_.peerAddress, kChatPort, peer_))
         return StartResult::kFailed;
 
     bool quit = false;
@@ -128,6 +145,7 @@ TransportRun::StartResult TransportRun::Start()
     ReceiveDropCount(receiving_, &systemDrops_);
     lastDropLook_ = std::chrono::steady_clock::now();
     readsSinceEmpty_ = 0;
+    window_.ChatStarted(started_);
     window_.SetSendButtonEnabled(true);
     return StartResult::kConnected;
 }
@@ -161,8 +179,9 @@ SOCKET TransportRun::OpenBoundSocket(const sockaddr_in& local, bool& quit)
 TransportRun::ConnectedEnd TransportRun::Connected()
 {
     for (;;) {
-        const HANDLE events[] = {readEvent_, channel_.quitEvent, channel_.stopEvent, channel_.sendEvent};
-        switch (WaitForMultipleObjects(4, events, FALSE, options_.connectedWaitMs)) {
+        const HANDLE events[]
+            = {readEvent_, channel_.quitEvent, channel_.stopEvent, channel_.startEvent, channel_.sendEvent};
+        switch (WaitForMultipleObjects(5, events, FALSE, options_.connectedWaitMs)) {
         case WAIT_TIMEOUT:
             // A flood that ended while the window was behind is counted once it has caught up.
             CountSystemDrops();
@@ -186,8 +205,11 @@ TransportRun::ConnectedEnd TransportRun::Connected()
         case WAIT_OBJECT_0 + 2:
             CloseSockets();
             window_.SetSendButtonEnabled(false);
+            window_.ChatStopped();
             return ConnectedEnd::kIdle;
         case WAIT_OBJECT_0 + 3:
+            return ConnectedEnd::kRestart; // Start closes this pair before it binds the next
+        case WAIT_OBJECT_0 + 4:
             Flush();
             break;
         default:

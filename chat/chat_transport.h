@@ -9,11 +9,12 @@
 // after closing any pair still open), stopEvent (close the sockets, disable "btn_send"), sendEvent
 // (flush; while no sending socket is open the queue is kept for the first send after a start).
 // Connected wait (connectedWaitMs, then simply again): the read notification (receive), quitEvent
-// (end), stopEvent (close both sockets, disable "btn_send", Idle), sendEvent (flush).
+// (end), stopEvent (close both sockets, disable "btn_send", Idle), startEvent (another peer:
+// close the pair and start again), sendEvent (flush).
 //
-// Threads: the procedure runs on its own thread and calls the window side from there; it reads
-// localAddress and peerAddress when it starts, as the session worker writes them only before it
-// signals startEvent.
+// Threads: the procedure runs on its own thread and calls the window side from there; each start
+// takes the peer handed over with ChatChannel::Start (TakeStart) and keeps its own copy, and tells
+// the window whom it talks to (ChatStarted) or that it talks to nobody (ChatStopped).
 
 #include <functional>
 

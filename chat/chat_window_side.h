@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "chat/chat_channel.h"
+
 class ChatWindowSide
 {
 public:
@@ -21,6 +23,13 @@ public:
 
     // Enables (the transport has started) or disables (it has stopped) the button "btn_send".
     virtual void SetSendButtonEnabled(bool enabled) = 0;
+
+    // The transport has started with peer (just before "btn_send" is enabled): whom the chat now
+    // talks to, and the own label and address of what the user sends. The default does nothing.
+    virtual void ChatStarted(const ChatPeer& peer) { (void)peer; }
+    // The transport has stopped (the sockets are closed): the chat talks to nobody. The default
+    // does nothing.
+    virtual void ChatStopped() { }
 
     // A datagram of an own message could not be sent (the send failed, or the socket did not
     // become writable in time) and was dropped; text is the message text it carried (one piece of

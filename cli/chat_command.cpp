@@ -172,9 +172,6 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
     // An empty --label would be sent as a sender record the peer stops at: the own address stands in.
     const std::wstring wideLabel = ChatSenderLabel(chat.label, chat.local);
     ChatChannel channel;
-    channel.localAddress = chat.local;
-    channel.peerAddress = chat.peer;
-    channel.nodeAddress = chat.label;
     TerminalChatWindow window(channel, chat.local, chat.peer);
     ChatTransportThread transport(channel, window);
     if (!transport.Start()) {
@@ -182,7 +179,7 @@ int RunChatCommand(const ChatCommandOptions& chat, const RdiagGlobalOptions&)
         return 1;
     }
     auto previous = std::signal(SIGINT, OnInterrupt);
-    SetEvent(channel.startEvent);
+    channel.Start({.nodeAddress = chat.label, .localAddress = chat.local, .peerAddress = chat.peer});
     const std::shared_ptr<InputLines> input = InputLines::Create(kMaxWaitingLines, kMaxLineBytes);
     input->StartReader(std::cin);
 

@@ -1,19 +1,14 @@
 #include "session/discovery_stage.h"
 
+#include <algorithm>
+
 #include "chat/chat_channel.h"
 #include "discovery/interface_discovery.h"
-#include "platform/synch.h"
 #include "platform/text_conversion.h"
-#include "platform/thread.h"
 #include "platform/winsock.h"
 #include "session/message_text.h"
-#include "session/session_window_side.h"
 
 namespace {
-
-// A failed pass normally lasts the discovery's 2-second wait; one that failed sooner (a socket
-// that could not be set up) is spaced to at least this period.
-constexpr uint64_t kMinimumPassMs = 1000;
 
 bool IsIPv4(const std::string& address)
 {
@@ -21,17 +16,23 @@ bool IsIPv4(const std::string& address)
     return inet_pton(AF_INET, address.c_str(), &parsed) == 1;
 }
 
-// Waits out the rest of the minimum period on the worker's other events. An auto-reset event that
-// this wait took is signalled again so that the main loop serves it, still ahead of the next pass.
-void PaceFailedPass(SessionWindowSide& side, uint64_t passStart)
+// "label (address)", as the log and the lists name an interface.
+std::wstring Named(const FoundInterface& found)
 {
-    uint64_t elapsed = GetTickCount64() - passStart;
-    if (elapsed >= kMinimumPassMs)
+    return WideFromUtf8(found.label) + L" (" + WideFromUtf8(found.address) + L")";
+}
+
+// Hands the chat the interface at network.chatWith, in one message.
+void HandToChat(SessionWindowSide& side, const SessionNetwork& network)
+{
+    ChatChannel* chat = side.chatChannel.load();
+    if (chat == nullptr || network.chatWith >= network.interfaces.size())
         return;
-    HANDLE events[] = {side.quitEvent, side.initEvent, side.connectEvent, side.disconnectEvent};
-    DWORD result = WaitForMultipleObjects(4, events, FALSE, static_cast<DWORD>(kMinimumPassMs - elapsed));
-    if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + 4)
-        SetEvent(events[result - WAIT_OBJECT_0]);
+    const FoundInterface& peer = network.interfaces[network.chatWith];
+    chat->Start({.nodeAddress = network.nodeAddress,
+                 .localAddress = FirstIPv4Address(network.ownAddresses),
+                 .peerAddress = peer.address,
+                 .peerLabel = peer.label});
 }
 
 } // namespace
@@ -54,39 +55,53 @@ std::string FirstIPv4Address(const std::vector<std::string>& ownAddresses)
     return {};
 }
 
-void DiscoveryStage(SessionWindowSide& side, const std::string& nodeAddress)
+PassResult DiscoveryStage(SessionWindowSide& side, SessionNetwork& network)
 {
     // Discovery and the chat speak IPv4 only: without such an address (after a disconnect the
     // list is empty) a pass could only fail, so the stage rests until the next connect.
-    std::string localAddress = FirstIPv4Address(side.ownAddresses);
-    if (localAddress.empty())
-        return;
+    if (FirstIPv4Address(network.ownAddresses).empty())
+        return PassResult::kNoAddress;
 
-    side.foundInterfaces.clear();
-    side.peerAddresses.clear();
-    uint64_t passStart = GetTickCount64();
-    if (!InterfaceDiscovery(side.ownAddresses, side.foundInterfaces, side.peerAddresses, side.quitEvent,
-                            side.managedRoutes)
-        || side.peerAddresses.empty()) {
-        PaceFailedPass(side, passStart);
-        SetEvent(side.discoveryEvent);
-        return;
+    std::vector<std::string> labels;
+    std::vector<std::string> addresses;
+    if (!InterfaceDiscovery(network.ownAddresses, labels, addresses, side.quitEvent, network.managedRoutes)
+        || addresses.empty())
+        return PassResult::kNothing;
+
+    // Each interface by its label and, for a support call, its address; once per connection.
+    bool added = false;
+    const std::wstring label = MessageText(session_message::kInterfaceFound);
+    for (size_t i = 0; i < addresses.size() && i < labels.size(); ++i) {
+        FoundInterface heard {.label = labels[i], .address = addresses[i]};
+        if (std::find(network.interfaces.begin(), network.interfaces.end(), heard) != network.interfaces.end())
+            continue;
+        network.interfaces.push_back(heard);
+        side.SessionLog((LabelWith(label, Named(heard)) + L"\n").c_str(), SessionWindowSide::kSeverityInformation);
+        added = true;
     }
+    const bool firstFound = network.chatWith == SessionWindowSide::kNoInterface && !network.interfaces.empty();
+    if (firstFound)
+        network.chatWith = 0;
+    if (added)
+        side.ShowInterfaces(network.interfaces, network.chatWith);
+    if (firstFound)
+        HandToChat(side, network);
+    return PassResult::kHeard;
+}
 
-    // Each interface by its label and, for a support call, its address.
-    std::wstring label = MessageText(session_message::kInterfaceFound);
-    for (size_t i = 0; i < side.foundInterfaces.size(); ++i) {
-        std::wstring found = WideFromUtf8(side.foundInterfaces[i]);
-        if (i < side.peerAddresses.size())
-            found += L" (" + WideFromUtf8(side.peerAddresses[i]) + L")";
-        side.SessionLog((LabelWith(label, found) + L"\n").c_str(), SessionWindowSide::kSeverityInformation);
-    }
-
-    ChatChannel* chat = side.chatChannel.load();
-    if (chat == nullptr)
-        return;
-    chat->nodeAddress = nodeAddress;
-    chat->localAddress = localAddress;
-    chat->peerAddress = side.peerAddresses.front();
-    SetEvent(chat->startEvent);
+bool ChooseChatInterface(SessionWindowSide& side, SessionNetwork& network, const std::string& address)
+{
+    auto chosen = std::find_if(network.interfaces.begin(), network.interfaces.end(),
+                               [&](const FoundInterface& found) { return found.address == address; });
+    if (chosen == network.interfaces.end())
+        return false;
+    const auto index = static_cast<size_t>(chosen - network.interfaces.begin());
+    if (index == network.chatWith)
+        return false;
+    network.chatWith = index;
+    side.ShowInterfaces(network.interfaces, network.chatWith);
+    side.SessionLog((LabelWith(MessageText(session_message::kChatMovedTo), Named(*chosen)) + L"\n").c_str(),
+                    SessionWindowSide::kSeverityInformation);
+    HandToChat(side, network);
+    return true;
 }

@@ -20,6 +20,8 @@ constexpr int kNetworkLost = 53; // label before the status that ended a connect
 constexpr int kDeauthorised = 55; // reason after 53: "ACCESS_DENIED" while connected
 constexpr int kNetworkStatusIs = 56; // label before another status that ended a connection
 constexpr int kNoNetworkIdWithoutPlanet = 57; // after 19 and the number: no planet file; label before its path
+constexpr int kStillLooking = 75; // no interface yet, 10 s after 17 and every minute: what to check
+constexpr int kChatMovedTo = 76; // label before the interface the user moved the chat to
 } // namespace session_message
 
 // The text of number in the language loaded last; empty when the message file does not define it,

@@ -1,5 +1,7 @@
 #include "session/session_window_side.h"
 
+#include <utility>
+
 #include "platform/synch.h"
 
 SessionWindowSide::SessionWindowSide()
@@ -8,6 +10,7 @@ SessionWindowSide::SessionWindowSide()
     connectEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     disconnectEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     discoveryEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    chooseInterfaceEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -18,9 +21,25 @@ SessionWindowSide::~SessionWindowSide()
 
 void SessionWindowSide::CloseEvents()
 {
-    for (HANDLE* event : {&initEvent, &connectEvent, &disconnectEvent, &discoveryEvent, &quitEvent}) {
+    for (HANDLE* event :
+         {&initEvent, &connectEvent, &disconnectEvent, &discoveryEvent, &chooseInterfaceEvent, &quitEvent}) {
         if (*event != nullptr)
             CloseHandle(*event);
         *event = nullptr;
     }
+}
+
+void SessionWindowSide::ChooseInterface(std::string address)
+{
+    {
+        std::lock_guard<std::mutex> lock(choiceMutex_);
+        chosenInterface_ = std::move(address);
+    }
+    SetEvent(chooseInterfaceEvent);
+}
+
+std::string SessionWindowSide::TakeChosenInterface()
+{
+    std::lock_guard<std::mutex> lock(choiceMutex_);
+    return std::exchange(chosenInterface_, {});
 }

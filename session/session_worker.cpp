@@ -13,6 +13,7 @@
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
 #include "platform/thread.h"
+#include "session/discovery_pacing.h"
 #include "session/discovery_stage.h"
 #include "session/message_text.h"
 #include "session/session_window_side.h"
@@ -67,16 +68,18 @@ public:
 
     DWORD Run()
     {
-        HANDLE events[]
-            = {side_.quitEvent, side_.initEvent, side_.connectEvent, side_.disconnectEvent, side_.discoveryEvent};
+        HANDLE events[] = {side_.quitEvent,       side_.initEvent,      side_.connectEvent,
+                           side_.disconnectEvent, side_.discoveryEvent, side_.chooseInterfaceEvent};
         for (;;) {
-            DWORD served = WaitForMultipleObjects(5, events, FALSE, NextTimeout());
+            if (pacing_.Active() && GetTickCount64() >= pacing_.NextPassAt())
+                SetEvent(side_.discoveryEvent); // the next pass is due
+            DWORD served = WaitForMultipleObjects(6, events, FALSE, NextTimeout());
             if (served == WAIT_OBJECT_0) {
                 if (ready_)
                     LeaveDiagnosisNetworks(false); // logs nothing: the window is closing
                 return 0;
             }
-            if (served != WAIT_TIMEOUT && served > WAIT_OBJECT_0 + 4) {
+            if (served != WAIT_TIMEOUT && served > WAIT_OBJECT_0 + 5) {
                 // The events are gone: nothing can be served any more, so leave what was joined.
                 if (ready_)
                     LeaveDiagnosisNetworks(false);
@@ -91,6 +94,8 @@ public:
             // Discovery passes keep the worker busy: a due check of the connection comes first.
             if (!connectedNetwork_.empty() && GetTickCount64() >= nextCheck_)
                 CheckConnection();
+            if (pacing_.TakeReminder(GetTickCount64()))
+                LogLine(MessageText(session_message::kStillLooking), SessionWindowSide::kSeverityInformation);
             switch (served) {
             case WAIT_OBJECT_0 + 2:
                 Connect();
@@ -99,7 +104,10 @@ public:
                 Disconnect();
                 break;
             case WAIT_OBJECT_0 + 4:
-                DiscoveryStage(side_, nodeAddress_);
+                Discover();
+                break;
+            case WAIT_OBJECT_0 + 5:
+                ChooseChatInterface(side_, network_, side_.TakeChosenInterface());
                 break;
             default: // the timer, or a repeated initEvent
                 break;
@@ -114,8 +122,23 @@ private:
             return kServiceWatchIntervalMs;
         if (connectedNetwork_.empty())
             return INFINITE;
-        uint64_t now = GetTickCount64();
-        return nextCheck_ > now ? static_cast<DWORD>(nextCheck_ - now) : 0;
+        const uint64_t now = GetTickCount64();
+        const uint64_t next = std::min({nextCheck_, pacing_.NextPassAt(), pacing_.NextReminderAt()});
+        return next > now ? static_cast<DWORD>(next - now) : 0;
+    }
+
+    // One discovery pass, when the network is up; the pacing says when the next one is due.
+    void Discover()
+    {
+        if (!pacing_.Active())
+            return; // asked for before a disconnect that was served first
+        const uint64_t start = GetTickCount64();
+        PassResult result = DiscoveryStage(side_, network_);
+        if (result == PassResult::kNoAddress) {
+            pacing_.End();
+            return;
+        }
+        pacing_.PassMade(start, GetTickCount64(), !network_.interfaces.empty());
     }
 
     void MakeManager()
@@ -283,23 +306,23 @@ private:
             FailAttemptWith(outcome);
             return;
         }
-        side_.ownAddresses = std::move(addresses);
-        side_.managedRoutes.clear();
+        network_ = SessionNetwork {.nodeAddress = nodeAddress_, .ownAddresses = std::move(addresses)};
         if (record.routes)
             for (const ManagedRouteDto& route : *record.routes)
                 if (route.target)
-                    side_.managedRoutes.push_back(*route.target);
+                    network_.managedRoutes.push_back(*route.target);
         // Held until the disconnect. Taken on the device during the wait for "OK" when the system
         // could; otherwise on the addresses now, so that the network knows the group before long.
         if (!(record.portDeviceName && replyGroup_.HoldOnDevice(*record.portDeviceName)))
-            replyGroup_.Hold(side_.ownAddresses);
-        LogLine(LabelWith(MessageText(session_message::kNetworkUp), JoinAddresses(side_.ownAddresses)),
+            replyGroup_.Hold(network_.ownAddresses);
+        LogLine(LabelWith(MessageText(session_message::kNetworkUp), JoinAddresses(network_.ownAddresses)),
                 SessionWindowSide::kSeverityInformation);
         side_.SetButtonEnabled(kDisconnectButton, true);
         LogLine(MessageText(session_message::kLookingForInterface), SessionWindowSide::kSeverityInformation);
         connectedNetwork_ = network;
         failedChecks_ = 0;
         nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
+        pacing_.Begin(GetTickCount64());
         SetEvent(side_.discoveryEvent);
     }
 
@@ -344,12 +367,14 @@ private:
             SetEvent(chat->stopEvent);
     }
 
+    // The connection is over: its lists go, no pass is due, and the window shows no interface.
     void ForgetLists()
     {
-        side_.ownAddresses.clear();
-        side_.managedRoutes.clear();
-        side_.foundInterfaces.clear();
-        side_.peerAddresses.clear();
+        const bool shown = !network_.interfaces.empty();
+        network_ = SessionNetwork {};
+        pacing_.End();
+        if (shown)
+            side_.ShowInterfaces({}, SessionWindowSide::kNoInterface);
     }
 
     void Disconnect()
@@ -368,6 +393,8 @@ private:
     SessionWindowSide& side_;
     std::unique_ptr<ZTNetworkManager> manager_;
     ReplyGroupMembership replyGroup_; // held from the join (or from "OK") until the connection ends
+    SessionNetwork network_; // the network that is up: its addresses and the interfaces found
+    DiscoveryPacing pacing_;
     NodeStatusDto nodeStatus_;
     std::string nodeAddress_;
     bool ready_ = false; // the service answered the node status

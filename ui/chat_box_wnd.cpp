@@ -43,6 +43,7 @@ void CChatBoxWnd::OnCreate()
 {
     // "btn_send" waits for the transport: it is enabled once the chat has a peer.
     SetSendButtonEnabled(false);
+    ShowPeer();
     unreadReceiver_ = ::GetParent(m_hWnd);
     if (startTransport_)
         transport_.Start();
@@ -69,6 +70,7 @@ LRESULT CChatBoxWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         DeliverPending(false);
         return 0;
     case WM_LANGUAGE_CHANGED:
+        ShowPeer();
         if (CControlUI* root = paintManager_.GetRoot())
             root->NeedUpdate();
         return 0;
@@ -123,7 +125,11 @@ void CChatBoxWnd::SendTypedText()
     if (input == nullptr)
         return;
     std::wstring text = input->GetText().Str();
-    std::wstring label = ChatSenderLabel(channel_.nodeAddress, channel_.localAddress);
+    std::wstring label;
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        label = ChatSenderLabel(peer_.nodeAddress, peer_.localAddress);
+    }
     input->SetText(L"");
     if (text.empty())
         return;
@@ -259,6 +265,47 @@ void CChatBoxWnd::AppendLocked(const std::wstring& text, COLORREF colour)
 {
     if (auto* list = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"msg_wnd")))
         AppendColouredText(*list, text, colour);
+}
+
+void CChatBoxWnd::ChatStarted(const ChatPeer& peer)
+{
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        peer_ = peer;
+    }
+    ShowPeer();
+}
+
+void CChatBoxWnd::ChatStopped()
+{
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        peer_.peerAddress.clear();
+        peer_.peerLabel.clear();
+    }
+    ShowPeer();
+}
+
+void CChatBoxWnd::ShowPeer()
+{
+    CControlUI* shown = paintManager_.FindControl(L"chat_peer");
+    if (shown == nullptr)
+        return;
+    ChatPeer peer;
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        peer = peer_;
+    }
+    std::wstring text;
+    if (peer.peerAddress.empty()) {
+        text = MessageText(kNoChatPeerMessage);
+    } else {
+        std::wstring who = WideFromUtf8(peer.peerAddress);
+        if (!peer.peerLabel.empty())
+            who = WideFromUtf8(peer.peerLabel) + L" (" + who + L")";
+        text = LabelWith(MessageText(kChatPeerMessage), who);
+    }
+    shown->SetText(text.c_str());
 }
 
 void CChatBoxWnd::SetSendButtonEnabled(bool enabled)

@@ -16,8 +16,10 @@
 // holds back what the user does (one post per line would: posted messages come before input). At
 // most one batch waits (kMaxPendingLines); beyond it the transport drops whole datagrams
 // (IsBackedUp) and says how many once it can show again.
-// The session worker reaches the chat only through Channel(): it writes the addresses, then
-// signals startEvent, and signals stopEvent on disconnect.
+// The session worker reaches the chat only through Channel(): it hands over a peer with
+// ChatChannel::Start, and signals stopEvent on disconnect. The transport reports whom it talks to
+// (ChatStarted, ChatStopped); the window keeps that copy under peerMutex_ for the label
+// "chat_peer" and for the sender label of what the user sends.
 //
 // Ownership: created with new by the main frame; deletes itself after its window is gone.
 
@@ -50,6 +52,10 @@ public:
     static constexpr int kNotSentMessage = 60;
     static constexpr int kDroppedMessage = 61;
     static constexpr int kOlderLinesRemovedMessage = 62;
+    // "chat_peer": the label before the interface the chat talks to; the text while it talks to
+    // nobody.
+    static constexpr int kChatPeerMessage = 153;
+    static constexpr int kNoChatPeerMessage = 154;
     // The list keeps the newest kMaxEntries appends (a received message is two, an own message
     // one, so at least the last 500 messages); it is trimmed back to that once it holds
     // kTrimEntries more, so that the cost of a trim (the rich edit draws what is left afresh) is
@@ -79,6 +85,11 @@ public:
     void AppendChatText(const std::wstring& text, bool own) override;
     // Any thread.
     void SetSendButtonEnabled(bool enabled) override;
+    // Any thread (the transport's): "chat_peer" names the interface the chat talks to (its label
+    // and address), and own messages are labelled from peer from now on.
+    void ChatStarted(const ChatPeer& peer) override;
+    // Any thread: "chat_peer" says that no interface is chatted with.
+    void ChatStopped() override;
     // Any thread (the transport's): appends a short line in the error colour, message 60 and the
     // beginning of the message text, under the message that could not be sent.
     void ReportSendFailure(const std::wstring& text) override;
@@ -122,6 +133,8 @@ private:
     void AppendLine(const std::wstring& text, COLORREF colour);
     void AppendLocked(const std::wstring& text, COLORREF colour);
     void SendTypedText();
+    // Any thread: writes "chat_peer" from peer_ in the language loaded last.
+    void ShowPeer();
     void ClearInput();
 
     CPaintManagerUI paintManager_;
@@ -129,6 +142,8 @@ private:
     ChatChannel channel_;
     ChatTransportThread transport_;
     bool startTransport_;
+    mutable std::mutex peerMutex_; // guards peer_
+    ChatPeer peer_; // whom the transport talks to; empty addresses while it talks to nobody
     mutable std::mutex chatViewMutex; // serialises appends; guards what follows
     std::vector<PendingLine> pending_;
     Delivery delivery_ = Delivery::kIdle;

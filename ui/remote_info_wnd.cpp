@@ -77,6 +77,7 @@ LRESULT CRemoteInfoWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         StopWorker();
         break;
     case WM_LANGUAGE_CHANGED:
+        ShowInterfaceList();
         if (CControlUI* root = paintManager_.GetRoot())
             root->NeedUpdate();
         return 0;
@@ -105,6 +106,7 @@ void CRemoteInfoWnd::Notify(TNotifyUI& msg)
     if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
         if (workerThread != nullptr)
             return;
+        ShowInterfaceList();
         chatChannel = chatWnd != nullptr ? &chatWnd->Channel() : nullptr;
         StartLogFile();
         workerThread = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
@@ -121,6 +123,8 @@ void CRemoteInfoWnd::Notify(TNotifyUI& msg)
         SaveLog();
     else if (msg.pSender == paintManager_.FindControl(L"btn_copy_log"))
         CopyLog();
+    else if (msg.pSender == paintManager_.FindControl(L"btn_next_iface"))
+        ChatWithNextInterface();
 }
 
 void CRemoteInfoWnd::StartLogFile()
@@ -203,6 +207,31 @@ void CRemoteInfoWnd::CopyLog()
     SessionLog(line.c_str(), copied ? SessionWindowSide::kSeverityInformation : SessionWindowSide::kSeverityError);
 }
 
+void CRemoteInfoWnd::ChatWithNextInterface()
+{
+    if (interfaces_.size() < 2)
+        return;
+    // The worker moves the chat and shows the list again; until then the list shows the old choice.
+    const size_t next = chatWith_ < interfaces_.size() ? (chatWith_ + 1) % interfaces_.size() : 0;
+    ChooseInterface(interfaces_[next].address);
+}
+
+void CRemoteInfoWnd::ShowInterfaceList()
+{
+    std::wstring text = MessageText(kInterfacesHeading);
+    if (interfaces_.empty())
+        text = LabelWith(text, MessageText(kNoInterfaces));
+    for (size_t i = 0; i < interfaces_.size(); ++i) {
+        text += L"\n" + WideFromUtf8(interfaces_[i].label) + L" (" + WideFromUtf8(interfaces_[i].address) + L")";
+        if (i == chatWith_)
+            text += L" " + MessageText(kChatMark);
+    }
+    if (CControlUI* list = paintManager_.FindControl(L"iface_list"))
+        list->SetText(text.c_str());
+    if (CControlUI* next = paintManager_.FindControl(L"btn_next_iface"))
+        next->SetEnabled(interfaces_.size() >= 2);
+}
+
 void CRemoteInfoWnd::AskForNetwork()
 {
     // The dialog deletes itself as its window goes, handing over what it accepted first.
@@ -275,6 +304,14 @@ void CRemoteInfoWnd::NetworkNumberKnown(const std::wstring& number)
     QueueChange({PendingChange::Kind::kKnownNumber, number, 0, false, {}});
 }
 
+void CRemoteInfoWnd::ShowInterfaces(const std::vector<FoundInterface>& interfaces, size_t chatWith)
+{
+    PendingChange change {PendingChange::Kind::kInterfaces, {}, 0, false, {}};
+    change.interfaces = interfaces;
+    change.chatWith = chatWith;
+    QueueChange(std::move(change));
+}
+
 void CRemoteInfoWnd::QueueChange(PendingChange change)
 {
     bool first;
@@ -301,7 +338,11 @@ void CRemoteInfoWnd::ApplyPendingChanges()
             AppendToLog(change.text, change.severity, change.time);
         else if (change.kind == PendingChange::Kind::kKnownNumber)
             WriteLastNetworkNumberSetting(change.text); // without a settings file it is not kept
-        else
+        else if (change.kind == PendingChange::Kind::kInterfaces) {
+            interfaces_ = change.interfaces;
+            chatWith_ = change.chatWith;
+            ShowInterfaceList();
+        } else
             ApplyButton(change);
     }
 }

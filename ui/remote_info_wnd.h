@@ -1,13 +1,15 @@
 #pragma once
-// CRemoteInfoWnd: the session page of the main frame. The log "InfoBox" and the buttons
-// "btn_connect", "btn_disconnect", "btn_save_log" and "btn_copy_log"; it owns the session worker's events, lists and
-// thread (SessionWindowSide), starts the worker on "windowinit" and stops it on WM_DESTROY, within kWorkerStopDeadline
-// (session/session_worker_stop.h).
+// CRemoteInfoWnd: the session page of the main frame. The log "InfoBox", the buttons
+// "btn_connect", "btn_disconnect", "btn_save_log" and "btn_copy_log", the list of the interfaces
+// found "iface_list" (the one the chat talks to marked) and "btn_next_iface", which moves the chat
+// to the next interface of that list (enabled while two or more are found); it owns the session
+// worker's events and thread (SessionWindowSide), starts the worker on "windowinit" and stops it on
+// WM_DESTROY, within kWorkerStopDeadline (session/session_worker_stop.h).
 //
-// Threads: the window runs on the UI thread. The worker calls SessionLog, SetButtonEnabled and
-// EnableButtonWithFocus on its own thread; they queue the change under logMutex and post one
-// message to the window, never waiting for the UI thread (which waits for the worker in
-// WM_DESTROY, with a deadline). The UI thread applies the queued changes in order.
+// Threads: the window runs on the UI thread. The worker calls SessionLog, SetButtonEnabled,
+// EnableButtonWithFocus, NetworkNumberKnown and ShowInterfaces on its own thread; they queue the change under logMutex
+// and post one message to the window, never waiting for the UI thread (which waits for the worker in WM_DESTROY, with a
+// deadline). The UI thread applies the queued changes in order.
 //
 // The log is kept: every line also goes to a file of its own in logFolder (SessionLogFile,
 // written off the UI thread), with its time and its colour as a marker (SessionLogLines); Save log
@@ -51,6 +53,13 @@ public:
     void SetButtonEnabled(const wchar_t* name, bool state) override;
     void EnableButtonWithFocus(const wchar_t* name) override;
     void NetworkNumberKnown(const std::wstring& number) override;
+    void ShowInterfaces(const std::vector<FoundInterface>& interfaces, size_t chatWith) override;
+
+    // Message numbers of the interface list: its heading, the mark after the chat's interface,
+    // the text while none is found.
+    static constexpr int kInterfacesHeading = 150;
+    static constexpr int kChatMark = 152;
+    static constexpr int kNoInterfaces = 155;
 
     // The chat page, or null. Set by the main frame right after it created both pages, before the
     // first layout; the worker reaches the chat through its channel.
@@ -73,11 +82,13 @@ public:
 private:
     struct PendingChange
     {
-        enum class Kind { kLog, kButton, kButtonWithFocus, kKnownNumber } kind;
+        enum class Kind { kLog, kButton, kButtonWithFocus, kKnownNumber, kInterfaces } kind;
         std::wstring text; // the log text, the button's name or the known network number
         int severity = 0;
         bool enabled = false;
         std::wstring time; // "HH:MM:SS" local time of a log append, taken when it was made
+        std::vector<FoundInterface> interfaces = {}; // kInterfaces: the list and the chat's index
+        size_t chatWith = kNoInterface;
     };
 
     ~CRemoteInfoWnd() override = default;
@@ -87,6 +98,9 @@ private:
     void AppendToLog(const std::wstring& text, int severity, const std::wstring& time);
     void ApplyButton(const PendingChange& change);
     void AskForNetwork();
+    // UI thread: "iface_list" and "btn_next_iface" from interfaces_, in the language loaded last.
+    void ShowInterfaceList();
+    void ChatWithNextInterface();
     void StopWorker();
     void StartLogFile();
     void SaveLog();
@@ -104,4 +118,6 @@ private:
     SessionLogLines logLines_; // UI thread
     std::string keptLog_; // UI thread: every line of the session, as its file holds it
     std::unique_ptr<SessionLogFile> logFile_; // started on "windowinit", stopped after the worker
+    std::vector<FoundInterface> interfaces_; // as the worker showed them last; UI thread
+    size_t chatWith_ = kNoInterface; // UI thread
 };

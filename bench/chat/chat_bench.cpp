@@ -153,9 +153,7 @@ void BM_TransportRoundTrip(benchmark::State& state)
     CountingWindow window;
     ChatTransportThread transport(channel, window);
     transport.Start();
-    channel.localAddress = kPc;
-    channel.peerAddress = kVci;
-    SetEvent(channel.startEvent);
+    channel.Start({.nodeAddress = "", .localAddress = kPc, .peerAddress = kVci});
     if (!window.WaitConnected(3000)) {
         state.SkipWithError("the transport did not start");
         return;

@@ -33,9 +33,7 @@ protected:
         std::string error;
         ASSERT_TRUE(side_.Start(&error)) << error;
         ASSERT_TRUE(thread_.Start());
-        channel_.localAddress = pcAddress_;
-        channel_.peerAddress = vciAddress_;
-        SetEvent(channel_.startEvent);
+        channel_.Start({.nodeAddress = "", .localAddress = pcAddress_, .peerAddress = vciAddress_});
         ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
         ASSERT_TRUE(window_.ButtonStates().back());
     }

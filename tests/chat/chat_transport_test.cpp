@@ -82,11 +82,8 @@ protected:
     // Signals startEvent with the test's addresses and waits for "btn_send" to be enabled.
     void Connect()
     {
-        channel_.localAddress = pcAddress_;
-        channel_.peerAddress = peerAddress_;
-        channel_.nodeAddress = "node";
         const size_t before = window_.ButtonStates().size();
-        SetEvent(channel_.startEvent);
+        channel_.Start({.nodeAddress = "node", .localAddress = pcAddress_, .peerAddress = peerAddress_});
         ASSERT_TRUE(window_.WaitForButtonStates(before + 1, kWaitMs));
         ASSERT_TRUE(window_.ButtonStates().back());
     }
@@ -173,6 +170,33 @@ TEST_F(ChatTransportTest, StopWhileConnectedReleasesThePortAndDisablesTheButton)
     probe.Close();
     EXPECT_EQ(OpenDescriptors(), idle);
     EXPECT_TRUE(ThreadRunning());
+}
+
+// The session worker hands over another interface while the chat runs: one start, no stop. The
+// transport closes its pair, binds again and from then on sends to the new peer only.
+TEST_F(ChatTransportTest, AStartWhileConnectedMovesTheChatToTheNewPeer)
+{
+    StartThread();
+    Connect();
+    PeerSocket second {side_};
+    ASSERT_TRUE(second.Bind(strangerAddress_, kChatPort)) << "the second peer's port is taken";
+    const size_t before = window_.ButtonStates().size();
+    const ChatPeer moved {
+        .nodeAddress = "node", .localAddress = pcAddress_, .peerAddress = strangerAddress_, .peerLabel = "VCI-two"};
+    channel_.Start(moved);
+    ASSERT_TRUE(window_.WaitForButtonStates(before + 1, kWaitMs));
+    EXPECT_TRUE(window_.ButtonStates().back());
+    const std::vector<ChatPeer> peers = window_.Peers();
+    ASSERT_EQ(peers.size(), 2u) << "one report for each start, none for a stop";
+    EXPECT_EQ(peers[0].peerAddress, peerAddress_);
+    EXPECT_EQ(peers[1], moved);
+
+    QueueChatDatagram(channel_, Message(L"node", L"to the second"));
+    auto got = second.Receive(kWaitMs);
+    ASSERT_TRUE(got.has_value()) << "the new peer received nothing";
+    EXPECT_EQ(got->bytes, Message(L"node", L"to the second"));
+    EXPECT_FALSE(peer_.Receive(300).has_value()) << "the first peer still receives";
+    second.Close();
 }
 
 TEST_F(ChatTransportTest, DatagramsFromAnyOtherAddressAreNotShown)
@@ -288,9 +312,7 @@ TEST_F(ChatTransportTest, ADatagramThatCannotBeSentIsReportedToTheWindow)
 {
     // Sending to the limited broadcast address without SO_BROADCAST fails at once (EACCES).
     StartThread();
-    channel_.localAddress = pcAddress_;
-    channel_.peerAddress = "255.255.255.255";
-    SetEvent(channel_.startEvent);
+    channel_.Start({.nodeAddress = "", .localAddress = pcAddress_, .peerAddress = "255.255.255.255"});
     ASSERT_TRUE(window_.WaitForButtonStates(1, kWaitMs));
     ASSERT_EQ(QueueChatMessage(channel_, L"node", L"hello vehicle"), 1u);
     ASSERT_TRUE(window_.WaitForFailures(1, kWaitMs));
@@ -423,9 +445,7 @@ TEST_F(ChatTransportTest, AFailedStartClosesWhatItOpenedAndTheNextStartTriesAgai
     options.bindRetryPauseMs = 20;
     StartThread(options);
     const int idle = SyncIdle();
-    channel_.localAddress = pcAddress_;
-    channel_.peerAddress = peerAddress_;
-    SetEvent(channel_.startEvent);
+    channel_.Start({.nodeAddress = "", .localAddress = pcAddress_, .peerAddress = peerAddress_});
     WaitUntilStartIsOver(kWaitMs);
     EXPECT_EQ(window_.ButtonStates(), (std::vector<bool> {false, false})) << "never enabled";
     EXPECT_EQ(OpenDescriptors(), idle) << "the bound sending socket was left open";
@@ -441,10 +461,8 @@ TEST_F(ChatTransportTest, AnAddressThatCannotBeBoundIsRetriedAboutNineSecondsThe
 {
     UdpPeer blocker;
     StartThread(); // 30 tries, 300 ms apart
-    channel_.localAddress = UnbindableAddress(blocker);
-    channel_.peerAddress = peerAddress_;
     const auto begin = std::chrono::steady_clock::now();
-    SetEvent(channel_.startEvent);
+    channel_.Start({.nodeAddress = "", .localAddress = UnbindableAddress(blocker), .peerAddress = peerAddress_});
     WaitUntilStartIsOver(20000);
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(elapsed, std::chrono::milliseconds(29 * 300)) << "fewer than 30 tries";
@@ -457,9 +475,7 @@ TEST_F(ChatTransportTest, QuitEndsTheThreadDuringTheBindRetries)
 {
     UdpPeer blocker;
     StartThread();
-    channel_.localAddress = UnbindableAddress(blocker);
-    channel_.peerAddress = peerAddress_;
-    SetEvent(channel_.startEvent);
+    channel_.Start({.nodeAddress = "", .localAddress = UnbindableAddress(blocker), .peerAddress = peerAddress_});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SetEvent(channel_.quitEvent);
     EXPECT_EQ(WaitForSingleObject(thread_->Handle(), 2000), WAIT_OBJECT_0);
@@ -506,9 +522,7 @@ TEST_F(ChatTransportTest, ALongTextArrivesSplitAndInOrderAtAPeerDecodingByTheFor
         peer_.Close();
         farTransport = std::make_unique<ChatTransportThread>(farChannel, farWindow);
         ASSERT_TRUE(farTransport->Start());
-        farChannel.localAddress = peerAddress_;
-        farChannel.peerAddress = pcAddress_;
-        SetEvent(farChannel.startEvent);
+        farChannel.Start({.nodeAddress = "", .localAddress = peerAddress_, .peerAddress = pcAddress_});
         ASSERT_TRUE(farWindow.WaitForButtonStates(1, kWaitMs));
     }
     StartThread();

@@ -42,6 +42,26 @@ public:
         changed_.notify_all();
     }
 
+    // Whom the chat talks to, as the transport reported it: each start's peer; an empty peer
+    // for each stop.
+    void ChatStarted(const ChatPeer& peer) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        peers_.push_back(peer);
+        changed_.notify_all();
+    }
+    void ChatStopped() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        peers_.push_back({});
+        changed_.notify_all();
+    }
+    std::vector<ChatPeer> Peers() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return peers_;
+    }
+
     void ReportSendFailure(const std::wstring& text) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -146,6 +166,7 @@ private:
     std::vector<Append> appends_;
     std::vector<bool> buttonStates_;
     std::vector<std::wstring> failures_;
+    std::vector<ChatPeer> peers_;
     bool hold_ = false;
     bool holding_ = false;
 };

@@ -108,10 +108,10 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
 
 TEST_F(DiscoveryPacingTest, NoPassWithoutAnIPv4Address)
 {
-    window_.ownAddresses = {"fd80:56c2:e21c::1/88"};
-    DiscoveryStage(window_, "4f2a91c3d7");
-    EXPECT_EQ(WaitForSingleObject(window_.discoveryEvent, 0), WAIT_TIMEOUT);
+    SessionNetwork network {.nodeAddress = "4f2a91c3d7", .ownAddresses = {"fd80:56c2:e21c::1/88"}};
+    EXPECT_EQ(DiscoveryStage(window_, network), PassResult::kNoAddress);
     EXPECT_TRUE(window_.Log().empty());
+    EXPECT_TRUE(window_.InterfaceReports().empty());
 }
 
 // ---- Passes against vci-standin in namespaces ----
@@ -169,29 +169,54 @@ TEST_F(DiscoveryStageNamespaceTest, TwoInterfacesAreLoggedInOrderAndTheFirstGoes
     ChatChannel chat;
     window.chatChannel = &chat;
     // The service lists an IPv6 address first; the chat's sockets are IPv4.
-    window.ownAddresses = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24", "10.147.18.5/24"};
-    // Replies that arrive far enough apart fall into separate passes, which each succeed with one
-    // interface; repeat until one pass heard both (bounded).
-    size_t passStart = 0;
+    SessionNetwork network {.nodeAddress = "4f2a91c3d7",
+                            .ownAddresses
+                            = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24", "10.147.18.5/24"}};
+    // Replies that arrive far enough apart fall into separate passes; the list keeps what every
+    // pass heard. Repeat until both are known (bounded).
     {
         rd_test::NetNamespaceEntry inside(net_.Pc());
         ASSERT_TRUE(inside.Entered()) << inside.Error();
-        for (int pass = 0; pass < 20 && window.peerAddresses.size() < 2; ++pass) {
-            passStart = window.Log().size();
-            WaitForSingleObject(window.discoveryEvent, 0); // what an earlier failed pass asked for
-            DiscoveryStage(window, "4f2a91c3d7");
-        }
+        for (int pass = 0; pass < 20 && network.interfaces.size() < 2; ++pass)
+            DiscoveryStage(window, network);
     }
-    auto log = window.Log();
-    ASSERT_EQ(log.size(), passStart + 2) << "no pass heard both interfaces";
-    EXPECT_EQ(std::vector<LogEntry>(log.begin() + static_cast<long>(passStart), log.end()),
-              (std::vector<LogEntry> {{L"M35 VCI-one (10.147.17.20)\n", 0}, {L"M35 VCI-two (10.147.18.20)\n", 0}}));
-    EXPECT_EQ(window.peerAddresses, (std::vector<std::string> {"10.147.17.20", "10.147.18.20"}));
-    EXPECT_EQ(chat.nodeAddress, "4f2a91c3d7");
-    EXPECT_EQ(chat.localAddress, "10.147.17.5");
-    EXPECT_EQ(chat.peerAddress, "10.147.17.20");
-    EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_TIMEOUT) << "a successful pass is the last";
+    const std::vector<FoundInterface> both
+        = {{.label = "VCI-one", .address = "10.147.17.20"}, {.label = "VCI-two", .address = "10.147.18.20"}};
+    EXPECT_EQ(window.Log(),
+              (std::vector<LogEntry> {{L"M35 VCI-one (10.147.17.20)\n", 0}, {L"M35 VCI-two (10.147.18.20)\n", 0}}))
+        << "each interface is logged once";
+    EXPECT_EQ(network.interfaces, both);
+    ASSERT_FALSE(window.InterfaceReports().empty());
+    EXPECT_EQ(window.InterfaceReports().back(), (RecordingSessionWindow::InterfaceReport {both, 0}));
+    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_TIMEOUT) << "the chat is handed its interface once";
+    EXPECT_EQ(chat.TakeStart(),
+              (ChatPeer {.nodeAddress = "4f2a91c3d7",
+                         .localAddress = "10.147.17.5",
+                         .peerAddress = "10.147.17.20",
+                         .peerLabel = "VCI-one"}));
+
+    // One more pass hears both again: nothing new, nothing logged, the chat left alone.
+    {
+        rd_test::NetNamespaceEntry inside(net_.Pc());
+        ASSERT_TRUE(inside.Entered()) << inside.Error();
+        DiscoveryStage(window, network);
+    }
+    EXPECT_EQ(window.Log().size(), 2u);
+    EXPECT_EQ(network.interfaces, both);
+    EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_TIMEOUT);
+
+    // The user moves the chat to the second: one line, the list shown again, the chat handed it.
+    ASSERT_TRUE(ChooseChatInterface(window, network, "10.147.18.20"));
+    EXPECT_EQ(window.Log().back(), (LogEntry {L"M76 VCI-two (10.147.18.20)\n", 0}));
+    EXPECT_EQ(window.InterfaceReports().back(), (RecordingSessionWindow::InterfaceReport {both, 1}));
+    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(chat.TakeStart().peerAddress, "10.147.18.20");
+    // Choosing it again, or an address not in the list, changes nothing.
+    EXPECT_FALSE(ChooseChatInterface(window, network, "10.147.18.20"));
+    EXPECT_FALSE(ChooseChatInterface(window, network, "10.147.17.99"));
+    EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_TIMEOUT);
+    window.chatChannel = nullptr;
 }
 
 // A reply naming an address outside the joined network is not listed and goes to no chat: the
@@ -220,15 +245,15 @@ TEST_P(DiscoveryStageNamedAddressTest, OnlyAnAddressInsideTheNetworkBecomesThePe
     RecordingSessionWindow window;
     ChatChannel chat;
     window.chatChannel = &chat;
-    window.ownAddresses = {"10.147.17.5/24"};
-    window.managedRoutes = c.managedRoutes;
+    SessionNetwork network {
+        .nodeAddress = "4f2a91c3d7", .ownAddresses = {"10.147.17.5/24"}, .managedRoutes = c.managedRoutes};
+    PassResult result = PassResult::kNothing;
     {
         rd_test::NetNamespaceEntry inside(net_.Pc());
         ASSERT_TRUE(inside.Entered()) << inside.Error();
         // A reply lost on a loaded machine is asked for again (bounded).
         for (int pass = 0; pass < 3 && window.Log().empty(); ++pass) {
-            WaitForSingleObject(window.discoveryEvent, 0);
-            DiscoveryStage(window, "4f2a91c3d7");
+            result = DiscoveryStage(window, network);
             vci.DrainLines(100);
             const auto& lines = vci.Lines();
             if (std::any_of(lines.begin(), lines.end(),
@@ -238,9 +263,9 @@ TEST_P(DiscoveryStageNamedAddressTest, OnlyAnAddressInsideTheNetworkBecomesThePe
     }
     if (*c.logged == L'\0') {
         EXPECT_TRUE(window.Log().empty());
-        EXPECT_TRUE(window.peerAddresses.empty());
+        EXPECT_TRUE(network.interfaces.empty());
         EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_TIMEOUT) << "the chat was handed the address";
-        EXPECT_EQ(WaitForSingleObject(window.discoveryEvent, 0), WAIT_OBJECT_0) << "the pass is repeated";
+        EXPECT_EQ(result, PassResult::kNothing) << "the pass failed";
     } else {
         EXPECT_EQ(window.Log(), (std::vector<LogEntry> {{c.logged, 0}}));
         EXPECT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
@@ -263,13 +288,13 @@ TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUt
 {
     StartInterface("10.147.17.20/24", "VCI-\xe8\xaf\x8a\xe6\x96\xad"); // UTF-8 label
     RecordingSessionWindow window;
-    window.ownAddresses = {"10.147.17.5/24"};
+    SessionNetwork network {.nodeAddress = "4f2a91c3d7", .ownAddresses = {"10.147.17.5/24"}};
     {
         rd_test::NetNamespaceEntry inside(net_.Pc());
         ASSERT_TRUE(inside.Entered()) << inside.Error();
         // A pass that failed (a reply lost on a loaded machine) is repeated, as the worker does.
         for (int pass = 0; pass < 5 && window.Log().empty(); ++pass)
-            DiscoveryStage(window, "4f2a91c3d7");
+            DiscoveryStage(window, network);
     }
     EXPECT_EQ(window.Log(), (std::vector<LogEntry> {{L"M35 VCI-\u8bca\u65ad (10.147.17.20)\n", 0}}));
 }
@@ -303,8 +328,9 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
 
     ASSERT_EQ(WaitForSingleObject(chat.startEvent, 8000), WAIT_OBJECT_0) << "the late peer was not found";
     EXPECT_EQ(window.Log().back(), (LogEntry {L"M35 VCI-late (10.147.17.20)\n", 0}));
-    EXPECT_EQ(chat.peerAddress, "10.147.17.20");
-    EXPECT_EQ(chat.localAddress, "10.147.17.5");
+    const ChatPeer handed = chat.TakeStart();
+    EXPECT_EQ(handed.peerAddress, "10.147.17.20");
+    EXPECT_EQ(handed.localAddress, "10.147.17.5");
 
     // After the disconnect no pass runs any more: the worker spends no CPU while idle.
     SetEvent(window.disconnectEvent);

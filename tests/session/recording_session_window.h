@@ -79,6 +79,33 @@ public:
         return knownNumbers_;
     }
 
+    // One ShowInterfaces report: the list and the index of the chat's interface.
+    struct InterfaceReport
+    {
+        std::vector<FoundInterface> interfaces;
+        size_t chatWith = kNoInterface;
+        bool operator==(const InterfaceReport&) const = default;
+    };
+    void ShowInterfaces(const std::vector<FoundInterface>& interfaces, size_t chatWith) override
+    {
+        std::lock_guard lock(mutex_);
+        NoteWorkerThread();
+        interfaceReports_.push_back({interfaces, chatWith});
+        changed_.notify_all();
+    }
+    std::vector<InterfaceReport> InterfaceReports()
+    {
+        std::lock_guard lock(mutex_);
+        return interfaceReports_;
+    }
+    // Waits until a report satisfies done (within timeout); true when one did.
+    bool WaitForInterfaces(std::chrono::milliseconds timeout, const std::function<bool(const InterfaceReport&)>& done)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout,
+                                 [&] { return !interfaceReports_.empty() && done(interfaceReports_.back()); });
+    }
+
     // Starts the worker as the session window does on "windowinit": the thread, then initEvent.
     void StartWorker()
     {
@@ -213,6 +240,7 @@ private:
     std::vector<LogEntry> log_;
     std::vector<ButtonChange> buttons_;
     std::vector<std::wstring> knownNumbers_;
+    std::vector<InterfaceReport> interfaceReports_;
     rd_test::ThreadMeter workerMeter_;
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;

@@ -16,7 +16,7 @@ namespace session_test {
 // failure texts (200 on) too.
 inline void LoadNumberedMessages()
 {
-    for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 35, 50, 51, 52, 53, 55, 56, 57})
+    for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 35, 50, 51, 52, 53, 55, 56, 57, 75, 76})
         multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
     for (int number = 200; number <= 216; ++number)
         multi_language_string_store::Add(number, L"M" + std::to_wstring(number));

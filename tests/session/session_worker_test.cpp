@@ -256,7 +256,6 @@ struct ConnectCase
     bool joinAccepted = false; // the service answered the join with 200: Disconnect is offered while waiting
     bool stillJoined = false; // the attempt leaves the network joined
     bool left = false; // the attempt itself leaves the network it joined (DELETE seen)
-    std::vector<std::string> ownAddresses = {};
     bool known = false; // the controller knows the network: the number is kept as the last one used
 };
 
@@ -308,7 +307,6 @@ TEST_P(SessionWorkerConnectTest, AttemptEndsAsTheServiceAnswers)
     EXPECT_EQ(window_.Buttons(), expectedButtons);
     EXPECT_EQ(CountRequests("POST", "/network/" + id), c.joinSent ? 1u : 0u);
     EXPECT_EQ(CountRequests("DELETE", "/network/" + id), c.left ? 1u : 0u);
-    EXPECT_EQ(window_.ownAddresses, c.ownAddresses);
     EXPECT_EQ(window_.KnownNumbers(), c.known ? std::vector<std::wstring> {L"00000001"} : std::vector<std::wstring> {})
         << "only a number the controller knows is kept, once an attempt";
     auto joined = JoinedNetworks();
@@ -330,7 +328,6 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"10.147.17.5/24"},
      .known = true},
     {.name = "requesting_configuration_then_ok",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":2,
@@ -340,7 +337,6 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"fd80:56c2:e21c:0:199:93d9:f5a0:c1b6/88", "10.147.17.5/24"},
      .known = true},
     {.name = "not_found",
      .scenario = R"({"unknownNetworks":{"status":"NOT_FOUND","requestingPolls":1}})",
@@ -441,7 +437,6 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"10.147.17.5/24"},
      .known = true},
     // A listed network without an ID is skipped when every network is left.
     {.name = "listed_network_without_id",
@@ -452,7 +447,6 @@ const ConnectCase kConnectCases[] = {
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
-     .ownAddresses = {"10.147.17.5/24"},
      .known = true},
 };
 INSTANTIATE_TEST_SUITE_P(Connect, SessionWorkerConnectTest, ::testing::ValuesIn(kConnectCases),
@@ -551,8 +545,6 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     ChatChannel chat;
     window_.chatChannel = &chat;
     ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
-    // The network's managed routes reach the discovery with the own addresses.
-    EXPECT_EQ(window_.managedRoutes, std::vector<std::string> {"10.147.17.0/24"});
     // A diagnosis network joined by another program meanwhile goes too; foreign ones stay.
     ASSERT_TRUE(ZTNetworkManager(standin_.TokenPath(), standin_.PlanetPath(), standin_.Port())
                     .joinNetwork("5e6f7a8b9c543210")
@@ -572,10 +564,6 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
               std::vector<LogEntry> {kDisconnectedLine});
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
     EXPECT_EQ(JoinedNetworks(), std::vector<std::string> {"0123456789abcdef"});
-    EXPECT_TRUE(window_.ownAddresses.empty());
-    EXPECT_TRUE(window_.managedRoutes.empty());
-    EXPECT_TRUE(window_.foundInterfaces.empty());
-    EXPECT_TRUE(window_.peerAddresses.empty());
 
     ASSERT_TRUE(window_.StopWorker(5s));
     window_.chatChannel = nullptr;
@@ -822,7 +810,6 @@ TEST_P(SessionWorkerConnectionEndTest, StatusNoLongerOkEndsTheConnectionAndStops
     EXPECT_EQ(std::vector<ButtonChange>(buttons.begin() + static_cast<long>(changesBefore), buttons.end()),
               (std::vector<ButtonChange> {{kDisconnect, false}, {kConnect, true}}));
     EXPECT_EQ(WaitForSingleObject(chat.stopEvent, 0), WAIT_OBJECT_0) << "the chat is told to stop";
-    EXPECT_TRUE(window_.ownAddresses.empty());
     const std::string id = NetworkIdOf("00000001");
     EXPECT_EQ(CountRequests("DELETE", "/network/" + id), c.left ? 1u : 0u);
     auto joined = JoinedNetworks();

@@ -85,9 +85,37 @@ protected:
     CButtonUI* clear_ = nullptr;
 };
 
+// The transport reports whom it talks to from its own thread: the page names that interface, and
+// what the user sends is labelled from the same report; after a stop it names nobody.
+TEST_F(ChatBoxWndTest, ThePageSaysWhomTheChatTalksTo)
+{
+    CControlUI* peer = chat_->GetPaintManager().FindControl(L"chat_peer");
+    ASSERT_NE(peer, nullptr);
+    const std::wstring nobody = peer->GetText().Str();
+    EXPECT_EQ(nobody.find(L"10.147.17.21"), std::wstring::npos);
+
+    std::thread transport([this] {
+        chat_->ChatStarted({.nodeAddress = "4f2a91c3d7",
+                            .localAddress = "10.147.17.5",
+                            .peerAddress = "10.147.17.21",
+                            .peerLabel = "VCI-\xe4\xba\x8c"});
+    });
+    transport.join();
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_NE(peer->GetText().Str().find(L"VCI-\u4e8c (10.147.17.21)"), std::wstring::npos) << peer->GetText().Str();
+    input_->SetText(L"hi");
+    Click(send_);
+    EXPECT_EQ(list_->GetText().Str(), L"4f2a91c3d7:\nhi\n");
+
+    std::thread stopped([this] { chat_->ChatStopped(); });
+    stopped.join();
+    CPaintManagerUI::ProcessPendingMessages();
+    EXPECT_EQ(peer->GetText().Str(), nobody);
+}
+
 TEST_F(ChatBoxWndTest, EmptySendSendsAndShowsNothing)
 {
-    chat_->Channel().nodeAddress = "4f2a91c3d7";
+    chat_->ChatStarted({.nodeAddress = "4f2a91c3d7"});
     input_->SetText(L"");
     Click(send_);
     EXPECT_EQ(QueuedDatagrams(), 0u);
@@ -98,7 +126,7 @@ TEST_F(ChatBoxWndTest, EmptySendSendsAndShowsNothing)
 
 TEST_F(ChatBoxWndTest, SendQueuesOneDatagramAndShowsTheOwnLine)
 {
-    chat_->Channel().nodeAddress = "4f2a91c3d7";
+    chat_->ChatStarted({.nodeAddress = "4f2a91c3d7"});
     input_->SetText(L"hello vehicle");
     Click(send_);
 
@@ -129,7 +157,7 @@ TEST_F(ChatBoxWndTest, ClearEmptiesTheInputAndLeavesTheList)
 TEST_F(ChatBoxWndTest, EmptyNodeAddressSendsTheOwnAddressAsTheLabel)
 {
     // A sender record without units makes every receiver stop: the chat's own address stands in.
-    chat_->Channel().localAddress = "10.147.17.5";
+    chat_->ChatStarted({.localAddress = "10.147.17.5"});
     input_->SetText(L"hi");
     Click(send_);
     ASSERT_EQ(QueuedDatagrams(), 1u);
@@ -139,7 +167,7 @@ TEST_F(ChatBoxWndTest, EmptyNodeAddressSendsTheOwnAddressAsTheLabel)
 
 TEST_F(ChatBoxWndTest, AMessageThatCouldNotBeSentIsMarkedUnderItInTheErrorColour)
 {
-    chat_->Channel().nodeAddress = "4f2a91c3d7";
+    chat_->ChatStarted({.nodeAddress = "4f2a91c3d7"});
     input_->SetText(L"hello vehicle");
     Click(send_);
     const long marked = list_->GetTextLength();
@@ -168,7 +196,7 @@ TEST_F(ChatBoxWndTest, AFailureLineQuotesOnlyTheBeginningOfALongMessage)
 
 TEST_F(ChatBoxWndTest, LinesKeepTheirColoursAsMoreIsAppended)
 {
-    chat_->Channel().nodeAddress = "4f2a91c3d7";
+    chat_->ChatStarted({.nodeAddress = "4f2a91c3d7"});
     input_->SetText(L"one");
     Click(send_);
     long peerStart = list_->GetTextLength();
@@ -290,7 +318,7 @@ TEST_F(ChatBoxWndTest, LinesStillQueuedWhenTheWindowGoesAreDropped)
 
 TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
 {
-    chat_->Channel().nodeAddress = "4f2a91c3d7";
+    chat_->ChatStarted({.nodeAddress = "4f2a91c3d7"});
     QWidget* editor = input_->GetWidget();
     ASSERT_NE(editor, nullptr);
     if (QWidget* focus = editor->focusProxy())

@@ -226,9 +226,7 @@ TEST_F(MainFrameTest, MinimiseButtonMinimisesTheFrame)
 TEST_F(MainFrameTest, CloseButtonDestroysBothPagesAfterTheirThreadsHaveStopped)
 {
     // A connected chat holds the chat port on its own address.
-    chat_->Channel().localAddress = kChatAddress;
-    chat_->Channel().peerAddress = "127.0.0.78";
-    SetEvent(chat_->Channel().startEvent);
+    chat_->Channel().Start({.nodeAddress = "", .localAddress = kChatAddress, .peerAddress = "127.0.0.78"});
     CControlUI* send = chat_->GetPaintManager().FindControl(L"btn_send");
     ASSERT_NE(send, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return send->IsEnabled(); }, std::chrono::milliseconds(5000)))
