@@ -14,6 +14,9 @@
 #   --bin DIR           where zt-standin and vci-standin are (default: build/bin)
 #   --scenario FILE     scenario of the service stand-in (default: scripts/demo-scenario.json)
 #   --vci-arg ARG       one more argument for vci-standin (repeatable)
+#   --second-vci-arg ARG  a second vehicle interface on the remote side, at 10.147.17.21/24 on
+#                       vci0, with this argument (repeatable); its record is vci2-standin.log,
+#                       what it says comes from the FIFO vci2.in
 #   --zt-arg ARG        one more argument for zt-standin (repeatable)
 #   --parent PID        also end when process PID has ended (a test that started this script)
 #   --x11-dir DIR       mount DIR as /tmp/.X11-unix on the PC side: the folder of the X server's
@@ -38,6 +41,7 @@ ROOT="$(cd "$SCRIPT_DIR/.." && pwd)"
 
 PC_ADDR="10.147.17.5/24"
 REMOTE_ADDR="10.147.17.20/24"
+SECOND_REMOTE_ADDR="10.147.17.21/24"
 
 NETNS_SCRIPT=netns-session
 # shellcheck source=scripts/netns_common.sh
@@ -70,13 +74,13 @@ cleanup() {
     cleaned=1
     # A second signal must not cut the clean-up short.
     trap '' INT TERM HUP
-    stop_pids "${VCI_PID:-}" "${ZT_PID:-}"
+    stop_pids "${VCI2_PID:-}" "${VCI_PID:-}" "${ZT_PID:-}"
     # Whatever else still runs in our own namespaces was started into them by our callers.
     stop_namespace_strangers "${HOLDER_PID:-}"
     stop_pids "${HOLDER_PID:-}"
-    exec 3>&- 2>/dev/null || true
+    exec 3>&- 4>&- 2>/dev/null || true
     delete_namespaces_made
-    [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/session.env" "$RUN_DIR/vci.in" "$RUN_DIR/mounts.ready"
+    [ -n "${RUN_DIR:-}" ] && rm -f "$RUN_DIR/session.env" "$RUN_DIR/vci.in" "$RUN_DIR/vci2.in" "$RUN_DIR/mounts.ready"
     return 0
 }
 
@@ -95,13 +99,14 @@ wait_for_line() { # wait_for_line SECONDS PID LOG TEXT ERRFILE
 
 hold() {
     local bin="$ROOT/build/bin" scenario="$SCRIPT_DIR/demo-scenario.json"
-    local vci_args=() zt_args=() parent="" x11_dir=""
+    local vci_args=() vci2_args=() zt_args=() parent="" x11_dir=""
     while [ $# -gt 0 ]; do
         case "$1" in
             --x11-dir) x11_dir="$2"; shift 2 ;;
             --bin) bin="$2"; shift 2 ;;
             --scenario) scenario="$2"; shift 2 ;;
             --vci-arg) vci_args+=("$2"); shift 2 ;;
+            --second-vci-arg) vci2_args+=("$2"); shift 2 ;;
             --zt-arg) zt_args+=("$2"); shift 2 ;;
             --parent) parent="$2"; shift 2 ;;
             *) die "unknown option $1" ;;
@@ -169,19 +174,33 @@ hold() {
     wait_for_line 10 "$VCI_PID" "$RUN_DIR/vci-standin.log" "listening on 239.255.1.1:6154" "$RUN_DIR/vci-standin.err"
     wait_for_line 10 "$VCI_PID" "$RUN_DIR/vci-standin.log" "chat listening on " "$RUN_DIR/vci-standin.err"
 
+    VCI2_PID=""
+    if [ ${#vci2_args[@]} -gt 0 ]; then
+        ip -n "$NS_REMOTE" addr add "$SECOND_REMOTE_ADDR" dev vci0
+        rm -f "$RUN_DIR/vci2.in"
+        mkfifo "$RUN_DIR/vci2.in"
+        exec 4<>"$RUN_DIR/vci2.in"
+        ip netns exec "$NS_REMOTE" "$bin/vci-standin" --addr "$SECOND_REMOTE_ADDR" "${vci2_args[@]}" <&4 \
+            >"$RUN_DIR/vci2-standin.log" 2>"$RUN_DIR/vci2-standin.err" &
+        VCI2_PID=$!
+        wait_for_line 10 "$VCI2_PID" "$RUN_DIR/vci2-standin.log" "listening on 239.255.1.1:6154" "$RUN_DIR/vci2-standin.err"
+        wait_for_line 10 "$VCI2_PID" "$RUN_DIR/vci2-standin.log" "chat listening on " "$RUN_DIR/vci2-standin.err"
+    fi
+
     cat >"$RUN_DIR/session.env" <<EOF
 NS_PC=$NS_PC
 NS_REMOTE=$NS_REMOTE
 HOLDER_PID=$HOLDER_PID
 ZT_PID=$ZT_PID
 VCI_PID=$VCI_PID
+VCI2_PID=$VCI2_PID
 SUPERVISOR_PID=$$
 EOF
     echo "ready $NS_PC $NS_REMOTE"
 
     # Held until the caller closes our standard input (or dies) or signals us; a stand-in that
     # ends on its own ends the session too.
-    hold_while_running "$parent" "$ZT_PID" "$VCI_PID"
+    hold_while_running "$parent" "$ZT_PID" "$VCI_PID" ${VCI2_PID:+"$VCI2_PID"}
     exit 0
 }
 

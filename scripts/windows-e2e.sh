@@ -9,8 +9,10 @@
 # Windows' own end request for the process (taskkill without /F: WM_CLOSE to its window), and the
 # end of the user's session (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION). Last, a
 # peer that floods the chat page at full rate: after 30 s of it the close button, still during the
-# flood, ends the program within 3 s and every network is left. Last, a whole session by the
+# flood, ends the program within 3 s and every network is left. Then a whole session by the
 # keyboard alone: connect with the number, the interface found, a chat line, disconnect, close.
+# Last, two interfaces: both are listed, the user moves the chat to the second, and what is
+# written then reaches the second only.
 #
 #   scripts/windows-e2e.sh --win-bin DIR --host-bin DIR --tool DIR [--out DIR]
 #     --win-bin   folder of remote-diagnostic.exe and its resource folder
@@ -83,6 +85,7 @@ finish() {
     [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
     cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
     cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt" 2>/dev/null
+    cp "$RUN/vci2-standin.log" "$OUT/vci2-standin-record.txt" 2>/dev/null
     rm -rf "$RUN"
     if [ "$status" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
         rm -rf "$OUT"
@@ -115,6 +118,7 @@ INFO_BOX="399 358"
 CONNECT_BUTTON="714 629"
 DISCONNECT_BUTTON="582 629"
 SAVE_LOG_BUTTON="80 629"
+NEXT_INTERFACE_BUTTON="369 629"
 MESSAGE_LIST="399 300"
 MESSAGE_INPUT="399 563"
 # The page area (the log box and the chat list lie in it).
@@ -700,6 +704,43 @@ keys shift+Tab 4
 xd_shot "$OUT/windows-keyboard-close-button.png" "$WINDOW"
 keys Return
 check "Enter on the close button ends the program, every network left" ended_and_left 30
+
+# --- 9. Two interfaces, the second chosen ---------------------------------------------------------
+# A second interface at 10.147.17.21 answers 80 ms after the first (so the order they are listed in
+# is fixed). Both are listed; the chat starts with the first; "btn_next_iface" moves it to the
+# second, and a line written then reaches the second and not the first.
+echo "9. two interfaces, the second chosen"
+ws_stop_wine
+stop_network
+start_network --second-vci-arg --label --second-vci-arg VCI-two --second-vci-arg --chat-label \
+    --second-vci-arg vci2 --second-vci-arg --peer --second-vci-arg 10.147.17.5 \
+    --second-vci-arg --delay-ms --second-vci-arg 80 || exit 1
+NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
+check "the main window opens" start_program
+check "connected" connect_and_wait_up
+check "the first interface is listed (message 35)" wait_log "$(message 35) VAS6154 e2e (10.147.17.20)" 30
+check "the second interface is listed" wait_log "$(message 35) VCI-two (10.147.17.21)" 30
+click "$CHAT_OPTION"
+check "a line for the first is in the message input" type_message "to the first"
+xd_key Return
+check "the chat talks to the first: it receives the line" wait_file "$RUN/vci-standin.log" "text: to the first" 15
+click "$SESSION_OPTION"
+sleep 0.5
+xd_shot "$OUT/windows-two-interfaces.png" "$WINDOW"
+click "$NEXT_INTERFACE_BUTTON"
+check "the chat is moved to the second (message 76)" wait_log "$(message 76) VCI-two (10.147.17.21)" 15
+click "$CHAT_OPTION"
+check "a line for the second is in the message input" type_message "to the second"
+xd_key Return
+check "the second receives it" wait_file "$RUN/vci2-standin.log" "text: to the second" 15
+check "  from the PC's address" grep -qF "received 52 bytes from 10.147.17.5:" "$RUN/vci2-standin.log"
+xd_shot "$OUT/windows-chat-second.png" "$WINDOW"
+# The first had a second to see it, had anything gone its way.
+sleep 1
+not_in_file() { ! grep -qF -- "$1" "$2"; } # not_in_file TEXT FILE
+check "the first does not receive it" not_in_file "to the second" "$RUN/vci-standin.log"
+click "$CLOSE_BUTTON"
+check "the close button ends the program, every network left" ended_and_left 30
 
 if [ "$FAILS" -ne 0 ]; then
     echo "windows-e2e: $FAILS checks failed"

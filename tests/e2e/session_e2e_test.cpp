@@ -107,8 +107,10 @@ protected:
     static void SetUpTestSuite() { StartSuite("session", {}); }
 
     // The private X server, network and stand-ins of one suite; name makes its run folder its own.
-    // vciArgs: more arguments for vci-standin (each after a --vci-arg).
-    static void StartSuite(const std::string& name, const std::vector<std::string>& vciArgs)
+    // vciArgs: more arguments for vci-standin (each after a --vci-arg); secondVciArgs, when not
+    // empty, start a second vehicle interface at 10.147.17.21 with them.
+    static void StartSuite(const std::string& name, const std::vector<std::string>& vciArgs,
+                           const std::vector<std::string>& secondVciArgs = {})
     {
         skipReason_.clear();
         setupError_.clear();
@@ -157,6 +159,8 @@ protected:
                                          "--vci-arg",  "10.147.17.5"};
         for (const std::string& arg : vciArgs)
             hold.insert(hold.end(), {"--vci-arg", arg});
+        for (const std::string& arg : secondVciArgs)
+            hold.insert(hold.end(), {"--second-vci-arg", arg});
         if (!session_->Start(hold, {}, &error)) {
             setupError_ = "netns-session: " + error;
             return;
@@ -686,6 +690,69 @@ TEST_F(SessionEndToEnd, WithoutTheRightToReadTheTokenTheLogSaysSo)
     int status = 0;
     ASSERT_TRUE(program_.WaitForExit(20000, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Two vehicle interfaces answer, the second 80 ms after the first (so that the order in which
+// they are listed is fixed). Both are listed; the chat starts with the first; the user moves it
+// to the second with "btn_next_iface", and what the user then writes reaches the second and not
+// the first.
+class TwoInterfacesEndToEnd : public SessionEndToEnd
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        StartSuite("two-interfaces", {},
+                   {"--label", "VCI-two", "--chat-label", "vci2", "--peer", "10.147.17.5", "--delay-ms", "80"});
+    }
+};
+
+TEST_F(TwoInterfacesEndToEnd, TheSecondChosenGetsTheChatLinesAndTheFirstDoesNot)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitUntilUp());
+    const std::string first = Message(35) + " VAS6154 e2e (10.147.17.20)";
+    const std::string second = Message(35) + " VCI-two (10.147.17.21)";
+    // One pass normally hears both; one that heard only the first is followed by another within 10 s.
+    ASSERT_TRUE(LogContains(second, 20000)) << SessionLogText();
+    std::string log = SessionLogText();
+    ASSERT_NE(log.find(first), std::string::npos) << log;
+    EXPECT_LT(log.find(first), log.find(second)) << "the first heard is listed first";
+    EXPECT_EQ(log.find(first), log.rfind(first)) << "an interface is logged once, however often it answers";
+
+    // The chat talks to the first: a line written now reaches it.
+    desktop_->Click(window_, kChatOption.x, kChatOption.y);
+    desktop_->Click(window_, kMessageInput.x, kMessageInput.y);
+    desktop_->TypeText("to the first");
+    desktop_->Key("Return");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadFile(runDir_ / "vci-standin.log").find("text: to the first") != std::string::npos; }, 10000))
+        << ReadFile(runDir_ / "vci-standin.log");
+    desktop_->SaveScreen((runDir_ / "chat-with-first.png").string());
+
+    // The user moves the chat to the second.
+    desktop_->Click(window_, kSessionOption.x, kSessionOption.y);
+    desktop_->SaveScreen((runDir_ / "two-interfaces.png").string());
+    desktop_->Click(window_, kNextInterfaceButton.x, kNextInterfaceButton.y);
+    ASSERT_TRUE(LogContains(Message(76) + " VCI-two (10.147.17.21)", 10000)) << SessionLogText();
+
+    desktop_->Click(window_, kChatOption.x, kChatOption.y);
+    desktop_->Click(window_, kMessageInput.x, kMessageInput.y);
+    desktop_->TypeText("to the second");
+    desktop_->Key("Return");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFile(runDir_ / "vci2-standin.log").find("text: to the second") != std::string::npos; }, 10000))
+        << ReadFile(runDir_ / "vci2-standin.log");
+    EXPECT_NE(ReadFile(runDir_ / "vci2-standin.log").find("received 52 bytes from 10.147.17.5:"), std::string::npos)
+        << "from the PC's address: " << ReadFile(runDir_ / "vci2-standin.log");
+    desktop_->SaveScreen((runDir_ / "chat-with-second.png").string());
+    // The first had a second to see it, had anything gone its way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(ReadFile(runDir_ / "vci-standin.log").find("to the second"), std::string::npos)
+        << "the first interface received the line meant for the second";
+    EXPECT_EQ(ReadFile(runDir_ / "vci2-standin.log").find("to the first"), std::string::npos);
+
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    ExpectEndedAndLeftEveryNetwork(20000);
 }
 
 // The PC sends to itself on the discovery port (one datagram every 1.5 s from its address in the

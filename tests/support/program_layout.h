@@ -27,6 +27,7 @@ constexpr Point kConnectButton {kPageX + 713, kPageY + 529};
 constexpr Point kDisconnectButton {kPageX + 581, kPageY + 529};
 constexpr Point kSaveLogButton {kPageX + 79, kPageY + 529};
 constexpr Point kCopyLogButton {kPageX + 201, kPageY + 529};
+constexpr Point kNextInterfaceButton {kPageX + 368, kPageY + 529};
 constexpr Point kMessageList {kPageX + 398, kPageY + 200};
 constexpr Point kMessageInput {kPageX + 398, kPageY + 463};
 

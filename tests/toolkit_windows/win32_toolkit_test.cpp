@@ -67,7 +67,13 @@ TEST_F(Win32ToolkitTest, ControlsLandWhereTheLinuxBuildPutsThem)
         {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"closebtn", .pos = {749, 12, 789, 44}},
         {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"dev_mngr", .pos = {16, 60, 166, 100}},
         {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"chat_box", .pos = {170, 60, 320, 100}},
-        {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"InfoBox", .pos = {24, 18, 773, 499}},
+        {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"InfoBox", .pos = {24, 18, 773, 429}},
+        {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"iface_list", .pos = {24, 441, 773, 499}},
+        {.skin = L"remote_info.xml",
+         .width = 797,
+         .height = 565,
+         .name = L"btn_next_iface",
+         .pos = {268, 511, 468, 547}},
         {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"btn_connect", .pos = {653, 511, 773, 547}},
     };
     for (const PlacedControl& row : rows) {
