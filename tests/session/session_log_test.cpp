@@ -13,6 +13,7 @@
 
 #include "session/session_log_file.h"
 #include "session/session_log_lines.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/file_text.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,32 @@ TEST_F(SessionLogFileTest, AFolderThatCannotBeMadeIsSaidOnceAndNothingIsKept)
     EXPECT_EQ(failures_, 1) << "said once";
     EXPECT_EQ(rd_test::ReadFile(folder_), "not a folder\n");
     fs::remove(folder_);
+}
+
+// A disk that fills up during the session: the failure is said once, nothing more is written,
+// and the lines after it are not queued without end.
+TEST_F(SessionLogFileTest, ADiskThatFillsUpIsSaidOnceAndNothingMoreIsWritten)
+{
+    SessionLogFile log(folder_.wstring());
+    ASSERT_TRUE(log.Start(At(9, 5, 7), [this] { ++failures_; }));
+    const std::string line(100, 'x');
+    {
+        rd_test::FileSizeLimit full(4096);
+        if (!full.Applied())
+            GTEST_SKIP() << "no cap on a file's size here (Windows has none per process): a full disk is not made";
+        // Lines until the writer has found the disk full, 10 s at most.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (failures_ == 0 && std::chrono::steady_clock::now() < end) {
+            log.Append(line + "\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(failures_, 1) << "the full disk was not said";
+        for (int i = 0; i < 100; ++i)
+            log.Append(line + "\n");
+        log.Stop(SessionLogFile::kStopDeadlineMs);
+    }
+    EXPECT_EQ(failures_, 1) << "said more than once";
+    EXPECT_LE(fs::file_size(log.Path()), 4096u);
 }
 
 TEST_F(SessionLogFileTest, WithoutAFolderNameTheFailureIsSaidOnce)
