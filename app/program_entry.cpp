@@ -63,8 +63,7 @@ void DestroyRemainingWindows()
         if (IsWindow(hwnd))
             SendMessage(hwnd, WM_PROGRAM_ENDING, 0, 0);
     for (HWND hwnd : windows)
-        if (IsWindow(hwnd))
-            DestroyWindow(hwnd);
+        CWindowWnd::DestroyAtOnce(hwnd);
     CPaintManagerUI::ProcessPendingMessages();
 }
 

@@ -51,6 +51,14 @@ public:
     // Posts WM_CLOSE with nRet as the close code (wParam).
     void Close(UINT nRet = IDOK);
 
+    // Destroys a window, as DestroyWindow does, but a shown top-level window is not hidden
+    // first: under Wine on an X server without a window manager, hiding a window that Wine handed
+    // to the window manager (every activated one) waits 2 s for a withdrawal that nobody
+    // confirms. Destroyed while it is marked hidden, it goes with its X window at once there; on
+    // Windows it leaves the screen with its destruction all the same, and what it covered is
+    // drawn again. The default handling of WM_CLOSE destroys this way.
+    static void DestroyAtOnce(HWND hwnd);
+
     // Centres the window over its owner (or parent window) when it has one, else in the work area
     // of its monitor; a child window is centred in its parent's client area.
     void CenterWindow();

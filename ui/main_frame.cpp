@@ -224,7 +224,7 @@ LRESULT CMainFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     // the program ends here, as when it is closed: the pages stop their threads, which leave
     // every network. The object is gone afterwards.
     if (uMsg == WM_ENDSESSION && wParam != 0) {
-        DestroyWindow(m_hWnd);
+        DestroyAtOnce(m_hWnd); // Windows allows only a few seconds after this message
         return 0;
     }
     if (uMsg == WM_CHAT_UNREAD) {

@@ -244,8 +244,7 @@ void CRemoteInfoWnd::AskForNetwork()
         dialog->CenterWindow();
         dialog->ShowModal();
         // A quit message ends the modal loop with the dialog still open; it goes now.
-        if (::IsWindow(hwnd))
-            ::DestroyWindow(hwnd);
+        DestroyAtOnce(hwnd);
     }
     if (!entered.IsEmpty()) {
         networkId = entered;

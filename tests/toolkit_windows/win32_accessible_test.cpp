@@ -139,7 +139,7 @@ protected:
     {
         for (auto& w : windows_)
             if (w->GetHWND() != nullptr)
-                DestroyWindow(*w);
+                CWindowWnd::DestroyAtOnce(*w);
         Pump(std::chrono::milliseconds(1));
         multi_language_string_store::ClearForTesting();
         CoUninitialize();
@@ -271,7 +271,7 @@ TEST_F(Win32AccessibleTest, AnObjectHeldAfterItsWindowIsGoneSaysSo)
     ASSERT_NE(client.p, nullptr);
     Accessible tab = Find(client.p, ROLE_SYSTEM_PAGETAB, L"Chat");
     ASSERT_NE(tab.p, nullptr);
-    DestroyWindow(*w);
+    CWindowWnd::DestroyAtOnce(*w);
     Pump(std::chrono::milliseconds(1));
     BSTR name = nullptr;
     EXPECT_EQ(tab->get_accName(Self(), &name), RPC_E_DISCONNECTED);

@@ -71,7 +71,7 @@ protected:
     void TearDown() override
     {
         if (window_ && window_->GetHWND() != nullptr)
-            DestroyWindow(*window_);
+            CWindowWnd::DestroyAtOnce(*window_);
         Pump(std::chrono::milliseconds(1));
     }
 

@@ -95,7 +95,7 @@ protected:
     {
         for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
             if ((*it)->GetHWND() != nullptr)
-                DestroyWindow(**it);
+                CWindowWnd::DestroyAtOnce(**it);
         Pump(std::chrono::milliseconds(1));
     }
 

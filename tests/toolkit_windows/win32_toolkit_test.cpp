@@ -30,7 +30,7 @@ protected:
     {
         for (auto& w : windows_)
             if (w->GetHWND() != nullptr)
-                DestroyWindow(*w);
+                CWindowWnd::DestroyAtOnce(*w);
         Pump(std::chrono::milliseconds(1));
     }
 

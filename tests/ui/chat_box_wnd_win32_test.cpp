@@ -60,7 +60,7 @@ protected:
     void TearDown() override
     {
         if (IsWindow(hwnd_))
-            DestroyWindow(hwnd_); // the window deletes itself
+            CWindowWnd::DestroyAtOnce(hwnd_); // the window deletes itself
         Pump(std::chrono::milliseconds(1));
     }
 

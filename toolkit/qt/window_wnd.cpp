@@ -117,6 +117,13 @@ UINT CWindowWnd::ShowModal()
     return ended ? record->closeCode : 0;
 }
 
+void CWindowWnd::DestroyAtOnce(HWND hwnd)
+{
+    // Qt takes a window down at once; there is no hiding to skip.
+    if (IsWindow(hwnd))
+        DestroyWindow(hwnd);
+}
+
 void CWindowWnd::CenterWindow()
 {
     RecordPtr record = registry::Find(m_hWnd);

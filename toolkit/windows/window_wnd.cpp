@@ -193,23 +193,28 @@ void CWindowWnd::ResizeClient(int cx, int cy)
 
 LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    // A close request destroys the window, as the system's default does, but a top-level window
-    // is not hidden first. Under Wine on an X server without a window manager, hiding a window
-    // that Wine hands to the window manager (every activated one) waits 2 s for a withdrawal that
-    // nobody confirms: the network-number dialog stayed on screen that long after Enter, and the
-    // attempt started as late. A window destroyed while it is marked hidden goes with its X
-    // window at once there; on Windows it leaves the screen with its destruction all the same,
-    // and what it covered is drawn again.
+    // A close request destroys the window, as the system's default does, without hiding a
+    // top-level window first (DestroyAtOnce): hidden first under Wine, the network-number dialog
+    // stayed on screen 2 s after Enter, and the attempt started as late.
     if (uMsg == WM_CLOSE) {
-        const LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
-        if ((style & WS_CHILD) != 0 || (style & WS_VISIBLE) == 0)
-            return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
-        RECT covered {};
-        GetWindowRect(m_hWnd, &covered);
-        SetWindowLongW(m_hWnd, GWL_STYLE, style & ~WS_VISIBLE);
-        DestroyWindow(m_hWnd);
-        RedrawWindow(nullptr, &covered, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        DestroyAtOnce(m_hWnd);
         return 0;
     }
     return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
+}
+
+void CWindowWnd::DestroyAtOnce(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+        return;
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    if ((style & WS_CHILD) != 0 || (style & WS_VISIBLE) == 0) {
+        DestroyWindow(hwnd);
+        return;
+    }
+    RECT covered {};
+    GetWindowRect(hwnd, &covered);
+    SetWindowLongW(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
+    DestroyWindow(hwnd);
+    RedrawWindow(nullptr, &covered, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
