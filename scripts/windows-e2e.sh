@@ -674,9 +674,17 @@ keys Tab 7
 check "Tab into the log: the node address" log_shows "$(message 6) $NODE_ADDRESS" 30
 keys shift+Tab 7
 before="$(program_windows)"
-keys Return
-for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && break; sleep 0.2; done
-check "Enter on the connect button opens the dialog" test "$(program_windows)" -gt "$before"
+dialog_opens() {
+    keys Return
+    for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && return 0; sleep 0.2; done
+    return 1
+}
+check "Enter on the connect button opens the dialog" dialog_opens
+sleep 0.6
+keys Escape
+for _ in $(seq 1 25); do [ "$(program_windows)" -le "$before" ] && break; sleep 0.2; done
+check "Esc closes the dialog" test "$(program_windows)" -le "$before"
+check "Enter on the connect button (the focus back on it) opens the dialog again" dialog_opens
 sleep 0.6
 xd_type "$NETWORK_NUMBER"
 keys Return

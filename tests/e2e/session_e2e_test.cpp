@@ -575,6 +575,14 @@ TEST_F(SessionEndToEnd, WholeSessionByTheKeyboardAlone)
     // Connect: back round to the connect button (seven Shift+Tabs), Enter, the number, Enter.
     press("shift+Tab", 7);
     size_t before = desktop_->WindowsOf(program_.Pid()).size();
+    // Esc closes the dialog, and the focus is back on the connect button.
+    press("Return");
+    ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
+        << "Enter on the connect button opened no dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    press("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() <= before; }, 5000))
+        << "Esc did not close the dialog";
     press("Return");
     ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
         << "Enter on the connect button opened no dialog";

@@ -260,7 +260,8 @@ TEST_F(KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNext
                              L"</VerticalLayout></Window>",
                              400, 200, *frame, 0, 100);
         ASSERT_NE(page, nullptr);
-        page->Find(L"b")->SetFocus();
+        frame->Find(L"a")->SetFocus();
+        Press(Qt::Key_Tab);
         ASSERT_EQ(FocusedName(), "b");
         windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
         SkinWnd* dialog = windows_.back().get();
@@ -273,4 +274,24 @@ TEST_F(KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNext
         DestroyWindow(*page);
         DestroyWindow(*frame);
     }
+}
+
+TEST_F(KeyboardTest, AClickOnAButtonGivesItTheFocus)
+{
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='f1' height='30'/><Control/></VerticalLayout>"
+                          L"</Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='p1' height='30'/><Button name='p2' height='30'/>"
+                         L"</VerticalLayout></Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    page->Find(L"p2")->SetFocus();
+    ASSERT_EQ(FocusedName(), "p2");
+    QTest::mouseClick(frame->Find(L"f1")->GetWidget(), Qt::LeftButton);
+    Pump(std::chrono::milliseconds(1));
+    EXPECT_EQ(Clicks(*frame), (std::vector<std::string> {"f1"}));
+    EXPECT_EQ(FocusedName(), "f1") << "the clicked button has the focus, as on Win32";
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(FocusedName(), "p1") << "and Tab goes on from it";
 }

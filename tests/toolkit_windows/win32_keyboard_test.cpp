@@ -307,7 +307,9 @@ TEST_F(Win32KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTh
                              L"</VerticalLayout></Window>",
                              400, 200, *frame, 0, 100);
         ASSERT_NE(page, nullptr);
-        page->pm.FindControl(L"b")->SetFocus();
+        // Tab from the frame's button into the page: the frame's button lets go too.
+        frame->pm.FindControl(L"a")->SetFocus();
+        Press(VK_TAB);
         ASSERT_EQ(FocusedName({frame, page}), L"b");
         // The dialog takes the focus as it is created (a visible pop-up), before its modal show.
         windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
@@ -322,4 +324,29 @@ TEST_F(Win32KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTh
         DestroyWindow(*page);
         DestroyWindow(*frame);
     }
+}
+
+TEST_F(Win32KeyboardTest, AClickOnAButtonGivesItTheFocusAndAClickBesideTakesTheMarkAway)
+{
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='f1' height='30'/><Control/></VerticalLayout>"
+                          L"</Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='p1' height='30'/><Button name='p2' height='30'/>"
+                         L"</VerticalLayout></Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    page->pm.FindControl(L"p2")->SetFocus();
+    ASSERT_EQ(FocusedName({frame, page}), L"p2");
+    ClickControl(*frame, frame->pm.FindControl(L"f1"));
+    EXPECT_EQ(Clicks(*frame), (std::vector<std::wstring> {L"f1"}));
+    EXPECT_EQ(FocusedName({frame, page}), L"f1") << "the clicked button has the focus, as on Qt";
+    Press(VK_TAB);
+    EXPECT_EQ(FocusedName({frame, page}), L"p1") << "and Tab goes on from it";
+    // A click beside the controls: no mark, and the page's button does not take the focus back.
+    const LPARAM beside = MAKELPARAM(200, 80);
+    SendMessageW(*frame, WM_LBUTTONDOWN, MK_LBUTTON, beside);
+    SendMessageW(*frame, WM_LBUTTONUP, 0, beside);
+    EXPECT_EQ(FocusedName({frame, page}), L"");
+    EXPECT_EQ(GetFocus(), frame->GetHWND());
 }

@@ -128,6 +128,14 @@ void RememberFocus(CPaintManagerUI* manager, CControlUI* control)
     HWND top = GetAncestor(manager->State().hwnd, GA_ROOT);
     if (top == nullptr || control == nullptr)
         return;
+    // One control of a top-level window has the focus: the frame's and its pages' others let go.
+    for (CPaintManagerUI* m : g_managers) {
+        PaintManagerPrivate& d = *m->GetPrivate();
+        if (m != manager && d.focused != nullptr && d.hwnd != nullptr && GetAncestor(d.hwnd, GA_ROOT) == top) {
+            InvalidateRect(d.hwnd, &d.focused->GetPrivate()->pos, FALSE);
+            d.focused = nullptr;
+        }
+    }
     for (LastFocus& last : g_lastFocus)
         if (last.topLevel == top) {
             last.manager = manager;
@@ -135,6 +143,21 @@ void RememberFocus(CPaintManagerUI* manager, CControlUI* control)
             return;
         }
     g_lastFocus.push_back({top, manager, control});
+}
+
+void ForgetFocus(HWND hwnd)
+{
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    g_lastFocus.erase(std::remove_if(g_lastFocus.begin(), g_lastFocus.end(),
+                                     [top](const LastFocus& last) { return last.topLevel == top; }),
+                      g_lastFocus.end());
+    for (CPaintManagerUI* m : g_managers) {
+        PaintManagerPrivate& d = *m->GetPrivate();
+        if (d.focused != nullptr && d.hwnd != nullptr && GetAncestor(d.hwnd, GA_ROOT) == top) {
+            InvalidateRect(d.hwnd, &d.focused->GetPrivate()->pos, FALSE);
+            d.focused = nullptr;
+        }
+    }
 }
 
 bool RestoreFocus(HWND topLevel)

@@ -32,5 +32,8 @@ void PassOnLostFocus(CPaintManagerUI* manager);
 // it): the control of its own or of its pages that had the focus last takes it again, or, when
 // that one no longer takes the focus, the next one. False when none of its controls had it.
 bool RestoreFocus(HWND topLevel);
+// A click outside the controls took the keyboard to a window: what had the focus in its top-level
+// window is not taken back, and no mark shows until a key moves the focus again.
+void ForgetFocus(HWND hwnd);
 
 } // namespace toolkit

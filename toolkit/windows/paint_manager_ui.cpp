@@ -358,9 +358,14 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_LBUTTONDBLCLK: {
         const POINT pt {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         CButtonUI* button = ClickableAt(FindAt(d.root, pt));
-        // A click leaves no focus mark: the keyboard goes back to the window (and on to its edit).
-        FocusOn(this, nullptr);
-        ::SetFocus(d.hwnd);
+        // A click on a button gives it the focus, as on Qt; elsewhere the keyboard goes back to
+        // the window (and on to its first edit), and no control shows the mark.
+        if (button != nullptr && TakesFocus(*button)) {
+            FocusOn(this, button);
+        } else {
+            ForgetFocus(d.hwnd);
+            ::SetFocus(d.hwnd);
+        }
         if (button != nullptr && button->IsEnabled()) {
             d.pressed = button;
             button->GetPrivate()->pushed = true;
