@@ -1,6 +1,7 @@
 // The chat page on Win32 (under Wine, on a private X server): a key the user presses while a peer
 // floods the chat is handled while the flood goes on, and the list that the flood leaves holds
-// the newest messages whole, the native control showing exactly the list's text.
+// the newest messages whole, the native control showing exactly the list's text; the page names
+// the interface the chat talks to, as the transport reports it from its thread.
 //
 // Win32 only: the first case checks the order of the Win32 message queue, where posted messages
 // come before input and a timer's message after it, with a key that goes through the system's
@@ -84,6 +85,28 @@ protected:
     CRichEditUI* list_ = nullptr;
     size_t dropped_ = 0;
 };
+
+// The same as the Qt build's ChatBoxWndTest.ThePageSaysWhomTheChatTalksTo.
+TEST_F(ChatBoxWndWin32Test, ThePageSaysWhomTheChatTalksTo)
+{
+    CControlUI* peer = chat_->GetPaintManager().FindControl(L"chat_peer");
+    ASSERT_NE(peer, nullptr);
+    const std::wstring nobody = peer->GetText().Str();
+    EXPECT_EQ(nobody.find(L"10.147.17.21"), std::wstring::npos);
+    std::thread transport([this] {
+        chat_->ChatStarted({.nodeAddress = "4f2a91c3d7",
+                            .localAddress = "10.147.17.5",
+                            .peerAddress = "10.147.17.21",
+                            .peerLabel = "VCI-\xe4\xba\x8c"});
+    });
+    transport.join();
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_NE(peer->GetText().Str().find(L"VCI-\u4e8c (10.147.17.21)"), std::wstring::npos);
+    std::thread stopped([this] { chat_->ChatStopped(); });
+    stopped.join();
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(peer->GetText().Str(), nobody);
+}
 
 TEST_F(ChatBoxWndWin32Test, AKeyPressedDuringAFloodIsHandledWhileTheFloodGoesOn)
 {
