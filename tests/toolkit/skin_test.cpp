@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "tests/toolkit/skin_wnd.h"
@@ -311,16 +313,32 @@ TEST_F(SkinTest, ControlsChangedFromAWorkThreadFollowOnTheUiThread)
     EXPECT_TRUE(Of("click").empty());
 }
 
+// A control that lets the test post its own call, to see whether it ran or was dropped.
+class PostingProbe : public CControlUI
+{
+public:
+    using CControlUI::RunOnUiThread;
+};
+
 TEST_F(SkinTest, ADestroyedWindowDropsWhatWasStillPostedToItsControls)
 {
+    auto* probe = new PostingProbe;
+    ASSERT_TRUE(wnd_->Find<CContainerUI>(L"root")->Add(probe));
     CControlUI* ok = wnd_->Find(L"ok");
-    std::thread worker([ok] { ok->SetText(L"late"); });
+    auto held = std::make_shared<int>(0);
+    std::atomic<bool> ran {false};
+    std::thread worker([ok, probe, held, &ran] {
+        ok->SetText(L"late");
+        probe->RunOnUiThread([held, &ran] { ran = true; });
+    });
     worker.join();
+    // As a program's window does at its final message, the object goes with the window, and its
+    // controls with it, before the posted calls come up.
     DestroyWindow(*wnd_);
-    // The test window does not delete itself; the object is leaked on purpose.
-    [[maybe_unused]] SkinWnd* leaked = wnd_.release();
+    wnd_.reset();
     Pump();
-    SUCCEED();
+    EXPECT_FALSE(ran) << "a call posted to a control of a destroyed window ran";
+    EXPECT_EQ(held.use_count(), 1) << "the dropped call is still held somewhere";
 }
 
 } // namespace
