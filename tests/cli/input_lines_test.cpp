@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/input_lines.h"
+#include "tests/support/row_name.h"
 
 namespace {
 
@@ -24,28 +25,35 @@ std::deque<std::string> ReadAll(const std::string& input, size_t maxLineBytes)
     return out;
 }
 
-TEST(InputLines, SplitsLinesAndCutsLongOnesAtCharacterBoundaries)
+struct LinesCase
 {
-    struct Case
-    {
-        const char* name;
-        std::string input;
-        size_t maxLineBytes;
-        std::deque<std::string> lines;
-    };
-    const Case cases[] = {
-        {.name = "lines, CRLF, empty lines skipped", .input = "a\r\n\nb\n", .maxLineBytes = 100, .lines = {"a", "b"}},
-        {.name = "last line without line feed", .input = "a\nb", .maxLineBytes = 100, .lines = {"a", "b"}},
-        {.name = "long ASCII line cut", .input = "abcdefghij\n", .maxLineBytes = 4, .lines = {"abcd", "efgh", "ij"}},
-        // Each of these characters takes three bytes: a cut never splits one.
-        {.name = "long CJK line cut before a partial character",
-         .input = "\xE8\xAF\x8A\xE6\x96\xAD\xE8\xAF\x8A\n",
-         .maxLineBytes = 4,
-         .lines = {"\xE8\xAF\x8A", "\xE6\x96\xAD", "\xE8\xAF\x8A"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadAll(c.input, c.maxLineBytes), c.lines) << c.name;
+    const char* name;
+    std::string input;
+    size_t maxLineBytes;
+    std::deque<std::string> lines;
+};
+
+const LinesCase kLinesCases[] = {
+    {.name = "lines, CRLF, empty lines skipped", .input = "a\r\n\nb\n", .maxLineBytes = 100, .lines = {"a", "b"}},
+    {.name = "last line without line feed", .input = "a\nb", .maxLineBytes = 100, .lines = {"a", "b"}},
+    {.name = "long ASCII line cut", .input = "abcdefghij\n", .maxLineBytes = 4, .lines = {"abcd", "efgh", "ij"}},
+    // Each of these characters takes three bytes: a cut never splits one.
+    {.name = "long CJK line cut before a partial character",
+     .input = "\xE8\xAF\x8A\xE6\x96\xAD\xE8\xAF\x8A\n",
+     .maxLineBytes = 4,
+     .lines = {"\xE8\xAF\x8A", "\xE6\x96\xAD", "\xE8\xAF\x8A"}},
+};
+
+class InputLinesSplitTest : public ::testing::TestWithParam<LinesCase>
+{
+};
+
+TEST_P(InputLinesSplitTest, SplitsLinesAndCutsLongOnesAtCharacterBoundaries)
+{
+    EXPECT_EQ(ReadAll(GetParam().input, GetParam().maxLineBytes), GetParam().lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(InputLines, InputLinesSplitTest, ::testing::ValuesIn(kLinesCases), ByRowName());
 
 TEST(InputLines, FinishReleasesAReaderWaitingForRoom)
 {
