@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 
 namespace {
@@ -31,27 +32,32 @@ std::string ToUtf8(const std::wstring& wide)
 
 struct RoundTrip
 {
+    const char* name;
     const char* utf8;
     const wchar_t* wide;
 };
 
 const RoundTrip kRoundTrips[] = {
-    {"a", L"a"},
-    {"10.147.17.5", L"10.147.17.5"},
-    {"\xC3\xA9", L"\u00E9"},
-    {"\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
-    {"\xF0\x9F\x98\x80", L"\U0001F600"},
-    {"\xEF\xBF\xBF", L"\uFFFF"},
-    {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
+    {"OneAsciiByte", "a", L"a"},
+    {"AsciiAddress", "10.147.17.5", L"10.147.17.5"},
+    {"TwoBytes", "\xC3\xA9", L"\u00E9"},
+    {"ThreeBytesCjk", "\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
+    {"FourBytesEmoji", "\xF0\x9F\x98\x80", L"\U0001F600"},
+    {"LastOfThreeBytes", "\xEF\xBF\xBF", L"\uFFFF"},
+    {"LastCodePoint", "\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
 };
 
-TEST(Utf8, RoundTripsEveryLength)
+class Utf8RoundTrip : public ::testing::TestWithParam<RoundTrip>
 {
-    for (const RoundTrip& c : kRoundTrips) {
-        EXPECT_EQ(ToWide(c.utf8), c.wide) << c.utf8;
-        EXPECT_EQ(ToUtf8(c.wide), c.utf8) << c.utf8;
-    }
+};
+
+TEST_P(Utf8RoundTrip, RoundTripsEveryLength)
+{
+    EXPECT_EQ(ToWide(GetParam().utf8), GetParam().wide);
+    EXPECT_EQ(ToUtf8(GetParam().wide), GetParam().utf8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Utf8, Utf8RoundTrip, ::testing::ValuesIn(kRoundTrips), ByRowName());
 
 struct Invalid
 {
@@ -70,28 +76,33 @@ const Invalid kInvalid[] = {
     {"BeyondUnicode", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
 };
 
-TEST(Utf8, InvalidBytesAreReplacedOrRefused)
+class Utf8Invalid : public ::testing::TestWithParam<Invalid>
 {
-    for (const Invalid& c : kInvalid) {
-        const std::wstring replaced = ToWide(c.bytes);
-        if (rd_test::UnderWine() && (std::string(c.name) == "Surrogate" || std::string(c.name) == "BeyondUnicode")) {
-            // Wine takes the first two bytes of an encoded surrogate or of a code point beyond
-            // U+10FFFF as one broken sequence; the Linux layer replaces each byte, as Unicode's
-            // maximal-subpart practice does. Both replace and lose nothing that follows.
-            EXPECT_EQ(replaced.size() + 1, c.replaced.size()) << c.name;
-            EXPECT_EQ(replaced.find_first_not_of(L'\uFFFD'), std::wstring::npos) << c.name;
-        } else {
-            EXPECT_EQ(replaced, c.replaced) << c.name;
-        }
-        SetLastError(0);
-        wchar_t buffer[8];
-        EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()),
-                                      buffer, 8),
-                  0)
-            << c.name;
-        EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION) << c.name;
+};
+
+TEST_P(Utf8Invalid, InvalidBytesAreReplacedOrRefused)
+{
+    const Invalid& c = GetParam();
+    const std::wstring replaced = ToWide(c.bytes);
+    if (rd_test::UnderWine() && (std::string(c.name) == "Surrogate" || std::string(c.name) == "BeyondUnicode")) {
+        // Wine takes the first two bytes of an encoded surrogate or of a code point beyond
+        // U+10FFFF as one broken sequence; the Linux layer replaces each byte, as Unicode's
+        // maximal-subpart practice does. Both replace and lose nothing that follows.
+        EXPECT_EQ(replaced.size() + 1, c.replaced.size()) << c.name;
+        EXPECT_EQ(replaced.find_first_not_of(L'\uFFFD'), std::wstring::npos) << c.name;
+    } else {
+        EXPECT_EQ(replaced, c.replaced) << c.name;
     }
+    SetLastError(0);
+    wchar_t buffer[8];
+    EXPECT_EQ(
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()), buffer, 8),
+        0)
+        << c.name;
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Utf8, Utf8Invalid, ::testing::ValuesIn(kInvalid), ByRowName());
 
 TEST(Utf8, WideTextOutsideUnicodeBecomesTheReplacementCharacter)
 {
@@ -147,32 +158,48 @@ TEST(CodePage, BufferSizesFollowWindowsRules)
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u4E2D", 1, narrow, 3, nullptr, nullptr), 3);
 }
 
-TEST(CodePage, BadArgumentsFailWithInvalidParameter)
+struct BadCall
 {
-    wchar_t wide[4];
-    char narrow[4];
-    BOOL used = FALSE;
-    const struct
-    {
-        const char* name;
-        int result;
-    } calls[] = {
-        {"empty source", MultiByteToWideChar(CP_UTF8, 0, "a", 0, wide, 4)},
-        {"null source", MultiByteToWideChar(CP_UTF8, 0, nullptr, 1, wide, 4)},
-        {"null buffer with size", MultiByteToWideChar(CP_UTF8, 0, "a", 1, nullptr, 4)},
-        {"negative size", MultiByteToWideChar(CP_UTF8, 0, "a", 1, wide, -1)},
-        {"unknown code page", MultiByteToWideChar(12345, 0, "a", 1, wide, 4)},
-        {"wide empty source", WideCharToMultiByte(CP_UTF8, 0, L"a", 0, narrow, 4, nullptr, nullptr)},
-        {"UTF-8 with default char", WideCharToMultiByte(CP_UTF8, 0, L"a", 1, narrow, 4, "?", nullptr)},
-        {"UTF-8 with used flag", WideCharToMultiByte(CP_UTF8, 0, L"a", 1, narrow, 4, nullptr, &used)},
-    };
-    for (const auto& c : calls) {
-        // Windows refuses a default character or a used flag with UTF-8; Wine ignores them.
-        if (rd_test::UnderWine() && std::string(c.name).rfind("UTF-8 with", 0) == 0)
-            continue;
-        EXPECT_EQ(c.result, 0) << c.name;
-    }
+    const char* name;
+    int (*call)();
+    // Windows refuses a default character or a used flag with UTF-8; Wine ignores them.
+    bool wineAccepts = false;
+};
+
+wchar_t g_wide[4];
+char g_narrow[4];
+
+const BadCall kBadCalls[] = {
+    {"empty source", [] { return MultiByteToWideChar(CP_UTF8, 0, "a", 0, g_wide, 4); }},
+    {"null source", [] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, 1, g_wide, 4); }},
+    {"null buffer with size", [] { return MultiByteToWideChar(CP_UTF8, 0, "a", 1, nullptr, 4); }},
+    {"negative size", [] { return MultiByteToWideChar(CP_UTF8, 0, "a", 1, g_wide, -1); }},
+    {"unknown code page", [] { return MultiByteToWideChar(12345, 0, "a", 1, g_wide, 4); }},
+    {"wide empty source", [] { return WideCharToMultiByte(CP_UTF8, 0, L"a", 0, g_narrow, 4, nullptr, nullptr); }},
+    {"UTF-8 with default char", [] { return WideCharToMultiByte(CP_UTF8, 0, L"a", 1, g_narrow, 4, "?", nullptr); },
+     true},
+    {"UTF-8 with used flag",
+     [] {
+         BOOL used = FALSE;
+         return WideCharToMultiByte(CP_UTF8, 0, L"a", 1, g_narrow, 4, nullptr, &used);
+     },
+     true},
+};
+
+class CodePageBadArguments : public ::testing::TestWithParam<BadCall>
+{
+};
+
+TEST_P(CodePageBadArguments, FailWithInvalidParameter)
+{
+    if (rd_test::UnderWine() && GetParam().wineAccepts)
+        GTEST_SKIP() << "Wine ignores a default character and a used flag with UTF-8; Windows refuses them";
+    SetLastError(0);
+    EXPECT_EQ(GetParam().call(), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePage, CodePageBadArguments, ::testing::ValuesIn(kBadCalls), ByRowName());
 
 TEST(OemCodePage, KeepsAsciiAndMarksWhatItCannotHold)
 {
