@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text_conversion.h"
+#include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 
 namespace {
@@ -25,14 +26,17 @@ const Utf8Case kRoundTrips[] = {
     {.name = "embedded NUL", .utf8 = std::string("a\0b", 3), .wide = std::wstring(L"a\0b", 3)},
 };
 
-TEST(TextConversion, RoundTripsEveryCharacter)
+class TextConversionRoundTrip : public ::testing::TestWithParam<Utf8Case>
 {
-    for (const Utf8Case& c : kRoundTrips) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(WideFromUtf8(c.utf8), c.wide);
-        EXPECT_EQ(Utf8FromWide(c.wide), c.utf8);
-    }
+};
+
+TEST_P(TextConversionRoundTrip, RoundTripsEveryCharacter)
+{
+    EXPECT_EQ(WideFromUtf8(GetParam().utf8), GetParam().wide);
+    EXPECT_EQ(Utf8FromWide(GetParam().wide), GetParam().utf8);
 }
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, TextConversionRoundTrip, ::testing::ValuesIn(kRoundTrips), ByRowName());
 
 const Utf8Case kBroken[] = {
     {.name = "stray continuation", .utf8 = "a\x80z", .wide = L"a\uFFFDz"},
@@ -44,19 +48,23 @@ const Utf8Case kBroken[] = {
     {.name = "surrogate", .utf8 = "\xED\xA0\x80", .wide = L"\uFFFD\uFFFD\uFFFD"},
 };
 
-TEST(TextConversion, BrokenUtf8BecomesReplacementsAndKeepsWhatFollows)
+class TextConversionBroken : public ::testing::TestWithParam<Utf8Case>
 {
-    for (const Utf8Case& c : kBroken) {
-        SCOPED_TRACE(c.name);
-        if (rd_test::UnderWine() && std::string(c.name) == "surrogate") {
-            // Wine takes an encoded surrogate's first two bytes as one broken sequence (two
-            // replacements in all); the Linux layer replaces each of the three bytes.
-            EXPECT_EQ(WideFromUtf8(c.utf8), L"\uFFFD\uFFFD");
-            continue;
-        }
-        EXPECT_EQ(WideFromUtf8(c.utf8), c.wide);
+};
+
+TEST_P(TextConversionBroken, BrokenUtf8BecomesReplacementsAndKeepsWhatFollows)
+{
+    const Utf8Case& c = GetParam();
+    if (rd_test::UnderWine() && std::string(c.name) == "surrogate") {
+        // Wine takes an encoded surrogate's first two bytes as one broken sequence (two
+        // replacements in all); the Linux layer replaces each of the three bytes.
+        EXPECT_EQ(WideFromUtf8(c.utf8), L"\uFFFD\uFFFD");
+        return;
     }
+    EXPECT_EQ(WideFromUtf8(c.utf8), c.wide);
 }
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, TextConversionBroken, ::testing::ValuesIn(kBroken), ByRowName());
 
 TEST(TextConversion, OemIsOneCharacterPerByte)
 {
@@ -70,33 +78,32 @@ TEST(TextConversion, OemIsOneCharacterPerByte)
 
 // Several megabytes of three- and four-byte characters put sequences across every internal piece
 // boundary, at each offset within a sequence.
-TEST(TextConversion, LongTextsConvertWhole)
+const Utf8Case kLongUnits[] = {
+    {.name = "three-byte", .utf8 = "\xE8\xBF\x9E", .wide = L"\u8FDE"},
+    {.name = "four-byte", .utf8 = "\xF0\x9F\x9A\x97", .wide = L"\U0001F697"},
+    {.name = "mixed", .utf8 = "a\xE8\xBF\x9E\xF0\x9F\x9A\x97", .wide = L"a\u8FDE\U0001F697"},
+};
+
+class TextConversionLong : public ::testing::TestWithParam<Utf8Case>
 {
-    struct Unit
-    {
-        const char* name;
-        std::string utf8;
-        std::wstring wide;
-    };
-    const Unit units[] = {
-        {.name = "three-byte", .utf8 = "\xE8\xBF\x9E", .wide = L"\u8FDE"},
-        {.name = "four-byte", .utf8 = "\xF0\x9F\x9A\x97", .wide = L"\U0001F697"},
-        {.name = "mixed", .utf8 = "a\xE8\xBF\x9E\xF0\x9F\x9A\x97", .wide = L"a\u8FDE\U0001F697"},
-    };
+};
+
+TEST_P(TextConversionLong, LongTextsConvertWhole)
+{
+    const Utf8Case& unit = GetParam();
     constexpr size_t kRepeats = 1'200'000;
-    for (const Unit& unit : units) {
-        SCOPED_TRACE(unit.name);
-        std::string utf8;
-        std::wstring wide;
-        utf8.reserve(unit.utf8.size() * kRepeats);
-        wide.reserve(unit.wide.size() * kRepeats);
-        for (size_t i = 0; i < kRepeats; ++i) {
-            utf8 += unit.utf8;
-            wide += unit.wide;
-        }
-        EXPECT_TRUE(WideFromUtf8(utf8) == wide);
-        EXPECT_TRUE(Utf8FromWide(wide) == utf8);
+    std::string utf8;
+    std::wstring wide;
+    utf8.reserve(unit.utf8.size() * kRepeats);
+    wide.reserve(unit.wide.size() * kRepeats);
+    for (size_t i = 0; i < kRepeats; ++i) {
+        utf8 += unit.utf8;
+        wide += unit.wide;
     }
+    EXPECT_TRUE(WideFromUtf8(utf8) == wide);
+    EXPECT_TRUE(Utf8FromWide(wide) == utf8);
 }
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, TextConversionLong, ::testing::ValuesIn(kLongUnits), ByRowName());
 
 } // namespace
