@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/row_name.h"
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
@@ -89,26 +90,39 @@ protected:
     std::unique_ptr<SkinWnd> wnd_;
 };
 
-TEST_F(SkinTest, BuildsTheTreeAndFindsControlsByName)
+struct ControlClassCase
 {
-    struct Case
-    {
-        const wchar_t* name;
-        const wchar_t* cls;
-    } cases[] = {
-        {L"root", L"VerticalLayout"}, {L"caption_bar", L"HorizontalLayout"},
-        {L"title", L"Label"},         {L"cap_btn", L"Button"},
-        {L"cap_opt", L"Option"},      {L"cap_text", L"Text"},
-        {L"cap_space", L"Control"},   {L"edit", L"Edit"},
-        {L"log", L"RichEdit"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(CDuiString(c.name)));
-        CControlUI* control = wnd_->Find(c.name);
-        ASSERT_NE(control, nullptr);
-        EXPECT_STREQ(control->GetClass(), c.cls);
-        EXPECT_EQ(control->GetManager(), &wnd_->pm);
-    }
+    const char* name;
+    const wchar_t* control;
+    const wchar_t* cls;
+};
+
+class SkinControlClassTest : public SkinTest, public ::testing::WithParamInterface<ControlClassCase>
+{
+};
+
+TEST_P(SkinControlClassTest, IsFoundByNameWithItsClassAndManager)
+{
+    CControlUI* control = wnd_->Find(GetParam().control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_STREQ(control->GetClass(), GetParam().cls);
+    EXPECT_EQ(control->GetManager(), &wnd_->pm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, SkinControlClassTest,
+                         ::testing::Values(ControlClassCase {"root", L"root", L"VerticalLayout"},
+                                           ControlClassCase {"caption_bar", L"caption_bar", L"HorizontalLayout"},
+                                           ControlClassCase {"title", L"title", L"Label"},
+                                           ControlClassCase {"cap_btn", L"cap_btn", L"Button"},
+                                           ControlClassCase {"cap_opt", L"cap_opt", L"Option"},
+                                           ControlClassCase {"cap_text", L"cap_text", L"Text"},
+                                           ControlClassCase {"cap_space", L"cap_space", L"Control"},
+                                           ControlClassCase {"edit", L"edit", L"Edit"},
+                                           ControlClassCase {"log", L"log", L"RichEdit"}),
+                         ByRowName());
+
+TEST_F(SkinTest, BuildsTheTreeWithTheSkinsNestingCaptionAndSize)
+{
     EXPECT_EQ(wnd_->pm.GetRoot(), wnd_->Find(L"root"));
     EXPECT_EQ(wnd_->Find(L"Root"), nullptr); // names are exact
     EXPECT_EQ(wnd_->Find<CContainerUI>(L"options")->GetCount(), 3);
@@ -125,27 +139,65 @@ TEST_F(SkinTest, BuildsTheTreeAndFindsControlsByName)
     EXPECT_EQ(client.bottom, 320);
 }
 
-TEST_F(SkinTest, FindsTheControlAtAPoint)
+struct NamedControl
 {
-    for (const wchar_t* name : {L"cap_btn", L"cap_text", L"o2", L"edit", L"log", L"cap_space"}) {
-        SCOPED_TRACE(Narrow(CDuiString(name)));
-        RECT pos = wnd_->Find(name)->GetPos();
-        ASSERT_GT(pos.right, pos.left);
-        POINT centre {(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
-        EXPECT_EQ(wnd_->pm.FindControl(centre), wnd_->Find(name));
-    }
+    const char* name;
+    const wchar_t* control;
+};
+
+class SkinControlAtPointTest : public SkinTest, public ::testing::WithParamInterface<NamedControl>
+{
+};
+
+TEST_P(SkinControlAtPointTest, IsFoundAtItsCentre)
+{
+    CControlUI* control = wnd_->Find(GetParam().control);
+    ASSERT_NE(control, nullptr);
+    RECT pos = control->GetPos();
+    ASSERT_GT(pos.right, pos.left);
+    POINT centre {(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
+    EXPECT_EQ(wnd_->pm.FindControl(centre), control);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, SkinControlAtPointTest,
+                         ::testing::Values(NamedControl {"cap_btn", L"cap_btn"}, NamedControl {"cap_text", L"cap_text"},
+                                           NamedControl {"o2", L"o2"}, NamedControl {"edit", L"edit"},
+                                           NamedControl {"log", L"log"}, NamedControl {"cap_space", L"cap_space"}),
+                         ByRowName());
+
+TEST_F(SkinTest, FindsNoControlOutsideTheWindow)
+{
     EXPECT_EQ(wnd_->pm.FindControl(POINT {1000, 1000}), nullptr);
 }
 
-TEST_F(SkinTest, UnreadableSkinsGiveNoTree)
+struct UnreadableSkinCase
+{
+    const char* name;
+    const wchar_t* skin;
+};
+
+class UnreadableSkinTest : public SkinTest, public ::testing::WithParamInterface<UnreadableSkinCase>
+{
+};
+
+TEST_P(UnreadableSkinTest, GivesNoTreeAndSaysWhy)
 {
     WriteFile(dir_ / "broken.xml", "<Window><VerticalLayout>");
     WriteFile(dir_ / "empty.xml", "<Window size=\"10,10\"/>");
-    for (const wchar_t* skin : {L"missing.xml", L"broken.xml", L"empty.xml", L""}) {
-        CDialogBuilder builder;
-        EXPECT_EQ(builder.Create(skin), nullptr);
-        EXPECT_FALSE(builder.GetLastError().IsEmpty());
-    }
+    CDialogBuilder builder;
+    EXPECT_EQ(builder.Create(GetParam().skin), nullptr);
+    EXPECT_FALSE(builder.GetLastError().IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, UnreadableSkinTest,
+                         ::testing::Values(UnreadableSkinCase {"missing_file", L"missing.xml"},
+                                           UnreadableSkinCase {"unclosed_elements", L"broken.xml"},
+                                           UnreadableSkinCase {"window_without_controls", L"empty.xml"},
+                                           UnreadableSkinCase {"empty_name", L""}),
+                         ByRowName());
+
+TEST_F(SkinTest, ASkinGivenAsTextBuildsItsTree)
+{
     CDialogBuilder builder;
     CControlUI* fromText = builder.Create(L"<Window><Button name=\"b\"/></Window>");
     ASSERT_NE(fromText, nullptr);
@@ -153,31 +205,39 @@ TEST_F(SkinTest, UnreadableSkinsGiveNoTree)
     delete fromText;
 }
 
-TEST_F(SkinTest, TextAlignmentFollowsTheSkin)
+struct AlignmentCase
+{
+    const char* name;
+    const wchar_t* control;
+    Qt::Alignment expected;
+};
+
+class SkinAlignmentTest : public SkinTest, public ::testing::WithParamInterface<AlignmentCase>
+{
+};
+
+TEST_P(SkinAlignmentTest, TextAlignmentFollowsTheSkin)
 {
     WriteFile(dir_ / "align.xml", R"(<Window><VerticalLayout>
         <Label name="a" align="center,vcenter"/><Label name="b" align="right"/><Text name="c" align="left|bottom"/>
         <Label name="d"/></VerticalLayout></Window>)");
     SkinWnd aligned(L"align.xml");
     ASSERT_NE(aligned.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 200, 200), nullptr);
-    struct Case
-    {
-        const wchar_t* name;
-        Qt::Alignment expected;
-    } cases[] = {
-        {L"a", Qt::AlignHCenter | Qt::AlignVCenter},
-        {L"b", Qt::AlignRight | Qt::AlignVCenter},
-        {L"c", Qt::AlignLeft | Qt::AlignBottom},
-        {L"d", Qt::AlignLeft | Qt::AlignVCenter},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(CDuiString(c.name)));
-        auto* label = qobject_cast<QLabel*>(aligned.Find(c.name)->GetWidget());
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->alignment(), c.expected);
+    auto* label = qobject_cast<QLabel*>(aligned.Find(GetParam().control)->GetWidget());
+    EXPECT_NE(label, nullptr);
+    if (label != nullptr) {
+        EXPECT_EQ(label->alignment(), GetParam().expected);
     }
     DestroyWindow(aligned);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, SkinAlignmentTest,
+    ::testing::Values(AlignmentCase {"centre_both_ways", L"a", Qt::AlignHCenter | Qt::AlignVCenter},
+                      AlignmentCase {"right_centred_vertically", L"b", Qt::AlignRight | Qt::AlignVCenter},
+                      AlignmentCase {"left_bottom", L"c", Qt::AlignLeft | Qt::AlignBottom},
+                      AlignmentCase {"left_centred_when_unset", L"d", Qt::AlignLeft | Qt::AlignVCenter}),
+    ByRowName());
 
 TEST_F(SkinTest, WindowInitComesOnceFromTheRootAfterLayout)
 {
