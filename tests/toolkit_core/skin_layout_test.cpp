@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/row_name.h"
+
 using toolkit::LayoutKind;
 using toolkit::LayoutMargins;
 using toolkit::LayoutNode;
@@ -274,19 +276,23 @@ std::vector<LayoutCase> Cases()
     return cases;
 }
 
-TEST(SkinLayoutTest, PlacesEveryCaseAsTheRulesSay)
+class SkinLayoutPlacement : public ::testing::TestWithParam<LayoutCase>
 {
-    for (LayoutCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        toolkit::PlaceWindowLayout(c.root, c.width, c.height);
-        for (const Expected& e : c.expected) {
-            std::string path;
-            for (int i : e.path)
-                path += "/" + std::to_string(i);
-            EXPECT_EQ(At(c.root, e.path).pos, e.pos) << "node " << (path.empty() ? "/" : path);
-        }
+};
+
+TEST_P(SkinLayoutPlacement, PlacesTheCaseAsTheRulesSay)
+{
+    LayoutCase c = GetParam();
+    toolkit::PlaceWindowLayout(c.root, c.width, c.height);
+    for (const Expected& e : c.expected) {
+        std::string path;
+        for (int i : e.path)
+            path += "/" + std::to_string(i);
+        EXPECT_EQ(At(c.root, e.path).pos, e.pos) << "node " << (path.empty() ? "/" : path);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SkinLayout, SkinLayoutPlacement, ::testing::ValuesIn(Cases()), ByRowName());
 
 TEST(SkinLayoutTest, FlexibleSharesAddUpToTheSpaceForEveryCount)
 {
