@@ -16,6 +16,7 @@
 
 #include "platform/text_conversion.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 
 using toolkit::XmlElement;
 namespace fs = std::filesystem;
@@ -41,57 +42,62 @@ struct GoodDocument
     std::wstring firstAttribute; // "name=value" of the first child, empty for none
 };
 
-TEST(XmlElementTest, ReadsElementsAttributesAndOwnTextAlike)
+const GoodDocument kGoodDocuments[] = {
+    {.name = "declaration, attributes in order, entities",
+     .utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Window size=\"1,2\"><Label text=\"a &amp; b\" "
+             "name=\"x\">t&lt;1</Label></Window>",
+     .rootName = L"Window",
+     .firstChildName = L"Label",
+     .firstChildText = L"t<1",
+     .firstAttribute = L"text=a & b"},
+    {.name = "UTF-8 text and CDATA joined, nested element text left out",
+     .utf8 = "<Messages><IDS_1>\xE8\xBF\x9E<b>not mine</b><![CDATA[<x>]]></IDS_1></Messages>",
+     .rootName = L"Messages",
+     .firstChildName = L"IDS_1",
+     .firstChildText = L"\x8FDE<x>",
+     .firstAttribute = L""},
+    {.name = "white space as the only content is kept",
+     .utf8 = "<Messages><IDS_2>   </IDS_2></Messages>",
+     .rootName = L"Messages",
+     .firstChildName = L"IDS_2",
+     .firstChildText = L"   ",
+     .firstAttribute = L""},
+    {.name = "white space between elements is not text",
+     .utf8 = "<Messages>\n  <ENG>\n    <IDS_3>x</IDS_3>\n  </ENG>\n</Messages>",
+     .rootName = L"Messages",
+     .firstChildName = L"ENG",
+     .firstChildText = L"",
+     .firstAttribute = L""},
+    {.name = "a character outside the BMP",
+     .utf8 = "<a><b v=\"\xF0\x9F\x98\x80\"/></a>",
+     .rootName = L"a",
+     .firstChildName = L"b",
+     .firstChildText = L"",
+     .firstAttribute = L"v=\U0001F600"},
+};
+
+class XmlGoodDocumentTest : public ::testing::TestWithParam<GoodDocument>
 {
-    const GoodDocument rows[] = {
-        {.name = "declaration, attributes in order, entities",
-         .utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Window size=\"1,2\"><Label text=\"a &amp; b\" "
-                 "name=\"x\">t&lt;1</Label></Window>",
-         .rootName = L"Window",
-         .firstChildName = L"Label",
-         .firstChildText = L"t<1",
-         .firstAttribute = L"text=a & b"},
-        {.name = "UTF-8 text and CDATA joined, nested element text left out",
-         .utf8 = "<Messages><IDS_1>\xE8\xBF\x9E<b>not mine</b><![CDATA[<x>]]></IDS_1></Messages>",
-         .rootName = L"Messages",
-         .firstChildName = L"IDS_1",
-         .firstChildText = L"\x8FDE<x>",
-         .firstAttribute = L""},
-        {.name = "white space as the only content is kept",
-         .utf8 = "<Messages><IDS_2>   </IDS_2></Messages>",
-         .rootName = L"Messages",
-         .firstChildName = L"IDS_2",
-         .firstChildText = L"   ",
-         .firstAttribute = L""},
-        {.name = "white space between elements is not text",
-         .utf8 = "<Messages>\n  <ENG>\n    <IDS_3>x</IDS_3>\n  </ENG>\n</Messages>",
-         .rootName = L"Messages",
-         .firstChildName = L"ENG",
-         .firstChildText = L"",
-         .firstAttribute = L""},
-        {.name = "a character outside the BMP",
-         .utf8 = "<a><b v=\"\xF0\x9F\x98\x80\"/></a>",
-         .rootName = L"a",
-         .firstChildName = L"b",
-         .firstChildText = L"",
-         .firstAttribute = L"v=\U0001F600"},
-    };
-    for (const GoodDocument& row : rows) {
-        SCOPED_TRACE(row.name);
-        XmlElement root;
-        std::wstring error;
-        ASSERT_TRUE(toolkit::ReadXmlBytes(row.utf8.data(), row.utf8.size(), root, error)) << std::string(row.name);
-        EXPECT_EQ(root.name, row.rootName);
-        ASSERT_FALSE(root.children.empty());
-        const XmlElement& first = root.children.front();
-        EXPECT_EQ(first.name, row.firstChildName);
-        EXPECT_EQ(first.text, row.firstChildText);
-        if (!row.firstAttribute.empty()) {
-            ASSERT_FALSE(first.attributes.empty());
-            EXPECT_EQ(first.attributes.front().first + L"=" + first.attributes.front().second, row.firstAttribute);
-        }
+};
+
+TEST_P(XmlGoodDocumentTest, ReadsElementsAttributesAndOwnTextAlike)
+{
+    const GoodDocument& row = GetParam();
+    XmlElement root;
+    std::wstring error;
+    ASSERT_TRUE(toolkit::ReadXmlBytes(row.utf8.data(), row.utf8.size(), root, error)) << Utf8FromWide(error);
+    EXPECT_EQ(root.name, row.rootName);
+    ASSERT_FALSE(root.children.empty());
+    const XmlElement& first = root.children.front();
+    EXPECT_EQ(first.name, row.firstChildName);
+    EXPECT_EQ(first.text, row.firstChildText);
+    if (!row.firstAttribute.empty()) {
+        ASSERT_FALSE(first.attributes.empty());
+        EXPECT_EQ(first.attributes.front().first + L"=" + first.attributes.front().second, row.firstAttribute);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(XmlElement, XmlGoodDocumentTest, ::testing::ValuesIn(kGoodDocuments), ByRowName());
 
 TEST(XmlElementTest, NestingDeeperThanTheLimitIsCutNotFailed)
 {
@@ -110,16 +116,32 @@ TEST(XmlElementTest, NestingDeeperThanTheLimitIsCutNotFailed)
     EXPECT_EQ(levels, toolkit::kMaxXmlDepth + 1);
 }
 
-TEST(XmlElementTest, WhatIsNotXmlGivesAReason)
+struct NotXmlCase
 {
-    const std::string rows[] = {"", "<a><b></a>", "plain text", "<a attr=\"1></a>"};
-    for (const std::string& doc : rows) {
-        SCOPED_TRACE(doc);
-        XmlElement root;
-        std::wstring error;
-        EXPECT_FALSE(toolkit::ReadXmlBytes(doc.data(), doc.size(), root, error));
-        EXPECT_FALSE(error.empty());
-    }
+    const char* name;
+    std::string bytes;
+};
+
+class XmlNotXmlTest : public ::testing::TestWithParam<NotXmlCase>
+{
+};
+
+TEST_P(XmlNotXmlTest, WhatIsNotXmlGivesAReason)
+{
+    XmlElement root;
+    std::wstring error;
+    EXPECT_FALSE(toolkit::ReadXmlBytes(GetParam().bytes.data(), GetParam().bytes.size(), root, error));
+    EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlElement, XmlNotXmlTest,
+                         ::testing::Values(NotXmlCase {"empty", ""}, NotXmlCase {"mismatched_end_tag", "<a><b></a>"},
+                                           NotXmlCase {"plain_text", "plain text"},
+                                           NotXmlCase {"unclosed_attribute_value", "<a attr=\"1></a>"}),
+                         ByRowName());
+
+TEST(XmlElementTest, AMissingFileGivesAReason)
+{
     XmlElement root;
     std::wstring error;
     EXPECT_FALSE(toolkit::ReadXmlFile(L"no such file.xml", root, error));
@@ -254,26 +276,41 @@ TEST(XmlElementTest, AFolderOrAMissingFileIsNoDocument)
 }
 
 // Every shipped document cut anywhere before the end of its root element is refused.
-TEST(XmlElementTest, EveryCutOfTheShippedDocumentsIsRefused)
+std::vector<std::string> ShippedDocuments()
 {
     std::vector<std::string> files(std::begin(kShippedSkins), std::end(kShippedSkins));
     files.emplace_back("messages.xml");
-    for (const std::string& name : files) {
-        const std::string bytes = rd_test::ReadFile(ResourceFile(name));
-        ASSERT_FALSE(bytes.empty()) << name;
-        const size_t end = bytes.rfind('>') + 1;
-        XmlElement root;
-        std::wstring error;
-        ASSERT_TRUE(toolkit::ReadXmlBytes(bytes.data(), end, root, error)) << name;
-        int accepted = 0;
-        for (size_t cut = 0; cut < end && accepted < 3; ++cut) {
-            if (toolkit::ReadXmlBytes(bytes.data(), cut, root, error)) {
-                ADD_FAILURE() << name << " cut at byte " << cut << " was read";
-                ++accepted;
-            }
+    return files;
+}
+
+std::string FileRowName(const ::testing::TestParamInfo<std::string>& info)
+{
+    return RowName(info.param);
+}
+
+class ShippedDocumentTest : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(ShippedDocumentTest, EveryCutOfTheShippedDocumentsIsRefused)
+{
+    const std::string& name = GetParam();
+    const std::string bytes = rd_test::ReadFile(ResourceFile(name));
+    ASSERT_FALSE(bytes.empty()) << name;
+    const size_t end = bytes.rfind('>') + 1;
+    XmlElement root;
+    std::wstring error;
+    ASSERT_TRUE(toolkit::ReadXmlBytes(bytes.data(), end, root, error)) << name;
+    int accepted = 0;
+    for (size_t cut = 0; cut < end && accepted < 3; ++cut) {
+        if (toolkit::ReadXmlBytes(bytes.data(), cut, root, error)) {
+            ADD_FAILURE() << name << " cut at byte " << cut << " was read";
+            ++accepted;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(XmlElement, ShippedDocumentTest, ::testing::ValuesIn(ShippedDocuments()), FileRowName);
 
 // The shipped skins' elements and attributes, in document order, as the reader gives them and as
 // the file's bytes say (a scan of the start tags here, their values decoded as UTF-8 whole).
@@ -313,30 +350,37 @@ void Flatten(const XmlElement& element, std::vector<Tag>& out)
         Flatten(child, out);
 }
 
-TEST(XmlElementTest, TheShippedSkinsReadAsTheirFilesSay)
+class ShippedSkinTest : public ::testing::TestWithParam<std::string>
 {
-    for (const char* name : kShippedSkins) {
-        SCOPED_TRACE(name);
-        const std::string bytes = rd_test::ReadFile(ResourceFile(name));
-        // Entities would need decoding here; the skins use none.
-        ASSERT_EQ(bytes.find('&'), std::string::npos);
-        const std::vector<Tag> expected = ScanStartTags(bytes);
-        ASSERT_GT(expected.size(), 2U);
-        XmlElement root;
-        std::wstring error;
-        ASSERT_TRUE(toolkit::ReadXmlFile(ResourceFile(name).wstring(), root, error)) << Utf8FromWide(error);
-        std::vector<Tag> read;
-        Flatten(root, read);
-        ASSERT_EQ(read.size(), expected.size());
-        for (size_t i = 0; i < read.size(); ++i) {
-            EXPECT_EQ(Utf8FromWide(read[i].name), Utf8FromWide(expected[i].name)) << "element " << i;
-            ASSERT_EQ(read[i].attributes.size(), expected[i].attributes.size()) << Utf8FromWide(read[i].name);
-            for (size_t a = 0; a < read[i].attributes.size(); ++a)
-                EXPECT_EQ(Utf8FromWide(read[i].attributes[a].first + L"=" + read[i].attributes[a].second),
-                          Utf8FromWide(expected[i].attributes[a].first + L"=" + expected[i].attributes[a].second))
-                    << Utf8FromWide(read[i].name);
-        }
+};
+
+TEST_P(ShippedSkinTest, TheShippedSkinsReadAsTheirFilesSay)
+{
+    const std::string& name = GetParam();
+    const std::string bytes = rd_test::ReadFile(ResourceFile(name));
+    // Entities would need decoding here; the skins use none.
+    ASSERT_EQ(bytes.find('&'), std::string::npos);
+    const std::vector<Tag> expected = ScanStartTags(bytes);
+    ASSERT_GT(expected.size(), 2U);
+    XmlElement root;
+    std::wstring error;
+    ASSERT_TRUE(toolkit::ReadXmlFile(ResourceFile(name).wstring(), root, error)) << Utf8FromWide(error);
+    std::vector<Tag> read;
+    Flatten(root, read);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(Utf8FromWide(read[i].name), Utf8FromWide(expected[i].name)) << "element " << i;
+        ASSERT_EQ(read[i].attributes.size(), expected[i].attributes.size()) << Utf8FromWide(read[i].name);
+        for (size_t a = 0; a < read[i].attributes.size(); ++a)
+            EXPECT_EQ(Utf8FromWide(read[i].attributes[a].first + L"=" + read[i].attributes[a].second),
+                      Utf8FromWide(expected[i].attributes[a].first + L"=" + expected[i].attributes[a].second))
+                << Utf8FromWide(read[i].name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(XmlElement, ShippedSkinTest,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(kShippedSkins),
+                                                                      std::end(kShippedSkins))),
+                         FileRowName);
 
 } // namespace
