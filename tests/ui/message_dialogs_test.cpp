@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/row_name.h"
 #include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/paint_manager_ui.h"
@@ -110,33 +111,47 @@ TEST_F(MessageDialogsTest, TheMessageBoxShowsItsTextAndKeepsItsCreatorsSize)
     EXPECT_EQ(FindWindow(L"UIMessageBoxDlg", nullptr), nullptr);
 }
 
-TEST_F(MessageDialogsTest, AnyClickInTheMessageBoxClosesItWithZero)
+struct ClickCase
 {
-    for (const wchar_t* sender : {L"btn_ok", L"tip_message"}) {
-        SCOPED_TRACE(Narrow(CDuiString(sender)));
-        EXPECT_EQ(RunMessageBox(L"text", [sender](HWND hwnd) { NotifyClick(hwnd, sender); }), 0u);
-        EXPECT_EQ(FindWindow(L"UIMessageBoxDlg", nullptr), nullptr);
-    }
+    const char* name;
+    const wchar_t* control;
+    UINT result;
+};
+
+class MessageBoxClickTest : public MessageDialogsTest, public ::testing::WithParamInterface<ClickCase>
+{
+};
+
+TEST_P(MessageBoxClickTest, AnyClickInTheMessageBoxClosesItWithZero)
+{
+    const wchar_t* sender = GetParam().control;
+    EXPECT_EQ(RunMessageBox(L"text", [sender](HWND hwnd) { NotifyClick(hwnd, sender); }), GetParam().result);
+    EXPECT_EQ(FindWindow(L"UIMessageBoxDlg", nullptr), nullptr);
 }
 
-TEST_F(MessageDialogsTest, YesAndNoGiveSixAndSeven)
+INSTANTIATE_TEST_SUITE_P(MessageDialogs, MessageBoxClickTest,
+                         ::testing::Values(ClickCase {"ok_button", L"btn_ok", 0u},
+                                           ClickCase {"message_text", L"tip_message", 0u}),
+                         ByRowName());
+
+class QuestionAnswerTest : public MessageDialogsTest, public ::testing::WithParamInterface<ClickCase>
 {
-    struct Case
-    {
-        const wchar_t* button;
-        UINT result;
-    } cases[] = {{L"btn_yes", IDYES}, {L"btn_no", IDNO}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(CDuiString(c.button)));
-        std::string question;
-        const UINT result = RunQuestion(nullptr, [&](HWND hwnd) {
-            question = Narrow(FindControlIn(hwnd, L"tip_message")->GetText());
-            ClickControl(hwnd, c.button);
-        });
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(question, "Enter it again?");
-    }
+};
+
+TEST_P(QuestionAnswerTest, YesAndNoGiveSixAndSeven)
+{
+    std::string question;
+    const UINT result = RunQuestion(nullptr, [&](HWND hwnd) {
+        question = Narrow(FindControlIn(hwnd, L"tip_message")->GetText());
+        ClickControl(hwnd, GetParam().control);
+    });
+    EXPECT_EQ(result, GetParam().result);
+    EXPECT_EQ(question, "Enter it again?");
 }
+
+INSTANTIATE_TEST_SUITE_P(MessageDialogs, QuestionAnswerTest,
+                         ::testing::Values(ClickCase {"yes", L"btn_yes", IDYES}, ClickCase {"no", L"btn_no", IDNO}),
+                         ByRowName());
 
 TEST_F(MessageDialogsTest, AClickElsewhereInTheQuestionChangesNothing)
 {
