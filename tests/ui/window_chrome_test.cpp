@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "tests/support/row_name.h"
 #include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/paint_manager_ui.h"
@@ -111,30 +112,39 @@ TEST_F(ChromeTest, CreationDropsTheCaptionStyleAndBuildsTheSkinBeforeTheWindowsO
     EXPECT_TRUE(wnd->Widget()->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
-TEST_F(ChromeTest, HitTestDragsOnlyByPlainControlsInsideTheCaption)
+struct HitTestCase
+{
+    const char* name;
+    const wchar_t* control;
+    int dx;
+    LRESULT expected;
+};
+
+class ChromeHitTest : public ChromeTest, public ::testing::WithParamInterface<HitTestCase>
+{
+};
+
+TEST_P(ChromeHitTest, DragsOnlyByPlainControlsInsideTheCaption)
 {
     ChromeWnd* wnd = Open();
-    struct Case
-    {
-        const wchar_t* control;
-        int dx;
-        LRESULT expected;
-    } cases[] = {
-        {L"title", 0, HTCAPTION}, // a label in the caption
-        {L"space", 0, HTCAPTION}, // an empty area in the caption
-        {L"btn", 0, HTCLIENT}, // buttons, options and texts stay clickable
-        {L"opt", 0, HTCLIENT},        {L"txt", 0, HTCLIENT},
-        {L"left_gap", 0, HTCLIENT}, // left of the caption's left edge (12 px in)
-        {L"right_gap", 0, HTCLIENT}, // right of the caption's right edge
-        {L"body_label", 0, HTCLIENT}, // below the caption
-        {L"body", 0, HTCLIENT},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(CDuiString(c.control)));
-        POINT pt = wnd->ScreenPointOf(c.control, c.dx);
-        EXPECT_EQ(SendMessage(*wnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), c.expected);
-    }
+    POINT pt = wnd->ScreenPointOf(GetParam().control, GetParam().dx);
+    EXPECT_EQ(SendMessage(*wnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chrome, ChromeHitTest,
+                         ::testing::Values(HitTestCase {"caption_label", L"title", 0, HTCAPTION},
+                                           HitTestCase {"caption_empty_area", L"space", 0, HTCAPTION},
+                                           // buttons, options and texts stay clickable
+                                           HitTestCase {"caption_button", L"btn", 0, HTCLIENT},
+                                           HitTestCase {"caption_option", L"opt", 0, HTCLIENT},
+                                           HitTestCase {"caption_text", L"txt", 0, HTCLIENT},
+                                           // left of the caption's left edge (12 px in), right of its right edge
+                                           HitTestCase {"left_of_the_caption", L"left_gap", 0, HTCLIENT},
+                                           HitTestCase {"right_of_the_caption", L"right_gap", 0, HTCLIENT},
+                                           // below the caption
+                                           HitTestCase {"label_below_the_caption", L"body_label", 0, HTCLIENT},
+                                           HitTestCase {"body_below_the_caption", L"body", 0, HTCLIENT}),
+                         ByRowName());
 
 TEST_F(ChromeTest, NonClientMessagesAreAnsweredByTheChrome)
 {
