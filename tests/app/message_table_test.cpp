@@ -18,6 +18,7 @@
 #include "app/message_table.h"
 #include "platform/text_conversion.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
 #include "toolkit/core/xml_element.h"
@@ -305,21 +306,31 @@ TEST_F(MessageTableLoad, ReloadWhileAnotherThreadLooksUpIsSafe)
     EXPECT_EQ(bad.load(), 0) << "every lookup sees one whole text of either language";
 }
 
-// The shipped message file defines every number the program uses, in both languages.
-TEST(ShippedMessages, DefineEveryUsedNumberInBothLanguages)
+// The shipped message file's languages: the index the program selects and the file's section.
+struct ShippedLanguage
+{
+    const char* name;
+    int languageIndex;
+    const char* section;
+};
+
+class ShippedMessageFile : public ::testing::TestWithParam<ShippedLanguage>
+{
+};
+
+// The shipped message file defines every number the program uses, in each language.
+TEST_P(ShippedMessageFile, DefineEveryUsedNumber)
 {
     fs::path file = fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml";
     const int used[] = {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 42, 50, 51, 52, 53, 55, 56, 57};
-    for (int language : {0, 1}) {
-        multi_language_string_store::ClearForTesting();
-        ASSERT_TRUE(LoadMessageTableFromFile(file.wstring(), language)) << file;
-        for (int number : used) {
-            std::optional<std::wstring> text = Lookup(number);
-            ASSERT_TRUE(text.has_value()) << "message " << number << " language " << language;
-            EXPECT_FALSE(text->empty()) << "message " << number << " language " << language;
-            // Texts are formatted with "%s" by their callers: a "%" inside would be taken as a format.
-            EXPECT_EQ(text->find(L'%'), std::wstring::npos) << "message " << number;
-        }
+    multi_language_string_store::ClearForTesting();
+    ASSERT_TRUE(LoadMessageTableFromFile(file.wstring(), GetParam().languageIndex)) << file;
+    for (int number : used) {
+        std::optional<std::wstring> text = Lookup(number);
+        ASSERT_TRUE(text.has_value()) << "message " << number;
+        EXPECT_FALSE(text->empty()) << "message " << number;
+        // Texts are formatted with "%s" by their callers: a "%" inside would be taken as a format.
+        EXPECT_EQ(text->find(L'%'), std::wstring::npos) << "message " << number;
     }
 }
 
@@ -340,26 +351,23 @@ std::map<int, std::wstring> ScanSection(const std::string& file, const std::stri
     return entries;
 }
 
-TEST(ShippedMessages, EveryTextReadsAsTheFileSaysInBothLanguages)
+TEST_P(ShippedMessageFile, EveryTextReadsAsTheFileSays)
 {
     const std::string file = ShippedMessages();
     // Entities and comments inside a section would need handling here; the file has neither.
     ASSERT_EQ(file.find('&'), std::string::npos);
-    const struct
-    {
-        int languageIndex;
-        const char* section;
-    } languages[] = {{0, "ENG"}, {1, "CHS"}};
-    for (const auto& language : languages) {
-        const std::map<int, std::wstring> expected = ScanSection(file, language.section);
-        ASSERT_GT(expected.size(), 30U) << language.section;
-        multi_language_string_store::ClearForTesting();
-        ASSERT_TRUE(LoadMessageTableFromFile((fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml").wstring(),
-                                             language.languageIndex));
-        for (const auto& [number, text] : expected)
-            EXPECT_EQ(Utf8FromWide(Lookup(number).value_or(L"(none)")), Utf8FromWide(text))
-                << language.section << " message " << number;
-    }
+    const std::map<int, std::wstring> expected = ScanSection(file, GetParam().section);
+    ASSERT_GT(expected.size(), 30U);
+    multi_language_string_store::ClearForTesting();
+    ASSERT_TRUE(LoadMessageTableFromFile((fs::path(RD_SOURCE_DIR) / "resource" / "messages.xml").wstring(),
+                                         GetParam().languageIndex));
+    for (const auto& [number, text] : expected)
+        EXPECT_EQ(Utf8FromWide(Lookup(number).value_or(L"(none)")), Utf8FromWide(text)) << "message " << number;
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedMessageFile,
+                         ::testing::Values(ShippedLanguage {"english", 0, "ENG"},
+                                           ShippedLanguage {"chinese", 1, "CHS"}),
+                         ByRowName());
 
 } // namespace
