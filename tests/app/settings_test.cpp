@@ -21,6 +21,7 @@
 #include "app/single_instance.h"
 #include "platform/directory.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/core/resource_path.h"
@@ -225,14 +226,36 @@ TEST_F(SettingsFolder, LastNetworkNumberIsWrittenBesideTheLanguageAndOnlyAsEight
     ASSERT_TRUE(WriteLanguageIndexSetting(1));
     EXPECT_TRUE(WriteLastNetworkNumberSetting(L"00000042"));
     EXPECT_EQ(ReadLastNetworkNumberSetting(), L"00000042");
-    for (const wchar_t* wrong :
-         {L"", L"1234567", L"123456789", L"1234 678", L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18"})
-        EXPECT_FALSE(WriteLastNetworkNumberSetting(wrong)) << "a wrong number is not kept";
-    EXPECT_EQ(ReadLastNetworkNumberSetting(), L"00000042");
     EXPECT_TRUE(WriteLastNetworkNumberSetting(L"87654321"));
     EXPECT_EQ(ReadLastNetworkNumberSetting(), L"87654321");
     EXPECT_EQ(ReadLanguageIndexSetting(), 1) << "the language stays beside it";
 }
+
+struct WrongNumberCase
+{
+    const char* name;
+    const wchar_t* number;
+};
+
+class WrongLastNetworkNumber : public SettingsFolder, public ::testing::WithParamInterface<WrongNumberCase>
+{
+};
+
+TEST_P(WrongLastNetworkNumber, IsNotKeptAndTheLastGoodOneStays)
+{
+    ASSERT_TRUE(WriteLanguageIndexSetting(1));
+    ASSERT_TRUE(WriteLastNetworkNumberSetting(L"00000042"));
+    EXPECT_FALSE(WriteLastNetworkNumberSetting(GetParam().number));
+    EXPECT_EQ(ReadLastNetworkNumberSetting(), L"00000042");
+    EXPECT_EQ(ReadLanguageIndexSetting(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WrongLastNetworkNumber,
+    ::testing::Values(WrongNumberCase {"empty", L""}, WrongNumberCase {"seven_digits", L"1234567"},
+                      WrongNumberCase {"nine_digits", L"123456789"}, WrongNumberCase {"with_a_space", L"1234 678"},
+                      WrongNumberCase {"full_width_digits", L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18"}),
+    ByRowName());
 
 // Where the settings file is. Linux: XDG_CONFIG_HOME when it is an absolute path, else HOME's
 // .config; never the working directory. Windows: the working directory at the moment of the call
