@@ -8,6 +8,7 @@
 
 #include "tests/chat/udp_test_peer.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/row_name.h"
 
 namespace {
 
@@ -133,17 +134,33 @@ TEST(RdiagChat, DropsUnderAFloodAreCountedAndSaid)
     EXPECT_EQ(status, 0) << "the exit status of the pipeline's last program";
 }
 
-TEST(RdiagChat, RejectsBadUsage)
+struct UsageCase
 {
-    // A chat goes from one host to another: the wildcard, multicast and broadcast addresses are
-    // refused before anything starts.
-    for (const char* args : {"--local 127.0.0.1", "--local 127.0.0.1 --peer nowhere", "--peer 127.0.0.1 --local",
-                             "--local 127.0.0.1 --peer 0.0.0.0", "--local 127.0.0.1 --peer 239.255.1.1",
-                             "--local 127.0.0.1 --peer 255.255.255.255", "--local 0.0.0.0 --peer 127.0.0.2"}) {
-        int status = 0;
-        RunPipeline(rd_test::BinDir() + "/rdiag chat " + args + " </dev/null 2>/dev/null", status);
-        EXPECT_EQ(status, 2) << args;
-    }
+    const char* name;
+    const char* args;
+};
+
+class RdiagChatUsage : public ::testing::TestWithParam<UsageCase>
+{
+};
+
+// A chat goes from one host to another: the wildcard, multicast and broadcast addresses are
+// refused before anything starts.
+TEST_P(RdiagChatUsage, RejectsBadUsage)
+{
+    int status = 0;
+    RunPipeline(rd_test::BinDir() + "/rdiag chat " + GetParam().args + " </dev/null 2>/dev/null", status);
+    EXPECT_EQ(status, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(RdiagChat, RdiagChatUsage,
+                         ::testing::Values(UsageCase {"no_peer", "--local 127.0.0.1"},
+                                           UsageCase {"peer_not_an_address", "--local 127.0.0.1 --peer nowhere"},
+                                           UsageCase {"local_without_value", "--peer 127.0.0.1 --local"},
+                                           UsageCase {"wildcard_peer", "--local 127.0.0.1 --peer 0.0.0.0"},
+                                           UsageCase {"multicast_peer", "--local 127.0.0.1 --peer 239.255.1.1"},
+                                           UsageCase {"broadcast_peer", "--local 127.0.0.1 --peer 255.255.255.255"},
+                                           UsageCase {"wildcard_local", "--local 0.0.0.0 --peer 127.0.0.2"}),
+                         ByRowName());
 
 } // namespace
