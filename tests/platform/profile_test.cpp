@@ -13,6 +13,7 @@
 
 #include "platform/profile.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 
 namespace fs = std::filesystem;
@@ -226,28 +227,40 @@ TEST_F(ProfileFile, WrittenValuesReadBack)
     EXPECT_STREQ(buffer, rd_test::kOnWindows ? L"?? text" : L"\u4E2D\u6587 text");
 }
 
-TEST_F(ProfileFile, RefusesTextThatWouldChangeTheFilesStructure)
+struct StructureCase
+{
+    const char* name;
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+};
+
+class ProfileStructure : public ProfileFile, public ::testing::WithParamInterface<StructureCase>
+{
+};
+
+TEST_P(ProfileStructure, RefusesTextThatWouldChangeTheFilesStructure)
 {
     if (rd_test::kOnWindows)
         GTEST_SKIP() << "Windows writes such text as given, changing the file's structure; the refusal is the Linux "
                         "layer's safe form";
     Write("[A]\nx=1\n");
-    const struct
-    {
-        const wchar_t* section;
-        const wchar_t* key;
-        const wchar_t* value;
-    } bad[] = {
-        {L"A", L"x", L"1\n[B]\ny=2"}, {L"A", L"x", L"1\r"}, {L"A]", L"x", L"1"}, {L"A", L"x=y", L"1"},
-        {L"A", L"[x", L"1"},          {L"A", L";x", L"1"},  {L"", L"x", L"1"},   {nullptr, L"x", L"1"},
-    };
-    for (const auto& b : bad) {
-        SetLastError(0);
-        EXPECT_FALSE(WritePrivateProfileStringW(b.section, b.key, b.value, file_.c_str()));
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    }
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(GetParam().section, GetParam().key, GetParam().value, file_.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Read(), "[A]\nx=1\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, ProfileStructure,
+                         ::testing::Values(StructureCase {"value_with_a_section_line", L"A", L"x", L"1\n[B]\ny=2"},
+                                           StructureCase {"value_with_a_carriage_return", L"A", L"x", L"1\r"},
+                                           StructureCase {"section_with_a_bracket", L"A]", L"x", L"1"},
+                                           StructureCase {"key_with_an_equals_sign", L"A", L"x=y", L"1"},
+                                           StructureCase {"key_starting_a_section", L"A", L"[x", L"1"},
+                                           StructureCase {"key_starting_a_comment", L"A", L";x", L"1"},
+                                           StructureCase {"empty_section", L"", L"x", L"1"},
+                                           StructureCase {"no_section", nullptr, L"x", L"1"}),
+                         ByRowName());
 
 TEST_F(ProfileFile, RemovingWhatIsMissingSucceedsWithoutCreatingTheFile)
 {
