@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/row_name.h"
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/layout_tree.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct SkinSize
 {
+    const char* name;
     const wchar_t* skin;
     int width;
     int height;
@@ -24,16 +26,16 @@ struct SkinSize
 
 // Pages without a size of their own get the page rectangle of the main frame.
 const SkinSize kSkinSizes[] = {
-    {.skin = L"skin.xml", .width = 799, .height = 666},
-    {.skin = L"skin.xml", .width = 1280, .height = 900},
-    {.skin = L"remote_info.xml", .width = 797, .height = 565},
-    {.skin = L"remote_info.xml", .width = 1278, .height = 799},
-    {.skin = L"chatbox.xml", .width = 797, .height = 565},
-    {.skin = L"chatbox.xml", .width = 500, .height = 300},
-    {.skin = L"input_nwid_dlg.xml", .width = 420, .height = 260},
-    {.skin = L"messageboxdlg.xml", .width = 400, .height = 250},
-    {.skin = L"yes_no_messageboxdlg.xml", .width = 450, .height = 350},
-    {.skin = L"menu_setting.xml", .width = 150, .height = 84},
+    {.name = "skin_799x666", .skin = L"skin.xml", .width = 799, .height = 666},
+    {.name = "skin_1280x900", .skin = L"skin.xml", .width = 1280, .height = 900},
+    {.name = "remote_info_797x565", .skin = L"remote_info.xml", .width = 797, .height = 565},
+    {.name = "remote_info_1278x799", .skin = L"remote_info.xml", .width = 1278, .height = 799},
+    {.name = "chatbox_797x565", .skin = L"chatbox.xml", .width = 797, .height = 565},
+    {.name = "chatbox_500x300", .skin = L"chatbox.xml", .width = 500, .height = 300},
+    {.name = "input_nwid_dlg_420x260", .skin = L"input_nwid_dlg.xml", .width = 420, .height = 260},
+    {.name = "messageboxdlg_400x250", .skin = L"messageboxdlg.xml", .width = 400, .height = 250},
+    {.name = "yes_no_messageboxdlg_450x350", .skin = L"yes_no_messageboxdlg.xml", .width = 450, .height = 350},
+    {.name = "menu_setting_150x84", .skin = L"menu_setting.xml", .width = 150, .height = 84},
 };
 
 void Compare(CControlUI& control, const toolkit::LayoutNode& node, const std::string& path, int& compared)
@@ -52,30 +54,34 @@ void Compare(CControlUI& control, const toolkit::LayoutNode& node, const std::st
                     compared);
 }
 
-TEST(SkinLayoutQtTest, QtAndTheToolkitsOwnPlacementAgreeOnEveryProgramSkin)
+class SkinLayoutQtTest : public ::testing::TestWithParam<SkinSize>
+{
+};
+
+TEST_P(SkinLayoutQtTest, QtAndTheToolkitsOwnPlacementAgree)
 {
     UseProjectResources();
-    for (const SkinSize& s : kSkinSizes) {
-        SCOPED_TRACE(Narrow(CDuiString(s.skin)) + " at " + std::to_string(s.width) + "x" + std::to_string(s.height));
-        auto wnd = std::make_unique<SkinWnd>(s.skin);
-        ASSERT_NE(wnd->Create(nullptr, L"layout", WS_POPUP | WS_VISIBLE, 0, 0, 0, s.width, s.height), nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return !wnd->notifications.empty(); }));
-        MoveWindow(*wnd, 0, 0, s.width, s.height, TRUE);
-        Pump();
-        RECT client;
-        GetClientRect(*wnd, &client);
-        ASSERT_EQ(client.right, s.width);
-        ASSERT_EQ(client.bottom, s.height);
-        CControlUI* root = wnd->pm.GetRoot();
-        ASSERT_NE(root, nullptr);
-        toolkit::LayoutNode tree = toolkit::LayoutTreeOf(*root);
-        toolkit::PlaceWindowLayout(tree, s.width, s.height);
-        int compared = 0;
-        Compare(*root, tree, "", compared);
-        EXPECT_GE(compared, 3);
-        DestroyWindow(*wnd);
-        Pump(std::chrono::milliseconds(1));
-    }
+    const SkinSize& s = GetParam();
+    auto wnd = std::make_unique<SkinWnd>(s.skin);
+    ASSERT_NE(wnd->Create(nullptr, L"layout", WS_POPUP | WS_VISIBLE, 0, 0, 0, s.width, s.height), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !wnd->notifications.empty(); }));
+    MoveWindow(*wnd, 0, 0, s.width, s.height, TRUE);
+    Pump();
+    RECT client;
+    GetClientRect(*wnd, &client);
+    ASSERT_EQ(client.right, s.width);
+    ASSERT_EQ(client.bottom, s.height);
+    CControlUI* root = wnd->pm.GetRoot();
+    ASSERT_NE(root, nullptr);
+    toolkit::LayoutNode tree = toolkit::LayoutTreeOf(*root);
+    toolkit::PlaceWindowLayout(tree, s.width, s.height);
+    int compared = 0;
+    Compare(*root, tree, "", compared);
+    EXPECT_GE(compared, 3);
+    DestroyWindow(*wnd);
+    Pump(std::chrono::milliseconds(1));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramSkins, SkinLayoutQtTest, ::testing::ValuesIn(kSkinSizes), ByRowName());
 
 } // namespace
