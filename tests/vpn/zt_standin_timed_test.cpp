@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/row_name.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/zt_standin_process.h"
 
@@ -70,67 +71,72 @@ struct ProgressCase
 
 // Polls every 50 ms for at most 10 s; the controller's call is made once callAt has been seen for
 // 600 ms (so that a status that would move on by itself is seen to stay).
-TEST(ZtStandinTimed, StatusProgressIsDrivenByTime)
+const ProgressCase kProgressCases[] = {
+    {.name = "denied until the controller authorises",
+     .scenario = R"({"networks":[{"number":"00000001","requestingMs":300,"okAfterAuthoriseMs":300}]})",
+     .id = kNetworkId,
+     .callAt = "ACCESS_DENIED",
+     .callAuthorises = true,
+     .statuses = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK"}},
+    {.name = "an authorised member goes straight to OK",
+     .scenario = R"({"networks":[{"number":"00000001","requestingMs":300,"authorised":true}]})",
+     .id = kNetworkId,
+     .callAt = "",
+     .callAuthorises = true,
+     .statuses = {"REQUESTING_CONFIGURATION", "OK"}},
+    {.name = "an administrator who lets it in after a while",
+     .scenario = R"({"networks":[{"number":"00000001","requestingMs":200,"deniedMs":700}]})",
+     .id = kNetworkId,
+     .callAt = "",
+     .callAuthorises = true,
+     .statuses = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK"}},
+    {.name = "a number with no network is NOT_FOUND after a delay",
+     .scenario = R"({"unknownNetworks":{"status":"NOT_FOUND","requestingMs":500}})",
+     .id = "5e6f7a8b9c000099",
+     .callAt = "",
+     .callAuthorises = true,
+     .statuses = {"REQUESTING_CONFIGURATION", "NOT_FOUND"}},
+    {.name = "de-authorised while OK: still OK for a while, then denied",
+     .scenario = R"({"networks":[{"number":"00000001","requestingMs":0,"authorised":true,
+                     "deauthorisedOkMs":800}]})",
+     .id = kNetworkId,
+     .callAt = "OK",
+     .callAuthorises = false,
+     .statuses = {"OK", "ACCESS_DENIED"}},
+};
+
+class ZtStandinProgress : public ::testing::TestWithParam<ProgressCase>
 {
-    const ProgressCase cases[] = {
-        {.name = "denied until the controller authorises",
-         .scenario = R"({"networks":[{"number":"00000001","requestingMs":300,"okAfterAuthoriseMs":300}]})",
-         .id = kNetworkId,
-         .callAt = "ACCESS_DENIED",
-         .callAuthorises = true,
-         .statuses = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK"}},
-        {.name = "an authorised member goes straight to OK",
-         .scenario = R"({"networks":[{"number":"00000001","requestingMs":300,"authorised":true}]})",
-         .id = kNetworkId,
-         .callAt = "",
-         .callAuthorises = true,
-         .statuses = {"REQUESTING_CONFIGURATION", "OK"}},
-        {.name = "an administrator who lets it in after a while",
-         .scenario = R"({"networks":[{"number":"00000001","requestingMs":200,"deniedMs":700}]})",
-         .id = kNetworkId,
-         .callAt = "",
-         .callAuthorises = true,
-         .statuses = {"REQUESTING_CONFIGURATION", "ACCESS_DENIED", "OK"}},
-        {.name = "a number with no network is NOT_FOUND after a delay",
-         .scenario = R"({"unknownNetworks":{"status":"NOT_FOUND","requestingMs":500}})",
-         .id = "5e6f7a8b9c000099",
-         .callAt = "",
-         .callAuthorises = true,
-         .statuses = {"REQUESTING_CONFIGURATION", "NOT_FOUND"}},
-        {.name = "de-authorised while OK: still OK for a while, then denied",
-         .scenario = R"({"networks":[{"number":"00000001","requestingMs":0,"authorised":true,
-                         "deauthorisedOkMs":800}]})",
-         .id = kNetworkId,
-         .callAt = "OK",
-         .callAuthorises = false,
-         .statuses = {"OK", "ACCESS_DENIED"}},
-    };
-    for (const ProgressCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        ZtStandinProcess standin;
-        ASSERT_TRUE(standin.Start(row.scenario));
-        StandinClient client(standin);
-        auto joined = client.Post(std::string("/network/") + row.id, "{}");
-        ASSERT_TRUE(joined && joined->status == 200);
-        std::vector<std::string> seen;
-        Clock::time_point since = Clock::now();
-        bool called = false;
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline && (seen.empty() || seen.back() != row.statuses.back())) {
-            std::string status = client.Status(row.id);
-            if (seen.empty() || seen.back() != status) {
-                seen.push_back(status);
-                since = Clock::now();
-            }
-            if (!called && status == row.callAt && Clock::now() - since >= std::chrono::milliseconds(600)) {
-                ASSERT_TRUE(client.Authorise(row.id, row.callAuthorises));
-                called = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+};
+
+TEST_P(ZtStandinProgress, StatusProgressIsDrivenByTime)
+{
+    const ProgressCase& row = GetParam();
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start(row.scenario));
+    StandinClient client(standin);
+    auto joined = client.Post(std::string("/network/") + row.id, "{}");
+    ASSERT_TRUE(joined && joined->status == 200);
+    std::vector<std::string> seen;
+    Clock::time_point since = Clock::now();
+    bool called = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && (seen.empty() || seen.back() != row.statuses.back())) {
+        std::string status = client.Status(row.id);
+        if (seen.empty() || seen.back() != status) {
+            seen.push_back(status);
+            since = Clock::now();
         }
-        EXPECT_EQ(seen, row.statuses);
+        if (!called && status == row.callAt && Clock::now() - since >= std::chrono::milliseconds(600)) {
+            ASSERT_TRUE(client.Authorise(row.id, row.callAuthorises));
+            called = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    EXPECT_EQ(seen, row.statuses);
 }
+
+INSTANTIATE_TEST_SUITE_P(ZtStandinTimed, ZtStandinProgress, ::testing::ValuesIn(kProgressCases), ByRowName());
 
 // However many polls come, a network that asks for its configuration for 2 s keeps asking.
 TEST(ZtStandinTimed, PollsDoNotAdvanceTimedProgress)
