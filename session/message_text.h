@@ -22,6 +22,21 @@ constexpr int kNetworkStatusIs = 56; // label before another status that ended a
 constexpr int kNoNetworkIdWithoutPlanet = 57; // after 19 and the number: no planet file; label before its path
 constexpr int kStillLooking = 75; // no interface yet, 10 s after 17 and every minute: what to check
 constexpr int kChatMovedTo = 76; // label before the interface the user moved the chat to
+constexpr int kServiceAnswersAgain = 58; // the service answers again after it was gone: Connect is back
+// Details of a failure's sentence, in brackets after it: labels before what the failure names, or
+// whole texts.
+constexpr int kDetailRefusedBy = 230; // label before the service's address
+constexpr int kDetailNoConnectionTo = 231; // label before the service's address
+constexpr int kDetailNoWholeAnswer = 232;
+constexpr int kDetailConnectionEnded = 233;
+constexpr int kDetailAnswerTooLarge = 234;
+constexpr int kDetailNoTokenFrom = 235; // label before the token files tried
+constexpr int kDetailNoPlanetAt = 236; // label before the planet file's path
+constexpr int kDetailEntered = 237; // label before the text refused as a network number
+constexpr int kDetailNotLeft = 238; // label before the network the service did not leave
+// The code at the end of a failure's text: 240, a blank, the code, 241.
+constexpr int kErrorCodeOpen = 240;
+constexpr int kErrorCodeClose = 241;
 } // namespace session_message
 
 // The text of number in the language loaded last; empty when the message file does not define it,

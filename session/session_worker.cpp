@@ -28,8 +28,6 @@ namespace {
 constexpr DWORD kPollIntervalMs = 1000;
 // Leaving the diagnosis networks has kLeaveBudget for all calls together. On the way out the call
 // in flight is given up at once, so closing takes at most this budget, whatever the service does.
-// While the local service cannot be used, it is asked again this often, for the program's life.
-constexpr DWORD kServiceWatchIntervalMs = 3000;
 // While connected, the network's status is read this often. The service learns of a change made
 // on the controller (a de-authorisation) only when it refreshes the network's configuration, so a
 // faster read would learn nothing sooner; one loopback call every 5 s costs nothing, and the user
@@ -62,6 +60,7 @@ class SessionWorkerLoop
 public:
     explicit SessionWorkerLoop(SessionWindowSide& window)
         : side_(window)
+        , nextWatch_(GetTickCount64() + kServiceWatchIntervalMs)
     {
         MakeManager();
     }
@@ -94,6 +93,8 @@ public:
             // Discovery passes keep the worker busy: a due check of the connection comes first.
             if (!connectedNetwork_.empty() && GetTickCount64() >= nextCheck_)
                 CheckConnection();
+            if (!ready_)
+                continue; // the check found the service gone: only the watch runs now
             if (pacing_.TakeReminder(GetTickCount64()))
                 LogLine(MessageText(session_message::kStillLooking), SessionWindowSide::kSeverityInformation);
             switch (served) {
@@ -118,11 +119,11 @@ public:
 private:
     DWORD NextTimeout() const
     {
+        uint64_t now = GetTickCount64();
         if (!ready_)
-            return kServiceWatchIntervalMs;
+            return nextWatch_ > now ? static_cast<DWORD>(nextWatch_ - now) : 0;
         if (connectedNetwork_.empty())
             return INFINITE;
-        const uint64_t now = GetTickCount64();
         const uint64_t next = std::min({nextCheck_, pacing_.NextPassAt(), pacing_.NextReminderAt()});
         return next > now ? static_cast<DWORD>(next - now) : 0;
     }
@@ -156,8 +157,31 @@ private:
     // nothing more is written then, the quit is served next.
     void FailAttemptWith(const ZtOutcome& outcome)
     {
-        if (outcome.failure != ZtFailure::kCancelled)
+        if (outcome.failure == ZtFailure::kCancelled)
+            return;
+        if (SaysServiceIsGone(outcome))
+            BackToWatch(outcome);
+        else
             FailAttempt(FailureText(outcome));
+    }
+
+    // The service is gone (nothing listens on its port, or it refuses the token): what was under
+    // way ends, both buttons are disabled and the watch asks for the service until it answers. The
+    // cause is said once, here; a connection that was up says that it ended with it.
+    void BackToWatch(const ZtOutcome& outcome)
+    {
+        const std::wstring watch = LabelWith(MessageText(session_message::kServiceUnavailable), FailureText(outcome));
+        LogLine(connectedNetwork_.empty() ? watch : LabelWith(MessageText(session_message::kNetworkLost), watch),
+                SessionWindowSide::kSeverityError);
+        connectedNetwork_.clear();
+        StopChat();
+        replyGroup_.Leave();
+        ForgetLists();
+        side_.SetButtonEnabled(kDisconnectButton, false);
+        side_.SetButtonEnabled(kConnectButton, false);
+        ready_ = false;
+        lastServiceFailure_ = outcome;
+        nextWatch_ = GetTickCount64() + kServiceWatchIntervalMs;
     }
 
     // Ends a connect attempt that failed: the user may try again. cause is the failure's text.
@@ -174,6 +198,9 @@ private:
     // watch asks again later.
     void Initialise()
     {
+        // Asks start kServiceWatchIntervalMs apart, however long each one takes (up to its
+        // deadline, shorter than the interval): the log promises that cadence.
+        nextWatch_ = GetTickCount64() + kServiceWatchIntervalMs;
         MakeManager(); // reads the token again: it may have become readable meanwhile
         const ZtOutcome outcome = manager_->getNodeStatus(nodeStatus_);
         if (outcome.failure == ZtFailure::kCancelled)
@@ -186,6 +213,10 @@ private:
             return;
         }
         ready_ = true;
+        if (answeredBefore_)
+            LogLine(MessageText(session_message::kServiceAnswersAgain), SessionWindowSide::kSeverityInformation);
+        answeredBefore_ = true;
+        lastServiceFailure_ = ZtOutcome::Success();
         if (nodeStatus_.address)
             nodeAddress_ = *nodeStatus_.address;
         // The address is shown from a buffer of 50 characters; the OEM page has one byte per character.
@@ -336,6 +367,10 @@ private:
         const ZtOutcome outcome = manager_->networkStatus(connectedNetwork_, record);
         if (outcome.failure == ZtFailure::kCancelled)
             return; // closing
+        if (SaysServiceIsGone(outcome)) {
+            BackToWatch(outcome); // no second look: a refused connection is no slow answer
+            return;
+        }
         // A record without a status says nothing against the connection.
         if (outcome.Ok() && (record.state == NetworkState::kAbsent || record.state == NetworkState::kOk)) {
             failedChecks_ = 0;
@@ -399,6 +434,8 @@ private:
     std::string nodeAddress_;
     bool ready_ = false; // the service answered the node status
     ZtOutcome lastServiceFailure_; // the cause logged last while the service could not be used
+    uint64_t nextWatch_ = 0; // while the service cannot be used: when it is asked next
+    bool answeredBefore_ = false; // the service answered once: its return is announced
     std::string connectedNetwork_; // the number of the network that is up; empty otherwise
     uint64_t nextCheck_ = 0;
     int failedChecks_ = 0;

@@ -686,7 +686,7 @@ TEST_F(SessionEndToEnd, WithoutTheRightToReadTheTokenTheLogSaysSo)
     const size_t cause = log.find(Message(8) + " " + Message(208) + " [");
     ASSERT_NE(cause, std::string::npos) << log;
     EXPECT_NE(log.find("/var/lib/zerotier-one/authtoken.secret", cause), std::string::npos) << log;
-    EXPECT_NE(log.find("] (-10)", cause), std::string::npos) << log;
+    EXPECT_NE(log.find("] (error -10)", cause), std::string::npos) << log;
     EXPECT_EQ(SessionLogText().find(kNodeAddress), std::string::npos);
     bool refused = false;
     for (const auto& line : RecordsSinceStart())

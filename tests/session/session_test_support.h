@@ -13,12 +13,12 @@
 namespace session_test {
 
 // Every message the worker writes reads "M<number>", so a line shows which message it is; the
-// failure texts (200 on) too.
+// failure texts (200 on), their details (230 on) and the code's brackets (240, 241) too.
 inline void LoadNumberedMessages()
 {
-    for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 35, 50, 51, 52, 53, 55, 56, 57, 75, 76})
+    for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 35, 50, 51, 52, 53, 55, 56, 57, 58, 75, 76})
         multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
-    for (int number = 200; number <= 216; ++number)
+    for (int number = 200; number <= 241; ++number)
         multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
 }
 

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "chat/chat_channel.h"
+#include "platform/text_conversion.h"
+#include "session/session_worker.h"
 #include "session/session_worker_stop.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
@@ -153,28 +155,34 @@ TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringIsNamedAndWatchedUntilTheQui
 }
 
 const StartupCase kStartupCases[] = {
-    {.name = "nothing_listening", .scenario = "{}", .serviceGone = true, .cause = LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)"},
+    {.name = "nothing_listening",
+     .scenario = "{}",
+     .serviceGone = true,
+     .cause = LR"(M8 M201( \[[^\]]*\])? M240 -1M241\n)"},
     {.name = "token_unreadable",
      .scenario = "{}",
      .tokenUnreadable = true,
-     .cause = LR"(M8 M208 \[[^\]]*PATH[^\]]*\] \(-10\)\n)"},
-    {.name = "token_refused", .scenario = "{}", .tokenWrong = true, .cause = LR"(M8 M207( \[[^\]]*\])? \(401\)\n)"},
+     .cause = LR"(M8 M208 \[[^\]]*PATH[^\]]*\] M240 -10M241\n)"},
+    {.name = "token_refused",
+     .scenario = "{}",
+     .tokenWrong = true,
+     .cause = LR"(M8 M207( \[[^\]]*\])? M240 401M241\n)"},
     {.name = "server_error",
      .scenario = R"({"faults":[{"path":"/status","status":503}]})",
-     .cause = LR"(M8 M212( \[[^\]]*\])? \(503\)\n)"},
+     .cause = LR"(M8 M212( \[[^\]]*\])? M240 503M241\n)"},
     {.name = "connection_closed",
      .scenario = R"({"faults":[{"path":"/status","close":true}]})",
-     .cause = LR"(M8 M2[01][0-9]( \[[^\]]*\])? \(-[0-9]+\)\n)"},
+     .cause = LR"(M8 M2[01][0-9]( \[[^\]]*\])? M240 -[0-9]+M241\n)"},
     {.name = "answer_not_http",
      .scenario = R"({"faults":[{"path":"/status","notHttp":true}]})",
-     .cause = LR"(M8 M2[01][0-9]( \[[^\]]*\])? \(-[0-9]+\)\n)"},
+     .cause = LR"(M8 M2[01][0-9]( \[[^\]]*\])? M240 -[0-9]+M241\n)"},
     {.name = "body_not_json",
      .scenario = R"({"faults":[{"path":"/status","nonJson":true}]})",
-     .cause = LR"(M8 M205( \[[^\]]*\])? \(-5\)\n)"},
+     .cause = LR"(M8 M205( \[[^\]]*\])? M240 -5M241\n)"},
     // A node status without the node's address (an empty object) is no answer of the service's.
     {.name = "answer_without_address",
      .scenario = R"({"faults":[{"path":"/status","status":200,"body":"{\"online\":true}"}]})",
-     .cause = LR"(M8 M205 \[the node status holds no node address\] \(-5\)\n)"},
+     .cause = LR"(M8 M205 M240 -5M241\n)"},
 };
 INSTANTIATE_TEST_SUITE_P(Startup, SessionWorkerStartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -189,7 +197,7 @@ TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
     standin_.Stop();
     window_.StartWorker();
     ASSERT_TRUE(window_.WaitFor(5s, [](const auto& log, const auto&) { return !log.empty(); }));
-    const std::wregex notRunning(LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)");
+    const std::wregex notRunning(LR"(M8 M201( \[[^\]]*\])? M240 -1M241\n)");
     ASSERT_EQ(window_.Log().size(), 1u);
     EXPECT_TRUE(std::regex_match(window_.Log()[0].text, notRunning)) << "not running, named as such";
 
@@ -206,6 +214,97 @@ TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
     window_.Connect(L"00000001");
     EXPECT_TRUE(WaitForLine(kLookingLine, 10s)) << "connect works as after a normal start";
 }
+
+// Message 8 promises an ask every kServiceWatchIntervalMs; against a service that accepts and
+// never answers (each ask ends at its 2 s deadline) the asks still start that far apart. They
+// came 5 s apart before (the deadline, then the interval). Real time: the stand-in is a process.
+TEST_F(SessionWorkerTest, TheWatchAsksAHangingServiceAtTheCadenceItPromises)
+{
+    ASSERT_TRUE(standin_.Start(R"({"faults":[{"path":"/status","hang":true}]})"));
+    session_test::PointAt(window_, standin_);
+    window_.StartWorker();
+    std::vector<std::chrono::steady_clock::time_point> asks;
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (asks.size() < 4 && std::chrono::steady_clock::now() < end) {
+        const size_t seen = CountRequests("GET", "/status");
+        while (asks.size() < seen)
+            asks.push_back(std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(asks.size(), 4u) << "the watch stopped asking";
+    for (size_t i = 1; i < asks.size(); ++i) {
+        const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(asks[i] - asks[i - 1]);
+        EXPECT_GT(apart.count(), kServiceWatchIntervalMs - 400) << "ask " << i;
+        EXPECT_LT(apart.count(), kServiceWatchIntervalMs + 600) << "ask " << i;
+    }
+    EXPECT_TRUE(window_.StopWorker(3s));
+}
+
+// The service goes away while connected and comes back: the cause is said once, both buttons are
+// disabled, and the watch gives Connect back with a line once it answers again, without a restart.
+struct GoneCase
+{
+    const char* name;
+    bool connected; // up when the service goes, else waiting for authorisation
+    const wchar_t* line; // regular expression
+};
+
+class SessionWorkerServiceGoneTest : public SessionWorkerTest, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(SessionWorkerServiceGoneTest, BackIntoTheWatchUntilTheServiceAnswersAgain)
+{
+    const GoneCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0},
+                                           {"number":"00000002","requestingPolls":0,"status":"ACCESS_DENIED"}]})"));
+    const std::string port = std::to_string(standin_.Port());
+    if (c.connected) {
+        ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
+    } else {
+        window_.Connect(L"00000002");
+        ASSERT_TRUE(WaitForLine({L"M16\n", 0}, 10s)) << "not waiting for authorisation";
+    }
+    const size_t linesBefore = window_.Log().size();
+    const size_t changesBefore = window_.Buttons().size();
+    standin_.Stop();
+
+    ASSERT_TRUE(window_.WaitFor(12s, [&](const auto& log, const auto&) { return log.size() > linesBefore; }));
+    auto log = window_.Log();
+    ASSERT_EQ(log.size(), linesBefore + 1) << "the cause is said once";
+    EXPECT_TRUE(std::regex_match(log.back().text, std::wregex(c.line))) << Utf8FromWide(log.back().text);
+    EXPECT_EQ(log.back().severity, 2);
+    ASSERT_TRUE(window_.WaitForButton(kConnect, false, 2s));
+    auto buttons = window_.Buttons();
+    const std::vector<ButtonChange> disabled(buttons.begin() + static_cast<long>(changesBefore), buttons.end());
+    EXPECT_EQ(disabled, (std::vector<ButtonChange> {{kDisconnect, false, false}, {kConnect, false, false}}));
+    window_.Connect(L"00000001"); // Connect is disabled: a click that came through anyway is not served
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(window_.Log().size(), linesBefore + 1) << "the unchanged cause is not repeated by the watch";
+
+    const size_t changesWhileGone = window_.Buttons().size();
+    ASSERT_TRUE(standin_.Start(R"({"networks":[{"number":"00000001","requestingPolls":0}]})", {"--port", port}))
+        << "port " << port << " was taken meanwhile";
+    ASSERT_TRUE(window_.WaitForButton(kConnect, true, 6s, changesWhileGone))
+        << "the watch did not find the service again";
+    log = window_.Log();
+    ASSERT_GE(log.size(), linesBefore + 3);
+    EXPECT_EQ(log[linesBefore + 1], (LogEntry {L"M58\n", 0}));
+    EXPECT_EQ(log[linesBefore + 2], kNodeLine);
+    window_.Connect(L"00000001");
+    EXPECT_TRUE(window_.WaitFor(10s, [&](const auto& lines, const auto&) {
+        return std::count(lines.begin(), lines.end(), kLookingLine) == (c.connected ? 2 : 1);
+    })) << "connect works again without a restart";
+}
+
+const GoneCase kGoneCases[] = {
+    {.name = "while_connected",
+     .connected = true,
+     .line = LR"(M53 M8 M201 \[M230 127\.0\.0\.1:[0-9]+\] M240 -1M241\n)"},
+    {.name = "while_waiting", .connected = false, .line = LR"(M8 M201 \[M230 127\.0\.0\.1:[0-9]+\] M240 -1M241\n)"},
+};
+INSTANTIATE_TEST_SUITE_P(Service, SessionWorkerServiceGoneTest, ::testing::ValuesIn(kGoneCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct NodeAddressCase
 {
@@ -346,7 +445,7 @@ const ConnectCase kConnectCases[] = {
      .left = true},
     {.name = "ok_without_address",
      .scenario = R"({"networks":[{"number":"00000001","assignedAddresses":[]}]})",
-     .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
+     .lines = {{L"M18 M214( \\[[^\\]]*\\])? M240 -12M241\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -354,7 +453,7 @@ const ConnectCase kConnectCases[] = {
     // Only IPv6 addresses: the log says so in the error colour and Connect is given back.
     {.name = "ipv6_only_network",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["fd00::5/88"]}]})",
-     .lines = {{L"M18 M216 \\(-14\\)\n", 2}},
+     .lines = {{L"M18 M216 M240 -14M241\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -363,7 +462,7 @@ const ConnectCase kConnectCases[] = {
     {.name = "ok_with_texts_that_are_no_address",
      .scenario
      = R"({"networks":[{"number":"00000001","requestingPolls":0,"assignedAddresses":["abc","10.147.17.5/99"]}]})",
-     .lines = {{L"M18 M214 \\(-12\\)\n", 2}},
+     .lines = {{L"M18 M214 M240 -12M241\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -372,27 +471,27 @@ const ConnectCase kConnectCases[] = {
     {.name = "join_answered_with_another_network",
      .scenario
      = R"({"faults":[{"method":"POST","path":"/network/*","status":200,"body":"{\"id\":\"1122334455667788\"}"}]})",
-     .lines = {{L"M18 M205 \\[the answer is not the record of network 5e6f7a8b9c000001\\] \\(-5\\)\n", 2}},
+     .lines = {{L"M18 M205 M240 -5M241\n", 2}},
      .joinSent = true},
     {.name = "no_planet_file", .scenario = R"({"networks":[{"number":"00000001"}]})", .removePlanet = true},
     {.name = "join_refused",
      .scenario = R"({"faults":[{"method":"POST","path":"/network/*","status":500}]})",
-     .lines = {{L"M18 M212( \\[[^\\]]*\\])? \\(500\\)\n", 2}},
+     .lines = {{L"M18 M212( \\[[^\\]]*\\])? M240 500M241\n", 2}},
      .joinSent = true},
     {.name = "join_connection_closed",
      .scenario = R"({"faults":[{"method":"POST","path":"/network/*","close":true}]})",
-     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? M240 -[0-9]+M241\n", 2}},
      .joinSent = true},
     {.name = "status_read_not_http",
      .scenario
      = R"({"networks":[{"number":"00000001"}],"faults":[{"method":"GET","path":"/network/*","notHttp":true}]})",
-     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? M240 -[0-9]+M241\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true},
     {.name = "service_hangs",
      .scenario = R"({"networks":[{"number":"00000001"}],"faults":[{"method":"GET","path":"/network/*","hang":true}]})",
-     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? M240 -[0-9]+M241\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true},
@@ -400,7 +499,7 @@ const ConnectCase kConnectCases[] = {
     {.name = "second_read_fails",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"status":500}]})",
-     .lines = {{L"M18 M212( \\[[^\\]]*\\])? \\(500\\)\n", 2}},
+     .lines = {{L"M18 M212( \\[[^\\]]*\\])? M240 500M241\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -408,7 +507,7 @@ const ConnectCase kConnectCases[] = {
     {.name = "second_read_below_http",
      .scenario = R"({"networks":[{"number":"00000001","requestingPolls":0}],
          "faults":[{"method":"GET","path":"/network/*","skip":1,"count":1,"close":true}]})",
-     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? \\(-[0-9]+\\)\n", 2}},
+     .lines = {{L"M18 M2[01][0-9]( \\[[^\\]]*\\])? M240 -[0-9]+M241\n", 2}},
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -416,7 +515,7 @@ const ConnectCase kConnectCases[] = {
     {.name = "ok_with_null_address",
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"OK\",\"assignedAddresses\":[null]}"}]})",
-     .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
+     .lines = {{L"M18 M214( \\[[^\\]]*\\])? M240 -12M241\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -424,7 +523,7 @@ const ConnectCase kConnectCases[] = {
     {.name = "ok_without_address_list",
      .scenario = R"({"networks":[{"number":"00000001"}],
          "faults":[{"method":"GET","path":"/network/*","status":200,"body":"{\"id\":\"5e6f7a8b9c000001\",\"status\":\"OK\"}"}]})",
-     .lines = {{L"M18 M214( \\[[^\\]]*\\])? \\(-12\\)\n", 2}}, // "OK" without an address: its own code
+     .lines = {{L"M18 M214( \\[[^\\]]*\\])? M240 -12M241\n", 2}}, // "OK" without an address: its own code
      .joinSent = true,
      .joinAccepted = true,
      .stillJoined = true,
@@ -838,7 +937,7 @@ const ConnectionEndCase kConnectionEndCases[] = {
     // One failed read is forgiven; the second in a row ends the connection.
     {.name = "status_reads_fail",
      .faults = R"([{"method":"GET","path":"/network/*","skip":2,"status":503}])",
-     .line = LR"(M53 M212( \[[^\]]*\])? \(503\)\n)"},
+     .line = LR"(M53 M212( \[[^\]]*\])? M240 503M241\n)"},
 };
 INSTANTIATE_TEST_SUITE_P(ConnectionEnd, SessionWorkerConnectionEndTest, ::testing::ValuesIn(kConnectionEndCases),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -48,9 +48,9 @@ protected:
     {
         CPaintManagerUI::SetInstance(nullptr);
         toolkit_test::UseProjectResources();
-        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57, 70, 71, 72, 73, 74})
+        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57, 58, 70, 71, 72, 73, 74})
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
-        for (int number = 200; number <= 215; ++number)
+        for (int number = 200; number <= 241; ++number)
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
         // The settings folder is this test's own (XDG_CONFIG_HOME), never the user's: a known
         // network number is written there.
@@ -166,7 +166,7 @@ TEST_F(RemoteInfoWndTest, ServiceNotAnsweringIsNamedAndClosingIsImmediate)
     CreatePage("{}", true);
     ASSERT_TRUE(PumpUntil([&] { return !LogText().empty(); }, 5s));
     Pump(200ms);
-    EXPECT_TRUE(std::regex_match(LogLines(), std::wregex(LR"(M8 M201( \[[^\]]*\])? \(-1\)\n)")))
+    EXPECT_TRUE(std::regex_match(LogLines(), std::wregex(LR"(M8 M201( \[[^\]]*\])? M240 -1M241\n)")))
         << "not running, named as such";
     EXPECT_FALSE(connect_->IsEnabled());
     EXPECT_FALSE(disconnect_->IsEnabled());
