@@ -9,6 +9,11 @@
 #   netns-session.sh pc RUN_DIR CMD...        run CMD on the PC side (network + mount namespace),
 #                                            in RUN_DIR/work, with this script's PID
 #   netns-session.sh remote RUN_DIR CMD...    run CMD on the remote side, with this script's PID
+#   netns-session.sh zt-kill RUN_DIR          kill the service stand-in (SIGKILL, as a crash or an
+#                                            administrator ends the service) and wait until it is gone
+#   netns-session.sh zt-start RUN_DIR         start the service stand-in again in the same home, with
+#                                            the same scenario and arguments; its record goes on in
+#                                            zt-standin.log; prints "started PID" once it listens
 #
 # Options of hold:
 #   --bin DIR           where zt-standin and vci-standin are (default: build/bin)
@@ -31,6 +36,9 @@
 # Addresses: PC side 10.147.17.5/24 on zt0, remote side 10.147.17.20/24 on vci0; multicast on,
 # route 224.0.0.0/4 on both; lo up on both. The X server's filesystem socket under /tmp/.X11-unix
 # stays reachable, because the mount namespace shares /tmp with the host (or see --x11-dir).
+#
+# The session lasts while vci-standin runs; the service stand-in may be killed and started again
+# meanwhile (zt-kill, zt-start), and the clean-up stops the one that runs then (session.env).
 #
 # The namespaces' names are unique to this run (PID and a random part), so that runs at the same
 # time never share one; the clean-up deletes only namespaces this run created.
@@ -74,6 +82,10 @@ cleanup() {
     cleaned=1
     # A second signal must not cut the clean-up short.
     trap '' INT TERM HUP
+    # The service stand-in may have been started again since (zt-start): the one running now.
+    if [ -f "${RUN_DIR:-}/session.env" ]; then
+        ZT_PID="$(sed -n 's/^ZT_PID=//p' "$RUN_DIR/session.env" | tail -n 1)"
+    fi
     stop_pids "${VCI2_PID:-}" "${VCI_PID:-}" "${ZT_PID:-}"
     # Whatever else still runs in our own namespaces was started into them by our callers.
     stop_namespace_strangers "${HOLDER_PID:-}"
@@ -191,17 +203,51 @@ hold() {
 NS_PC=$NS_PC
 NS_REMOTE=$NS_REMOTE
 HOLDER_PID=$HOLDER_PID
-ZT_PID=$ZT_PID
 VCI_PID=$VCI_PID
 VCI2_PID=$VCI2_PID
 SUPERVISOR_PID=$$
+ZT_BIN=$(printf '%q' "$bin/zt-standin")
+ZT_SCENARIO=$(printf '%q' "$scenario")
+ZT_ARGS=(${zt_args[*]+$(printf '%q ' "${zt_args[@]}")})
+ZT_PID=$ZT_PID
 EOF
     echo "ready $NS_PC $NS_REMOTE"
 
-    # Held until the caller closes our standard input (or dies) or signals us; a stand-in that
-    # ends on its own ends the session too.
-    hold_while_running "$parent" "$ZT_PID" "$VCI_PID" ${VCI2_PID:+"$VCI2_PID"}
+    # Held until the caller closes our standard input (or dies) or signals us; the vehicle
+    # interfaces' stand-ins ending on its own ends the session too (the service's may be restarted).
+    hold_while_running "$parent" "$VCI_PID" ${VCI2_PID:+"$VCI2_PID"}
     exit 0
+}
+
+# The session's service stand-in is killed: nothing listens on its port until zt_start.
+zt_kill() {
+    [ -n "${ZT_PID:-}" ] || die "no service stand-in runs in this session"
+    kill -KILL "$ZT_PID" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+        kill -0 "$ZT_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    sed -i 's/^ZT_PID=.*/ZT_PID=/' "$RUN_DIR/session.env"
+}
+
+# Starts the service stand-in again, as hold did; waits (at most 10 s) for its new ready line.
+zt_start() {
+    local before pid
+    [ -z "${ZT_PID:-}" ] || die "the service stand-in still runs ($ZT_PID)"
+    before="$(grep -cF "zt-standin listening on 127.0.0.1:" "$RUN_DIR/zt-standin.log" || true)"
+    nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$ZT_BIN" --home /var/lib/zerotier-one \
+        --scenario "$ZT_SCENARIO" "${ZT_ARGS[@]}" >>"$RUN_DIR/zt-standin.log" 2>>"$RUN_DIR/zt-standin.err" &
+    pid=$!
+    sed -i "s/^ZT_PID=.*/ZT_PID=$pid/" "$RUN_DIR/session.env"
+    for _ in $(seq 1 200); do
+        if [ "$(grep -cF "zt-standin listening on 127.0.0.1:" "$RUN_DIR/zt-standin.log" || true)" -gt "$before" ]; then
+            echo "started $pid"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || die "zt-standin ended at start: $(tail -n 3 "$RUN_DIR/zt-standin.err")"
+        sleep 0.05
+    done
+    die "timed out after 10s waiting for the service stand-in to listen again"
 }
 
 cmd="${1:-}"
@@ -213,5 +259,7 @@ case "$cmd" in
     # exec: the command keeps this script's PID, so a caller can signal it directly.
     pc) load_env; exec nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@" ;;
     remote) load_env; exec ip netns exec "$NS_REMOTE" "$@" ;;
+    zt-kill) load_env; zt_kill ;;
+    zt-start) load_env; zt_start ;;
     *) die "unknown command $cmd" ;;
 esac

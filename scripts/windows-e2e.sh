@@ -750,6 +750,61 @@ check "the first does not receive it" not_in_file "to the second" "$RUN/vci-stan
 click "$CLOSE_BUTTON"
 check "the close button ends the program, every network left" ended_and_left 30
 
+# --- 10. In Chinese, the service killed while connected and started again ----------------------
+# Connect is disabled while the service is gone (a click opens no dialog); one line says that the
+# connection ended with it, its detail in Chinese; once the service answers again a line says so
+# and Connect works, without a restart of the program. No line carries an English word but names.
+echo "10. in Chinese: the service killed while connected, then started again"
+ws_stop_wine
+stop_network
+start_network || exit 1
+NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"
+chinese() { # the Chinese text of message N
+    python3 - "$ROOT/resource/messages.xml" "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+entry = ET.parse(sys.argv[1]).getroot().find("CHS").find("IDS_" + sys.argv[2])
+print(entry.text if entry is not None and entry.text else "")
+PY
+}
+connected_times() { log_text | grep -cF -- "$(chinese 17)" || true; }
+wait_connected_times() { # wait_connected_times COUNT SECONDS
+    for _ in $(seq 1 "$2"); do
+        [ "$(connected_times)" -ge "$1" ] && return 0
+        sleep 1
+    done
+    return 1
+}
+no_english_but_names() {
+    log_text | python3 -c '
+import re, sys
+names = re.compile(r"ZeroTier One|ZeroTier|IPv4|IPv6|\bID\b|\broot\b|VAS6154 e2e|\b[A-Z]+(_[A-Z]+)+\b|[A-Za-z]:\\\S*|/\S*|\b[0-9a-f]{10,16}\b|[0-9.:]+")
+bad = [line for line in sys.stdin.read().splitlines() if re.search("[A-Za-z]{2,}", names.sub("", line))]
+for line in bad:
+    print("      English in: " + line)
+sys.exit(1 if bad else 0)'
+}
+printf '[PREFER]\r\nLanguageIndex=1\r\n' >"$RUN/work/setting.ini"
+check "the main window opens" start_program
+check "the node address is logged" wait_log "$NODE_ADDRESS" 30
+connect "$NETWORK_NUMBER"
+check "connected (message 17, in Chinese)" wait_connected_times 1 40
+check "the service is killed" "$SCRIPT_DIR/netns-session.sh" zt-kill "$RUN"
+check "  one line: the connection ended (53), the service cannot be used (8)" wait_log "$(chinese 53)$(chinese 8)" 20
+check "  its detail in Chinese" wait_log "[$(chinese 230)127.0.0.1:" 2
+before="$(program_windows)"
+click "$CONNECT_BUTTON"
+sleep 2
+check "  Connect opens no dialog while the service is gone" test "$(program_windows)" -le "$before"
+check "the service is started again" "$SCRIPT_DIR/netns-session.sh" zt-start "$RUN"
+check "  a line says it answers again (58)" wait_log "$(chinese 58)" 20
+connect "$NETWORK_NUMBER"
+check "  Connect works again without a restart" wait_connected_times 2 40
+check "  no line of the session carries an English word but names" no_english_but_names
+xd_shot "$OUT/windows-chinese-service-back.png" "$WINDOW"
+click "$CLOSE_BUTTON"
+check "the close button ends the program, every network left" ended_and_left 30
+rm -f "$RUN/work/setting.ini"
+
 if [ "$FAILS" -ne 0 ]; then
     echo "windows-e2e: $FAILS checks failed"
     exit 1

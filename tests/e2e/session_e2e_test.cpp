@@ -763,6 +763,62 @@ TEST_F(TwoInterfacesEndToEnd, TheSecondChosenGetsTheChatLinesAndTheFirstDoesNot)
     ExpectEndedAndLeftEveryNetwork(20000);
 }
 
+// In Chinese, the service killed in the middle of a session and started again: the line that
+// says so carries its detail in Chinese, Connect cannot be used while the service is gone, and
+// once it answers again a line says so and Connect works, without a restart of the program. No
+// line of the whole session carries an English word other than names.
+TEST_F(SessionEndToEnd, ChineseSessionOutlivesTheServiceGoingAwayAndComingBack)
+{
+    fs::create_directories(SettingsFile().parent_path());
+    std::ofstream(SettingsFile()) << "[PREFER]\nLanguageIndex=1\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(LogContains(chineseMessages_[6] + kNodeAddress, 20000)) << SessionLogText();
+    ASSERT_NO_FATAL_FAILURE(Connect(kUnknownNumber));
+    ASSERT_TRUE(LogContains(chineseMessages_[15], 20000)) << SessionLogText();
+    ASSERT_NO_FATAL_FAILURE(Connect(kNetworkNumber));
+    ASSERT_TRUE(LogContains(chineseMessages_[17], 30000)) << SessionLogText();
+
+    const std::string script = sourceDir_ + "/scripts/netns-session.sh";
+    ASSERT_TRUE(rd_test::RunCommand({"/bin/bash", script, "zt-kill", runDir_.string()}, 10000));
+    // Message 53 (the connection ended), message 8 (the watch) and the cause, in one line.
+    ASSERT_TRUE(LogContains(chineseMessages_[53] + chineseMessages_[8], 15000)) << SessionLogText();
+    EXPECT_TRUE(LogContains("[" + chineseMessages_[230] + "127.0.0.1:", 1000)) << SessionLogText();
+    // Connect is disabled: a click opens no dialog.
+    const size_t windows = desktop_->WindowsOf(program_.Pid()).size();
+    ClickConnect();
+    EXPECT_FALSE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > windows; }, 2000))
+        << "Connect opened the dialog while the service was gone";
+
+    ASSERT_TRUE(rd_test::RunCommand({"/bin/bash", script, "zt-start", runDir_.string()}, 15000));
+    ASSERT_TRUE(LogContains(chineseMessages_[58], 15000)) << "the service's return is not said";
+    ASSERT_NO_FATAL_FAILURE(Connect(kNetworkNumber));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = SessionLogText();
+            size_t count = 0;
+            for (size_t at = log.find(chineseMessages_[17]); at != std::string::npos;
+                 at = log.find(chineseMessages_[17], at + 1))
+                ++count;
+            return count >= 2;
+        },
+        30000, 1000))
+        << "connect does not work again: " << SessionLogText();
+
+    // Names stay as they are: the product, ID and IPv4, the interface's label, the service's status
+    // words, addresses, paths and numbers. Nothing else in Latin letters.
+    const std::regex names(
+        R"(ZeroTier One|ZeroTier|IPv4|IPv6|\bID\b|\broot\b|VAS6154 e2e|\b[A-Z]+(_[A-Z]+)+\b|/\S*|\b[0-9a-f]{10,16}\b|[0-9.:]+)");
+    const std::regex englishWord("[A-Za-z]{2,}");
+    for (const std::string& line : Lines(SessionLogText())) {
+        std::smatch found;
+        const std::string rest = std::regex_replace(line, names, "");
+        EXPECT_FALSE(std::regex_search(rest, found, englishWord)) << "\"" << found.str() << "\" in: " << line;
+    }
+    desktop_->SaveScreen((runDir_ / "chinese-service-back.png").string());
+    desktop_->Click(window_, kCloseButton.x, kCloseButton.y);
+    ExpectEndedAndLeftEveryNetwork(20000);
+}
+
 // The PC sends to itself on the discovery port (one datagram every 1.5 s from its address in the
 // network to its own port 6154) while no interface answers: vci-standin answers to the request's
 // source port, where the program never listens. Closing, by the close button or by SIGTERM, still
