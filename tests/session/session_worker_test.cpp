@@ -274,7 +274,10 @@ TEST_P(SessionWorkerServiceGoneTest, BackIntoTheWatchUntilTheServiceAnswersAgain
     ASSERT_EQ(log.size(), linesBefore + 1) << "the cause is said once";
     EXPECT_TRUE(std::regex_match(log.back().text, std::wregex(c.line))) << Utf8FromWide(log.back().text);
     EXPECT_EQ(log.back().severity, 2);
-    ASSERT_TRUE(window_.WaitForButton(kConnect, false, 2s));
+    // Both buttons go off; the two reports may reach the window some time apart (under Wine more
+    // than once after the cause was logged), so each is awaited before they are compared.
+    ASSERT_TRUE(window_.WaitForButton(kConnect, false, 2s, changesBefore));
+    ASSERT_TRUE(window_.WaitForButton(kDisconnect, false, 2s, changesBefore));
     auto buttons = window_.Buttons();
     const std::vector<ButtonChange> disabled(buttons.begin() + static_cast<long>(changesBefore), buttons.end());
     EXPECT_EQ(disabled, (std::vector<ButtonChange> {{kDisconnect, false, false}, {kConnect, false, false}}));
