@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/display_text.h"
 #include "cli/network_argument.h"
 #include "cli/rdiag_commands.h"
 #include "discovery/interface_discovery.h"
+#include "display_text/display_text.h"
 #include "platform/own_addresses.h"
 #include "platform/thread.h"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 #include "platform/thread.h"
 #include "vpn/dto_json.h"
 #include "vpn/network_addresses.h"

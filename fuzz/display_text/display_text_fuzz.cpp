@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <deque>
 #include <optional>
 
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 
 // The stand-in speaks the chat datagram format from its own code (nothing shared with chat/):
 // records of type (1 byte), byte count (2 bytes, little-endian) and UTF-16LE data.

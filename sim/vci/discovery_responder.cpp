@@ -15,7 +15,7 @@
 #include <cstring>
 #include <set>
 
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 
 namespace discovery_responder {
 const std::vector<VciOptionDeclaration> kOptions = {

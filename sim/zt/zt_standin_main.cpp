@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/program_version.h"
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 #include "sim/zt/connection_fault.h"
 #include "sim/zt/standin_home.h"
 #include "sim/zt/standin_scenario.h"

@@ -1,4 +1,4 @@
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 
 #include <cstdio>
 

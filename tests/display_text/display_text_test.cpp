@@ -2,7 +2,7 @@
 // terminal survives.
 #include <gtest/gtest.h>
 
-#include "cli/display_text.h"
+#include "display_text/display_text.h"
 #include "tests/support/row_name.h"
 
 namespace {
