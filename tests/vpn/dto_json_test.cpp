@@ -1,6 +1,7 @@
 // The JSON mapping of the service records, without a server.
 #include <gtest/gtest.h>
 
+#include "tests/support/row_name.h"
 #include "vpn/dto_json.h"
 
 namespace {
@@ -108,20 +109,36 @@ TEST(DtoJson, NestingUpToTheLimitDecodes)
 
 // A field of the wrong type is an absent field: the record decodes, that field empty, the others
 // as the service gave them.
-TEST(DtoJson, NodeFieldOfTheWrongTypeIsAbsent)
+struct WrongNodeFieldCase
 {
-    const char* const bodies[] = {
-        R"({"address":"4f2a91c3d7","online":"true","clock":-1})",
-        R"({"address":"4f2a91c3d7","online":1,"clock":1.5})",
-        R"({"address":"4f2a91c3d7","online":[],"clock":18446744073709551616})",
-    };
-    for (const char* body : bodies) {
-        NodeStatusDto node;
-        ASSERT_TRUE(DecodeNodeStatus(body, node)) << body;
-        EXPECT_EQ(node.address, "4f2a91c3d7") << body;
-        EXPECT_FALSE(node.online.has_value()) << body;
-        EXPECT_FALSE(node.clock.has_value()) << body;
-    }
+    const char* name;
+    const char* body;
+};
+
+const WrongNodeFieldCase kWrongNodeFieldCases[] = {
+    {.name = "online as text, clock negative", .body = R"({"address":"4f2a91c3d7","online":"true","clock":-1})"},
+    {.name = "online as number, clock a fraction", .body = R"({"address":"4f2a91c3d7","online":1,"clock":1.5})"},
+    {.name = "online as array, clock beyond 64 bits",
+     .body = R"({"address":"4f2a91c3d7","online":[],"clock":18446744073709551616})"},
+};
+
+class DtoJsonWrongNodeField : public ::testing::TestWithParam<WrongNodeFieldCase>
+{
+};
+
+TEST_P(DtoJsonWrongNodeField, TheFieldsAreAbsentAndTheAddressStays)
+{
+    NodeStatusDto node;
+    ASSERT_TRUE(DecodeNodeStatus(GetParam().body, node));
+    EXPECT_EQ(node.address, "4f2a91c3d7");
+    EXPECT_FALSE(node.online.has_value());
+    EXPECT_FALSE(node.clock.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DtoJsonWrongNodeField, ::testing::ValuesIn(kWrongNodeFieldCases), ByRowName());
+
+TEST(DtoJson, NodeAddressOfTheWrongTypeIsAbsent)
+{
     NodeStatusDto node;
     ASSERT_TRUE(DecodeNodeStatus(R"({"address":5,"online":true})", node));
     EXPECT_FALSE(node.address.has_value());
