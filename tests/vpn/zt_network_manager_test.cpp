@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -13,6 +14,7 @@
 #endif
 
 #include "platform/service_home.h"
+#include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
@@ -328,27 +330,58 @@ namespace {
 
 // The client's reads that no operation uses stay part of its surface: each sends its method and
 // path with the token, and refuses a malformed path variable before composing a request.
-TEST(ApiClientSurface, UnusedReadsSendTheirRequests)
+struct UnusedReadCase
+{
+    const char* name;
+    std::function<ZtOutcome(ZTApiClient&)> read;
+    const char* target; // nullptr: refused, nothing sent
+};
+
+const UnusedReadCase kUnusedReadCases[] = {
+    // The stand-in is no controller: each read is answered 404.
+    {.name = "controller status",
+     .read = [](ZTApiClient& client) { return client.getControllerStatus().outcome; },
+     .target = "/controller"},
+    {.name = "member IDs",
+     .read = [](ZTApiClient& client) { return client.listNetworkMemberIDs("0123456789000001").outcome; },
+     .target = "/controller/network/0123456789000001/member"},
+    {.name = "member by ID",
+     .read = [](ZTApiClient& client) { return client.getNetworkMemberByID("0123456789000001", "4f2a91c3d7").outcome; },
+     .target = "/controller/network/0123456789000001/member/4f2a91c3d7"},
+    {.name = "peers", .read = [](ZTApiClient& client) { return client.listPeers().outcome; }, .target = "/peer"},
+    {.name = "member IDs of a path for a network",
+     .read = [](ZTApiClient& client) { return client.listNetworkMemberIDs("../status").outcome; },
+     .target = nullptr},
+    {.name = "member of a short member ID",
+     .read = [](ZTApiClient& client) { return client.getNetworkMemberByID("0123456789000001", "4f2a91c3d").outcome; },
+     .target = nullptr},
+};
+
+class ApiClientSurface : public ::testing::TestWithParam<UnusedReadCase>
+{
+};
+
+TEST_P(ApiClientSurface, UnusedReadSendsItsRequestOrRefusesABadPath)
 {
     ZtStandinProcess standin;
     ASSERT_TRUE(standin.Start());
     ZTApiClient client(CreateHttpRequestExecutor("127.0.0.1", standin.Port()), standin.Token());
-    EXPECT_EQ(client.getControllerStatus().outcome.httpStatus, 404); // the stand-in is no controller
-    EXPECT_EQ(client.listNetworkMemberIDs("0123456789000001").outcome.httpStatus, 404);
-    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d7").outcome.httpStatus, 404);
-    EXPECT_EQ(client.listPeers().outcome.httpStatus, 404);
-    EXPECT_EQ(client.listNetworkMemberIDs("../status").outcome.failure, ZtFailure::kBadNetworkId);
-    EXPECT_EQ(client.getNetworkMemberByID("0123456789000001", "4f2a91c3d").outcome.failure, ZtFailure::kBadNetworkId);
-    auto requests = standin.Requests();
-    ASSERT_EQ(requests.size(), 4u);
-    const char* const targets[] = {"/controller", "/controller/network/0123456789000001/member",
-                                   "/controller/network/0123456789000001/member/4f2a91c3d7", "/peer"};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(requests[i].method, "GET");
-        EXPECT_EQ(requests[i].target, targets[i]);
-        EXPECT_EQ(requests[i].token, "ok");
+    const ZtOutcome outcome = GetParam().read(client);
+    if (GetParam().target == nullptr) {
+        EXPECT_EQ(outcome.failure, ZtFailure::kBadNetworkId);
+        // A read that is sent after it is recorded after it: the record holds that one alone.
+        EXPECT_EQ(client.listPeers().outcome.httpStatus, 404);
+    } else {
+        EXPECT_EQ(outcome.httpStatus, 404);
     }
+    auto requests = standin.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, GetParam().target != nullptr ? GetParam().target : "/peer");
+    EXPECT_EQ(requests[0].token, "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, ApiClientSurface, ::testing::ValuesIn(kUnusedReadCases), ByRowName());
 
 } // namespace
 
