@@ -15,7 +15,7 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NO
 
 # Every subsystem of the program, its command-line companion, the installer's Start-menu launcher
 # and the tests (with the fuzz corpora that fuzz/CMakeLists.txt names for this build).
-set(RD_WINDOWS_SUBDIRECTORIES platform display_text toolkit vpn discovery chat app session ui cli
+set(RD_WINDOWS_SUBDIRECTORIES platform display_text toolkit vpn discovery chat app session ui program cli
     packaging/windows/launcher tests bench/windows fuzz)
 
 # nlohmann/json: the Debian headers, seen through a folder of their own so that no other host

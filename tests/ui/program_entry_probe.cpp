@@ -11,7 +11,7 @@
 
 #include "app/language_index.h"
 #include "app/message_table.h"
-#include "app/program_entry.h"
+#include "program/program_entry.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/window_wnd.h"
 #include "ui/main_frame_factory.h"

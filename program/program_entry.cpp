@@ -1,4 +1,4 @@
-#include "app/program_entry.h"
+#include "program/program_entry.h"
 
 #include <cstdio>
 #include <string>
