@@ -27,6 +27,7 @@
 #include "app/program_version.h"
 #include "platform/synch.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 #include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/ui_lib.h"
@@ -161,11 +162,6 @@ TEST_F(MainFrameTest, CreatesBothPagesAndShowsTheVersion)
     EXPECT_EQ(frame_->GetCurrentPage(), -1);
     EXPECT_EQ(frame_->GetPage(CMainFrame::kPageCount), nullptr);
     EXPECT_EQ(frame_->GetPage(-1), nullptr);
-    // Both version labels show the build's version, which comes from the project's version.
-    for (const wchar_t* name : {L"soft_ver", L"upd_log_ver"}) {
-        ASSERT_NE(Find(name), nullptr);
-        EXPECT_EQ(Find(name)->GetText().Str(), kProgramVersionWide);
-    }
     RECT page;
     ASSERT_TRUE(GetWindowRect(chatHwnd_, &page));
     POINT corner {page.left, page.top};
@@ -183,30 +179,88 @@ TEST_F(MainFrameTest, EachPageAnswersItsOwnWindowClassName)
     EXPECT_STREQ(chat_->GetWindowClassName(), L"UIChatBoxWnd");
 }
 
-TEST_F(MainFrameTest, PageOptionsSwitchTheVisiblePage)
+// Both version labels show the build's version, which comes from the project's version.
+struct VersionLabelCase
 {
-    struct Case
-    {
-        const wchar_t* option;
-        int page;
-        bool sessionVisible;
-        bool chatVisible;
-    };
-    const Case cases[] = {
-        {L"chat_box", 1, false, true},
-        {L"upd_log", 2, false, false},
-        {L"dev_mngr", 0, true, false},
-        {L"chat_box", 1, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "option " << std::string(c.option, c.option + wcslen(c.option)));
-        Activate(c.option);
-        EXPECT_EQ(frame_->GetCurrentPage(), c.page);
-        EXPECT_EQ(IsWindowVisible(sessionHwnd_) != FALSE, c.sessionVisible);
-        EXPECT_EQ(IsWindowVisible(chatHwnd_) != FALSE, c.chatVisible);
-    }
+    const char* name;
+    const wchar_t* label;
+};
 
-    // Another sender: no current page, and the visible page stays.
+class MainFrameVersionLabelTest : public MainFrameTest, public ::testing::WithParamInterface<VersionLabelCase>
+{
+};
+
+TEST_P(MainFrameVersionLabelTest, ShowsTheBuildsVersion)
+{
+    ASSERT_NE(Find(GetParam().label), nullptr);
+    EXPECT_EQ(Find(GetParam().label)->GetText().Str(), kProgramVersionWide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, MainFrameVersionLabelTest,
+                         ::testing::Values(VersionLabelCase {.name = "session page", .label = L"soft_ver"},
+                                           VersionLabelCase {.name = "update log page", .label = L"upd_log_ver"}),
+                         ByRowName());
+
+// Each page option shows its page and hides the others, from the page shown before it.
+struct PageOptionCase
+{
+    const char* name;
+    const wchar_t* before; // the option chosen first; nullptr: none, as the frame starts
+    const wchar_t* option;
+    int page;
+    bool sessionVisible;
+    bool chatVisible;
+};
+
+const PageOptionCase kPageOptionCases[] = {
+    {.name = "chat from the start",
+     .before = nullptr,
+     .option = L"chat_box",
+     .page = 1,
+     .sessionVisible = false,
+     .chatVisible = true},
+    {.name = "update log from the chat",
+     .before = L"chat_box",
+     .option = L"upd_log",
+     .page = 2,
+     .sessionVisible = false,
+     .chatVisible = false},
+    {.name = "session from the update log",
+     .before = L"upd_log",
+     .option = L"dev_mngr",
+     .page = 0,
+     .sessionVisible = true,
+     .chatVisible = false},
+    {.name = "chat from the session",
+     .before = L"dev_mngr",
+     .option = L"chat_box",
+     .page = 1,
+     .sessionVisible = false,
+     .chatVisible = true},
+};
+
+class MainFramePageOptionTest : public MainFrameTest, public ::testing::WithParamInterface<PageOptionCase>
+{
+};
+
+TEST_P(MainFramePageOptionTest, SwitchesTheVisiblePage)
+{
+    const PageOptionCase& c = GetParam();
+    if (c.before != nullptr)
+        Activate(c.before);
+    Activate(c.option);
+    EXPECT_EQ(frame_->GetCurrentPage(), c.page);
+    EXPECT_EQ(IsWindowVisible(sessionHwnd_) != FALSE, c.sessionVisible);
+    EXPECT_EQ(IsWindowVisible(chatHwnd_) != FALSE, c.chatVisible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, MainFramePageOptionTest, ::testing::ValuesIn(kPageOptionCases), ByRowName());
+
+// Another sender: no current page, and the visible page stays.
+TEST_F(MainFrameTest, ASelectionOfAnotherSenderKeepsTheVisiblePage)
+{
+    Activate(L"chat_box");
+    ASSERT_TRUE(IsWindowVisible(chatHwnd_));
     TNotifyUI msg;
     msg.sType = DUI_MSGTYPE_SELECTCHANGED;
     msg.pSender = Find(L"soft_ver");
