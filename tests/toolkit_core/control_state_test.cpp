@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/row_name.h"
 #include "toolkit/core/appearance.h"
 #include "toolkit/core/attribute_values.h"
 #include "toolkit/core/multi_language_string_store.h"
@@ -131,13 +132,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase {.name = "a colour name", .value = L"red", .read = false, .colour = {}},
                       ColourCase {.name = "empty", .value = L"", .read = false, .colour = {}}));
 
-TEST(Bool, OnlyTrueOneAndYesAreTrue)
+struct BoolCase
 {
-    for (const wchar_t* yes : {L"true", L"1", L"yes"})
-        EXPECT_TRUE(toolkit::ParseBool(yes)) << Narrow(yes);
-    for (const wchar_t* no : {L"false", L"0", L"no", L"", L"TRUE", L"on"})
-        EXPECT_FALSE(toolkit::ParseBool(no)) << Narrow(no);
+    const char* name;
+    const wchar_t* value;
+    bool read;
+};
+
+void PrintTo(const BoolCase& row, std::ostream* out)
+{
+    *out << row.name;
 }
+
+class Bools : public ::testing::TestWithParam<BoolCase>
+{
+};
+
+TEST_P(Bools, OnlyTrueOneAndYesAreTrue)
+{
+    EXPECT_EQ(toolkit::ParseBool(GetParam().value), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Bools,
+                         ::testing::Values(BoolCase {.name = "true", .value = L"true", .read = true},
+                                           BoolCase {.name = "one", .value = L"1", .read = true},
+                                           BoolCase {.name = "yes", .value = L"yes", .read = true},
+                                           BoolCase {.name = "false", .value = L"false", .read = false},
+                                           BoolCase {.name = "zero", .value = L"0", .read = false},
+                                           BoolCase {.name = "no", .value = L"no", .read = false},
+                                           BoolCase {.name = "empty", .value = L"", .read = false},
+                                           BoolCase {.name = "TRUE in capitals", .value = L"TRUE", .read = false},
+                                           BoolCase {.name = "on", .value = L"on", .read = false}),
+                         ByRowName());
 
 struct AlignCase
 {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tests/support/row_name.h"
+
 namespace {
 
 struct ScaleCase
@@ -113,22 +115,37 @@ void ExpectScaled(const toolkit::LayoutNode& at96, const toolkit::LayoutNode& sc
         ExpectScaled(at96.children[i], scaled.children[i], factor);
 }
 
-TEST(DpiTest, AScaledTreeLandsWhereTheUnscaledOneLandsTimesTheScale)
+struct TreeScaleCase
 {
-    for (const int dpiValue : {120, 144, 192, 288}) {
-        SCOPED_TRACE(dpiValue);
-        CDPI dpi;
-        dpi.SetDPI(dpiValue);
-        const double factor = dpiValue / 96.0;
-        toolkit::LayoutNode at96 = SkinLikeTree();
-        toolkit::PlaceWindowLayout(at96, 799, 666);
-        toolkit::LayoutNode scaled = SkinLikeTree();
-        toolkit::ScaleLayoutTree(scaled, dpi);
-        toolkit::PlaceWindowLayout(scaled, dpi.Scale(799), dpi.Scale(666));
-        ExpectScaled(at96, scaled, factor);
-        EXPECT_EQ(scaled.children[1].minHeight, dpi.Scale(100));
-        EXPECT_EQ(scaled.children[1].fixedWidth, -1); // none stays none
-    }
+    const char* name;
+    int dpi;
+};
+
+class DpiTreeScaleTest : public ::testing::TestWithParam<TreeScaleCase>
+{
+};
+
+TEST_P(DpiTreeScaleTest, AScaledTreeLandsWhereTheUnscaledOneLandsTimesTheScale)
+{
+    const int dpiValue = GetParam().dpi;
+    CDPI dpi;
+    dpi.SetDPI(dpiValue);
+    const double factor = dpiValue / 96.0;
+    toolkit::LayoutNode at96 = SkinLikeTree();
+    toolkit::PlaceWindowLayout(at96, 799, 666);
+    toolkit::LayoutNode scaled = SkinLikeTree();
+    toolkit::ScaleLayoutTree(scaled, dpi);
+    toolkit::PlaceWindowLayout(scaled, dpi.Scale(799), dpi.Scale(666));
+    ExpectScaled(at96, scaled, factor);
+    EXPECT_EQ(scaled.children[1].minHeight, dpi.Scale(100));
+    EXPECT_EQ(scaled.children[1].fixedWidth, -1); // none stays none
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, DpiTreeScaleTest,
+                         ::testing::Values(TreeScaleCase {.name = "125 percent", .dpi = 120},
+                                           TreeScaleCase {.name = "150 percent", .dpi = 144},
+                                           TreeScaleCase {.name = "200 percent", .dpi = 192},
+                                           TreeScaleCase {.name = "300 percent", .dpi = 288}),
+                         ByRowName());
 
 } // namespace
