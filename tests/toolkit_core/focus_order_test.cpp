@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text_conversion.h"
+#include "tests/support/row_name.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/dialog_builder.h"
@@ -195,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase {.name = "the language menu: English, then Chinese",
                                    .skin = L"menu_setting.xml",
                                    .enable = {},
-                                   .inOrder = {"menu_english", "menu_chinese"}}));
+                                   .inOrder = {"menu_english", "menu_chinese"}}),
+    ByRowName());
 
 } // namespace
