@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "vpn/http_request_executor.h"
+#include "platform/http_request_executor.h"
 #include "vpn/network_status_dto.h"
 #include "vpn/zt_outcome.h"
 

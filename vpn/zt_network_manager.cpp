@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/http_request_executor.h"
 #include "platform/regular_file.h"
 #include "platform/service_home.h"
 #include "vpn/dto_json.h"
-#include "vpn/http_request_executor.h"
 #include "vpn/service_file_text.h"
 #include "vpn/zt_api_client.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vpn/http_request_executor.h"
+#include "platform/http_request_executor.h"
 
 enum class ZtFailure {
     kNone, // success: the service answered 200 and the answer is the record asked for

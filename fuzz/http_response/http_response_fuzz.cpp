@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/http_request_executor.h"
 #include "platform/network_environment.h"
 #include "platform/winsock.h"
-#include "vpn/http_request_executor.h"
 
 namespace {
 

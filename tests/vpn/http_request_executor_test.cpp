@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/http_request_executor.h"
 #include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
-#include "vpn/http_request_executor.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <sys/stat.h> // mkfifo
 #endif
 
+#include "platform/http_request_executor.h"
 #include "platform/service_home.h"
 #include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
-#include "vpn/http_request_executor.h"
 #include "vpn/zt_api_client.h"
 #include "vpn/zt_network_manager.h"
 #include "vpn/zt_status_codes.h"

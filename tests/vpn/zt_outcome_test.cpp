@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "vpn/http_request_executor.h"
+#include "platform/http_request_executor.h"
 #include "vpn/zt_network_manager.h"
 #include "vpn/zt_outcome.h"
 #include "vpn/zt_status_codes.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The one way vpn/ sends an HTTP request to the local service. Each platform implements it over
-// its own HTTP library (CMake picks the file from vpn/http/); vpn/ sees only this header.
+// its own HTTP library: libcurl on Linux (posix/curl_executor.cpp), WinHTTP on Windows
+// (windows/winhttp_executor.cpp); vpn/ sees only this header.
 //
 // Contract, the same for every implementation:
 // - One request per call, over a new connection to the executor's host and port; nothing is kept

@@ -1,4 +1,4 @@
-#include "vpn/http/curl_executor.h"
+#include "platform/posix/curl_executor.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "vpn/http_request_executor.h"
+#include "platform/http_request_executor.h"
 
 const char* HttpMethodName(HttpMethod method)
 {

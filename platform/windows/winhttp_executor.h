@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "vpn/http_request_executor.h"
+#include "platform/http_request_executor.h"
 
 class WinHttpExecutor : public HttpRequestExecutor
 {

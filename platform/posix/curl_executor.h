@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "vpn/http_request_executor.h"
+#include "platform/http_request_executor.h"
 
 class CurlExecutor : public HttpRequestExecutor
 {

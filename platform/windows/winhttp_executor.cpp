@@ -1,4 +1,4 @@
-#include "vpn/http/winhttp_executor.h"
+#include "platform/windows/winhttp_executor.h"
 
 #include <windows.h>
 #include <winhttp.h>
