@@ -6,9 +6,14 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 
+#include "tests/support/program_layout.h"
+#include "tests/support/row_name.h"
 #include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/edit_ui.h"
@@ -49,46 +54,97 @@ protected:
     std::vector<std::unique_ptr<SkinWnd>> windows_;
 };
 
-struct PlacedControl
+// The points where the end-to-end tests and the soak harness click (tests/support/program_layout.h,
+// the one copy): a click there reaches its control as the Win32 backend places it, and a button's
+// point is its centre (a box's point lies anywhere inside it). The Qt backend is held to the same
+// placement by its own test.
+struct ClickPointCase
 {
+    const char* name;
     const wchar_t* skin;
-    int width;
-    int height;
-    const wchar_t* name;
-    RECT pos;
+    const wchar_t* control;
+    rd_test::layout::Point at; // in the main frame's coordinates
+    bool onPage; // the control is on a page, placed at the page's origin in the frame
+    bool centre = true; // false: a box, clicked somewhere inside
 };
 
-TEST_F(Win32ToolkitTest, ControlsLandWhereTheLinuxBuildPutsThem)
+void PrintTo(const ClickPointCase& row, std::ostream* out)
 {
-    // The same rectangles as the Qt backend places (its own test checks Qt against the shared
-    // layout); these are the click points the end-to-end tests use.
-    const PlacedControl rows[] = {
-        {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"menubtn", .pos = {589, 12, 693, 44}},
-        {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"closebtn", .pos = {749, 12, 789, 44}},
-        {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"dev_mngr", .pos = {16, 60, 166, 100}},
-        {.skin = L"skin.xml", .width = 100, .height = 100, .name = L"chat_box", .pos = {170, 60, 320, 100}},
-        {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"InfoBox", .pos = {24, 18, 773, 429}},
-        {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"iface_list", .pos = {24, 441, 773, 499}},
-        {.skin = L"remote_info.xml",
-         .width = 797,
-         .height = 565,
-         .name = L"btn_next_iface",
-         .pos = {268, 511, 468, 547}},
-        {.skin = L"remote_info.xml", .width = 797, .height = 565, .name = L"btn_connect", .pos = {653, 511, 773, 547}},
-    };
-    for (const PlacedControl& row : rows) {
-        SCOPED_TRACE(std::string(row.name, row.name + wcslen(row.name)));
-        SkinWnd* w = Open(row.skin, row.width, row.height);
-        ASSERT_NE(w, nullptr);
-        CControlUI* control = w->pm.FindControl(row.name);
-        ASSERT_NE(control, nullptr);
-        const RECT pos = control->GetPos();
-        EXPECT_EQ(pos.left, row.pos.left);
-        EXPECT_EQ(pos.top, row.pos.top);
-        EXPECT_EQ(pos.right, row.pos.right);
-        EXPECT_EQ(pos.bottom, row.pos.bottom);
-    }
+    *out << row.name;
 }
+
+using namespace rd_test::layout;
+
+const ClickPointCase kClickPointCases[] = {
+    {.name = "session option", .skin = L"skin.xml", .control = L"dev_mngr", .at = kSessionOption, .onPage = false},
+    {.name = "chat option", .skin = L"skin.xml", .control = L"chat_box", .at = kChatOption, .onPage = false},
+    {.name = "menu button", .skin = L"skin.xml", .control = L"menubtn", .at = kMenuButton, .onPage = false},
+    {.name = "close button", .skin = L"skin.xml", .control = L"closebtn", .at = kCloseButton, .onPage = false},
+    {.name = "session log",
+     .skin = L"remote_info.xml",
+     .control = L"InfoBox",
+     .at = kInfoBox,
+     .onPage = true,
+     .centre = false},
+    {.name = "connect button",
+     .skin = L"remote_info.xml",
+     .control = L"btn_connect",
+     .at = kConnectButton,
+     .onPage = true},
+    {.name = "disconnect button",
+     .skin = L"remote_info.xml",
+     .control = L"btn_disconnect",
+     .at = kDisconnectButton,
+     .onPage = true},
+    {.name = "save log button",
+     .skin = L"remote_info.xml",
+     .control = L"btn_save_log",
+     .at = kSaveLogButton,
+     .onPage = true},
+    {.name = "copy log button",
+     .skin = L"remote_info.xml",
+     .control = L"btn_copy_log",
+     .at = kCopyLogButton,
+     .onPage = true},
+    {.name = "next interface button",
+     .skin = L"remote_info.xml",
+     .control = L"btn_next_iface",
+     .at = kNextInterfaceButton,
+     .onPage = true},
+    {.name = "message list",
+     .skin = L"chatbox.xml",
+     .control = L"msg_wnd",
+     .at = kMessageList,
+     .onPage = true,
+     .centre = false},
+    {.name = "message input", .skin = L"chatbox.xml", .control = L"msg_send", .at = kMessageInput, .onPage = true},
+};
+
+class Win32ClickPointTest : public Win32ToolkitTest, public ::testing::WithParamInterface<ClickPointCase>
+{
+};
+
+TEST_P(Win32ClickPointTest, ThePointIsTheCentreOfItsControlAndAClickThereReachesIt)
+{
+    const ClickPointCase& row = GetParam();
+    // The frame takes its size from its skin; a page gets the page rectangle the frame gives it.
+    SkinWnd* w = Open(row.skin, main_frame_layout::kPageWidth, main_frame_layout::kPageHeight);
+    ASSERT_NE(w, nullptr);
+    const POINT at {row.at.x - (row.onPage ? kPageX : 0), row.at.y - (row.onPage ? kPageY : 0)};
+    CControlUI* control = w->pm.FindControl(row.control);
+    ASSERT_NE(control, nullptr);
+    const RECT pos = control->GetPos();
+    if (row.centre) {
+        EXPECT_EQ((pos.left + pos.right) / 2, at.x) << "from " << pos.left << " to " << pos.right;
+        EXPECT_EQ((pos.top + pos.bottom) / 2, at.y) << "from " << pos.top << " to " << pos.bottom;
+    } else {
+        EXPECT_TRUE(PtInRect(&pos, at) != FALSE) << pos.left << "," << pos.top << "-" << pos.right << "," << pos.bottom
+                                                 << " holds no " << at.x << "," << at.y;
+    }
+    EXPECT_EQ(w->pm.FindControl(at), control);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramLayout, Win32ClickPointTest, ::testing::ValuesIn(kClickPointCases), ByRowName());
 
 TEST_F(Win32ToolkitTest, ASkinSizeResizesTheWindowAndWindowInitComesOnce)
 {
@@ -266,77 +322,124 @@ void HoldKey(int key, bool down)
 // Select all and copy in the session log and the chat list: the clipboard holds exactly the
 // shown text, paragraphs ending in CR LF, and one NUL. Wine's own rich edit copy left a NUL and a
 // stray character after the text.
-TEST_F(Win32ToolkitTest, CopyFromTheLogAndTheChatListPutsExactlyTheShownTextOnTheClipboard)
+struct CopyPlace
 {
-    struct Place
-    {
-        const wchar_t* skin;
-        const wchar_t* control;
-        int width;
-        int height;
-    };
-    const Place places[] = {{.skin = L"remote_info.xml", .control = L"InfoBox", .width = 797, .height = 565},
-                            {.skin = L"chatbox.xml", .control = L"msg_wnd", .width = 797, .height = 565}};
-    struct Copy
-    {
-        const char* name;
-        std::function<void(HWND)> run;
-    };
-    const Copy copies[] = {
-        {.name = "Ctrl+C",
-         .run =
-             [](HWND edit) {
-                 HoldKey(VK_CONTROL, true);
-                 SendMessageW(edit, WM_KEYDOWN, 'C', 0);
-                 SendMessageW(edit, WM_CHAR, 0x03, 0);
-                 HoldKey(VK_CONTROL, false);
-             }},
-        {.name = "Ctrl+Insert",
-         .run =
-             [](HWND edit) {
-                 HoldKey(VK_CONTROL, true);
-                 SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 0);
-                 HoldKey(VK_CONTROL, false);
-             }},
-        {.name = "WM_COPY", .run = [](HWND edit) { SendMessageW(edit, WM_COPY, 0, 0); }},
-    };
-    const std::wstring lines = L"Joining network 12345678\n\x8FDE\x63A5\x6210\x529F\nface \xD83D\xDE00 ok\n";
-    const std::wstring onClipboard
-        = L"Joining network 12345678\r\n\x8FDE\x63A5\x6210\x529F\r\nface \xD83D\xDE00 ok\r\n";
-    for (const Place& place : places) {
-        SCOPED_TRACE(std::string(place.skin, place.skin + wcslen(place.skin)));
-        SkinWnd* w = Open(place.skin, place.width, place.height);
-        ASSERT_NE(w, nullptr);
-        auto* box = dynamic_cast<CRichEditUI*>(w->pm.FindControl(place.control));
-        ASSERT_NE(box, nullptr);
-        AppendLine(box, lines, RGB(110, 123, 202));
-        HWND edit = NativeChild(*w, MSFTEDIT_CLASS);
-        ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return NativeText(edit).size() == lines.size(); }));
-        for (const Copy& copy : copies) {
-            SCOPED_TRACE(copy.name);
-            ClearClipboard();
-            SetFocus(edit);
-            SendMessageW(edit, EM_SETSEL, 0, -1);
-            copy.run(edit);
-            EXPECT_EQ(ClipboardBlock(), onClipboard + L'\0');
-            EXPECT_EQ(NativeText(edit).size(), lines.size()) << "the box keeps its text";
-        }
-        // A cut of the read-only box, a part of a line, and an empty selection that leaves the
-        // clipboard as it was.
-        ClearClipboard();
-        SendMessageW(edit, EM_SETSEL, 0, -1);
-        SendMessageW(edit, WM_CUT, 0, 0);
-        EXPECT_EQ(ClipboardBlock(), L"");
-        EXPECT_EQ(NativeText(edit).size(), lines.size());
-        SendMessageW(edit, EM_SETSEL, 8, 15);
-        SendMessageW(edit, WM_COPY, 0, 0);
-        EXPECT_EQ(ClipboardBlock(), std::wstring(L"network") + L'\0');
-        SendMessageW(edit, EM_SETSEL, 3, 3);
-        SendMessageW(edit, WM_COPY, 0, 0);
-        EXPECT_EQ(ClipboardBlock(), std::wstring(L"network") + L'\0');
-    }
+    const char* name;
+    const wchar_t* skin;
+    const wchar_t* control;
+};
+
+struct CopyWay
+{
+    const char* name;
+    std::function<void(HWND)> run;
+};
+
+void PrintTo(const CopyPlace& row, std::ostream* out)
+{
+    *out << row.name;
 }
+
+void PrintTo(const CopyWay& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const CopyPlace kCopyPlaces[] = {{.name = "session log", .skin = L"remote_info.xml", .control = L"InfoBox"},
+                                 {.name = "chat list", .skin = L"chatbox.xml", .control = L"msg_wnd"}};
+
+const CopyWay kCopyWays[] = {
+    {.name = "Ctrl+C",
+     .run =
+         [](HWND edit) {
+             HoldKey(VK_CONTROL, true);
+             SendMessageW(edit, WM_KEYDOWN, 'C', 0);
+             SendMessageW(edit, WM_CHAR, 0x03, 0);
+             HoldKey(VK_CONTROL, false);
+         }},
+    {.name = "Ctrl+Insert",
+     .run =
+         [](HWND edit) {
+             HoldKey(VK_CONTROL, true);
+             SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 0);
+             HoldKey(VK_CONTROL, false);
+         }},
+    {.name = "WM_COPY", .run = [](HWND edit) { SendMessageW(edit, WM_COPY, 0, 0); }},
+};
+
+constexpr std::wstring_view kCopiedLines
+    = L"Joining network 12345678\n\x8FDE\x63A5\x6210\x529F\nface \xD83D\xDE00 ok\n";
+
+class Win32CopyBoxTest : public Win32ToolkitTest
+{
+protected:
+    // The box of place with the lines in it, and its native edit (nullptr when it does not show them).
+    HWND BoxWithLines(const CopyPlace& place)
+    {
+        SkinWnd* w = Open(place.skin, main_frame_layout::kPageWidth, main_frame_layout::kPageHeight);
+        if (w == nullptr)
+            return nullptr;
+        auto* box = dynamic_cast<CRichEditUI*>(w->pm.FindControl(place.control));
+        if (box == nullptr)
+            return nullptr;
+        AppendLine(box, std::wstring(kCopiedLines), RGB(110, 123, 202));
+        HWND edit = NativeChild(*w, MSFTEDIT_CLASS);
+        if (edit == nullptr || !PumpUntil([&] { return NativeText(edit).size() == kCopiedLines.size(); }))
+            return nullptr;
+        return edit;
+    }
+};
+
+class Win32CopyTest : public Win32CopyBoxTest, public ::testing::WithParamInterface<std::tuple<CopyPlace, CopyWay>>
+{
+};
+
+TEST_P(Win32CopyTest, PutsExactlyTheShownTextOnTheClipboard)
+{
+    const auto& [place, copy] = GetParam();
+    HWND edit = BoxWithLines(place);
+    ASSERT_NE(edit, nullptr) << "the box does not show the lines";
+    ClearClipboard();
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    copy.run(edit);
+    EXPECT_EQ(ClipboardBlock(),
+              L"Joining network 12345678\r\n\x8FDE\x63A5\x6210\x529F\r\nface \xD83D\xDE00 ok\r\n"
+                  + std::wstring(1, L'\0'));
+    EXPECT_EQ(NativeText(edit).size(), kCopiedLines.size()) << "the box keeps its text";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlacesAndWays, Win32CopyTest,
+                         ::testing::Combine(::testing::ValuesIn(kCopyPlaces), ::testing::ValuesIn(kCopyWays)),
+                         [](const auto& row) {
+                             return RowName(std::string(std::get<0>(row.param).name) + " "
+                                            + std::get<1>(row.param).name);
+                         });
+
+class Win32CopyPartTest : public Win32CopyBoxTest, public ::testing::WithParamInterface<CopyPlace>
+{
+};
+
+// A cut of the read-only box, a part of a line, and an empty selection that leaves the clipboard
+// as it was.
+TEST_P(Win32CopyPartTest, ACutTakesNothingAPartIsCopiedAndAnEmptySelectionLeavesTheClipboard)
+{
+    HWND edit = BoxWithLines(GetParam());
+    ASSERT_NE(edit, nullptr) << "the box does not show the lines";
+    ClearClipboard();
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_CUT, 0, 0);
+    EXPECT_EQ(ClipboardBlock(), L"");
+    EXPECT_EQ(NativeText(edit).size(), kCopiedLines.size());
+    SendMessageW(edit, EM_SETSEL, 8, 15);
+    SendMessageW(edit, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardBlock(), std::wstring(L"network") + L'\0');
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    SendMessageW(edit, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardBlock(), std::wstring(L"network") + L'\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, Win32CopyPartTest, ::testing::ValuesIn(kCopyPlaces), ByRowName());
 
 TEST_F(Win32ToolkitTest, SetTextReplacesTheLogWithPlainText)
 {
@@ -513,22 +616,31 @@ struct BadSkin
     const wchar_t* xml;
 };
 
-TEST_F(Win32ToolkitTest, SkinsThatCannotBeReadGiveNoTreeAndAReason)
+void PrintTo(const BadSkin& row, std::ostream* out)
 {
-    const BadSkin rows[] = {
-        {.name = "not well-formed", .xml = L"<Window><VerticalLayout></Window>"},
-        {.name = "a DTD (prohibited)",
-         .xml = L"<!DOCTYPE Window [<!ENTITY x \"y\">]><Window><Label text=\"&x;\"/></Window>"},
-        {.name = "no control", .xml = L"<Window><Font/></Window>"},
-        {.name = "a missing file", .xml = L"no_such_skin.xml"},
-    };
-    for (const BadSkin& row : rows) {
-        SCOPED_TRACE(row.name);
-        CDialogBuilder builder;
-        EXPECT_EQ(builder.Create(row.xml), nullptr);
-        EXPECT_FALSE(builder.GetLastError().IsEmpty());
-    }
+    *out << row.name;
 }
+
+const BadSkin kBadSkins[] = {
+    {.name = "not well-formed", .xml = L"<Window><VerticalLayout></Window>"},
+    {.name = "a DTD (prohibited)",
+     .xml = L"<!DOCTYPE Window [<!ENTITY x \"y\">]><Window><Label text=\"&x;\"/></Window>"},
+    {.name = "no control", .xml = L"<Window><Font/></Window>"},
+    {.name = "a missing file", .xml = L"no_such_skin.xml"},
+};
+
+class Win32BadSkinTest : public Win32ToolkitTest, public ::testing::WithParamInterface<BadSkin>
+{
+};
+
+TEST_P(Win32BadSkinTest, GivesNoTreeAndAReason)
+{
+    CDialogBuilder builder;
+    EXPECT_EQ(builder.Create(GetParam().xml), nullptr);
+    EXPECT_FALSE(builder.GetLastError().IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinsThatCannotBeRead, Win32BadSkinTest, ::testing::ValuesIn(kBadSkins), ByRowName());
 
 TEST_F(Win32ToolkitTest, SkinTextsComeFromTheStringStoreAndFollowAReload)
 {
