@@ -2,67 +2,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-
+#include "platform/posix/xdg_folder.h"
 #include "platform/text_conversion.h"
 
 namespace {
 
 constexpr const char* kProgramFolder = "remote-diagnostic";
 
-// $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state (the password database's
-// home when HOME is unset). Empty when neither can be found.
-std::string StateHome()
-{
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
-        home = env;
-    } else {
-        passwd entry {};
-        passwd* found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr
-            && found->pw_dir != nullptr && found->pw_dir[0] == '/')
-            home = found->pw_dir;
-    }
-    if (home.empty())
-        return {};
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return (home == "/" ? "" : home) + "/.local/state";
-}
-
-bool MakeFolder(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    if (stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
-        return false;
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 } // namespace
 
 bool GetLogFolder(std::wstring& folder)
 {
     folder.clear();
-    std::string state = StateHome();
+    const std::string state = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
     if (state.empty())
         return false;
-    while (state.size() > 1 && state.back() == '/')
-        state.pop_back();
     folder = WideFromUtf8(state + "/" + kProgramFolder);
     return !folder.empty();
 }
@@ -70,7 +27,7 @@ bool GetLogFolder(std::wstring& folder)
 bool CreateFolderWithParents(const std::wstring& folder)
 {
     const std::string path = Utf8FromWide(folder);
-    return !path.empty() && MakeFolder(path);
+    return !path.empty() && MakeFolderWithParents(path);
 }
 
 std::vector<std::wstring> RegularFileNames(const std::wstring& folder)
