@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -142,9 +144,15 @@ TEST_F(RichEditTest, SeveralAppendsBeforeOneDrawNeverRedrawWhatIsShown)
 {
     Append(box_, L"shown\n", kInfo);
     Pump(std::chrono::milliseconds(1));
+    // An append may write the last line break again (so that only the new lines are repainted);
+    // nothing shown before the last line break is taken out.
+    const int shownBreak = edit_->document()->characterCount() - 2;
     long removed = 0;
     QObject::connect(edit_->document(), &QTextDocument::contentsChange,
-                     [&removed](int, int charsRemoved, int) { removed += charsRemoved; });
+                     [&removed, shownBreak](int from, int charsRemoved, int) {
+                         if (from < shownBreak)
+                             removed += charsRemoved;
+                     });
     // Lines in the same colour and in another, all before the widget draws again.
     Append(box_, L"one\n", kInfo);
     Append(box_, L"two\n", kInfo);
@@ -154,6 +162,44 @@ TEST_F(RichEditTest, SeveralAppendsBeforeOneDrawNeverRedrawWhatIsShown)
     EXPECT_EQ(removed, 0) << "the shown text was cleared and drawn again";
     const std::vector<Span> expected = {{"shown\none\ntwo\n", kInfo}, {"three\n", kError}, {"four\n", kInfo}};
     EXPECT_EQ(WidgetSpans(edit_), expected);
+}
+
+// Collects the regions the log's text area paints.
+class PaintRecorder : public QObject
+{
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(RichEditTest, AnAppendToAScrolledLogRepaintsTheNewLinesNotTheWholeView)
+{
+    for (int i = 0; i < 100; ++i)
+        Append(box_, L"line " + std::to_wstring(i) + L"\n", i % 3 == 0 ? kError : kInfo);
+    Pump(std::chrono::milliseconds(5));
+    PaintRecorder recorder;
+    edit_->viewport()->installEventFilter(&recorder);
+    for (int i = 100; i < 103; ++i) {
+        recorder.painted = QRegion();
+        Append(box_, L"line " + std::to_wstring(i) + L"\n", kError);
+        Pump(std::chrono::milliseconds(2));
+        const QRect bounds = recorder.painted.boundingRect();
+        // The appended line, its neighbours and the lines the scroll uncovers: a few lines high.
+        EXPECT_LT(bounds.height(), edit_->viewport()->height() / 3)
+            << "line " << i << " repainted " << bounds.height() << " of " << edit_->viewport()->height() << " px";
+    }
+    edit_->viewport()->removeEventFilter(&recorder);
+    EXPECT_EQ(edit_->toPlainText().toStdString(), Narrow(box_->GetText()));
+    const std::vector<Span> spans = WidgetSpans(edit_);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans.back(), (Span {"line 99\nline 100\nline 101\nline 102\n", kError}));
 }
 
 TEST_F(RichEditTest, LengthCountsALineBreakAsOneCharacter)

@@ -30,6 +30,33 @@ QTextCharFormat ToQt(const RichFormat& f, const QColor& autoColor)
     return q;
 }
 
+// Appends text at the end of the document. A log line ends with a line break, so the document
+// ends with an empty paragraph, and inserting "line\n" into it is reported as a change that ends
+// in the paragraph before the last: Qt's plain-text layout then repaints the whole view at every
+// append. The same text is written as the line break that ended the previous paragraph followed
+// by the new line ("\nline" in place of that break), in one edit, so the change ends in the last
+// paragraph and only the paragraphs that changed are repainted, as for QPlainTextEdit's own
+// appendPlainText. The document's text is the same either way.
+void AppendToDocument(QTextDocument* doc, const QString& text, const QTextCharFormat& format)
+{
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    const bool endsWithEmptyParagraph = doc->blockCount() > 1 && cursor.block().length() == 1;
+    if (!endsWithEmptyParagraph || !text.endsWith(QLatin1Char('\n'))) {
+        cursor.insertText(text, format);
+        return;
+    }
+    // The new paragraphs take the empty one's formats, as they would by inserting into it.
+    const QTextBlockFormat paragraphFormat = cursor.blockFormat();
+    const QTextCharFormat paragraphCharFormat = cursor.blockCharFormat();
+    cursor.beginEditBlock();
+    cursor.deletePreviousChar();
+    cursor.insertBlock(paragraphFormat, paragraphCharFormat);
+    cursor.insertText(text.chopped(1), format);
+    cursor.insertBlock(paragraphFormat, format);
+    cursor.endEditBlock();
+}
+
 } // namespace
 
 QWidget* CRichEditUI::CreateWidget(QWidget* parent)
@@ -127,8 +154,7 @@ void CRichEditUI::FlushToWidget()
     }
     for (const RenderOp& op : batch.ops) {
         if (op.kind == OpKind::kAppend) {
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QString::fromStdWString(op.text), ToQt(op.format, autoColor));
+            AppendToDocument(doc, QString::fromStdWString(op.text), ToQt(op.format, autoColor));
         } else if (op.kind == OpKind::kPara) {
             QTextCursor c(doc);
             c.setPosition(std::min<int>(static_cast<int>(op.start), doc->characterCount() - 1));
