@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/row_name.h"
 #include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/option_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
@@ -168,7 +170,7 @@ protected:
     std::vector<std::unique_ptr<SkinWnd>> windows_;
 };
 
-TEST_F(Win32AccessibleTest, ThePageOptionsAreAPageTabListAndTheCaptionButtonsAreNamed)
+TEST_F(Win32AccessibleTest, ThePageOptionsAreAPageTabList)
 {
     SkinWnd* w = Open(L"skin.xml", 100, 100);
     ASSERT_NE(w, nullptr);
@@ -190,11 +192,6 @@ TEST_F(Win32AccessibleTest, ThePageOptionsAreAPageTabListAndTheCaptionButtonsAre
     EXPECT_NE(StateOf(tabs[0].p) & STATE_SYSTEM_SELECTED, 0) << "the session page is selected";
     EXPECT_EQ(StateOf(tabs[1].p) & STATE_SYSTEM_SELECTED, 0);
 
-    // Drawn with a symbol, named by what they do.
-    EXPECT_NE(Find(client.p, ROLE_SYSTEM_PUSHBUTTON, L"Minimise").p, nullptr);
-    EXPECT_NE(Find(client.p, ROLE_SYSTEM_PUSHBUTTON, L"Close").p, nullptr);
-    EXPECT_EQ(Find(client.p, ROLE_SYSTEM_PUSHBUTTON, L"\x2715").p, nullptr);
-
     // The default action of a tab is the click.
     EXPECT_EQ(tabs[1]->accDoDefaultAction(Self()), S_OK);
     ASSERT_EQ(w->Of(DUI_MSGTYPE_SELECTCHANGED).size(), 1u);
@@ -202,6 +199,40 @@ TEST_F(Win32AccessibleTest, ThePageOptionsAreAPageTabListAndTheCaptionButtonsAre
     EXPECT_NE(StateOf(tabs[1].p) & STATE_SYSTEM_SELECTED, 0);
     EXPECT_EQ(StateOf(tabs[0].p) & STATE_SYSTEM_SELECTED, 0);
 }
+
+// The caption buttons are drawn with a symbol and named by what they do.
+struct CaptionButtonName
+{
+    const char* name;
+    const wchar_t* accessibleName;
+    bool listed;
+};
+
+void PrintTo(const CaptionButtonName& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Win32CaptionButtonTest : public Win32AccessibleTest, public ::testing::WithParamInterface<CaptionButtonName>
+{
+};
+
+TEST_P(Win32CaptionButtonTest, IsAButtonNamedByWhatItDoes)
+{
+    SkinWnd* w = Open(L"skin.xml", 100, 100);
+    ASSERT_NE(w, nullptr);
+    Accessible client = Client(*w);
+    ASSERT_NE(client.p, nullptr);
+    EXPECT_EQ(Find(client.p, ROLE_SYSTEM_PUSHBUTTON, GetParam().accessibleName).p != nullptr, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Win32CaptionButtonTest,
+    ::testing::Values(CaptionButtonName {.name = "minimise", .accessibleName = L"Minimise", .listed = true},
+                      CaptionButtonName {.name = "close", .accessibleName = L"Close", .listed = true},
+                      CaptionButtonName {
+                          .name = "no button named by its symbol", .accessibleName = L"\x2715", .listed = false}),
+    ByRowName());
 
 TEST_F(Win32AccessibleTest, AHiddenControlIsNotListed)
 {
