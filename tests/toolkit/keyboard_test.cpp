@@ -1,7 +1,8 @@
 // The Qt toolkit's keyboard, as the Win32 suite checks it under Wine (win32_keyboard_test.cpp):
 // Tab and Shift+Tab through a window's controls in skin order and on into its visible pages, the
 // focused button's mark, Enter and the space bar on the focused button, Esc as the cancel button,
-// Tab out of a multi-line edit, and the arrow keys in a menu.
+// Tab out of a multi-line edit, and the arrow keys in a menu. The focus walks and the modal returns
+// are the rows of tests/toolkit/keyboard_rows.h, which the Win32 suite drives too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/keyboard_rows.h"
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
@@ -85,23 +87,50 @@ std::vector<std::string> Clicks(const SkinWnd& w)
 
 } // namespace
 
-TEST_F(KeyboardTest, TabAndShiftTabGoThroughTheDialogInSkinOrderAndComeRound)
+using keyboard_rows::FocusWalk;
+using keyboard_rows::Key;
+using keyboard_rows::ModalReturn;
+
+void Press(Key key)
 {
-    SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
-    ASSERT_NE(w, nullptr);
-    w->Find(L"nw_id")->SetFocus();
-    ASSERT_EQ(FocusedName(), "nw_id");
-    for (const char* next : {"btn_ok", "btn_cancel", "nw_id", "btn_ok"}) {
+    switch (key) {
+    case Key::kTab:
         Press(Qt::Key_Tab);
-        EXPECT_EQ(FocusedName(), next);
+        break;
+    case Key::kShiftTab:
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case Key::kCtrlTab:
+        Press(Qt::Key_Tab, Qt::ControlModifier);
+        break;
     }
-    Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(FocusedName(), "nw_id");
-    Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(FocusedName(), "btn_cancel") << "Shift+Tab comes round from the first to the last";
-    EXPECT_EQ(Narrow(w->Find(L"nw_id")->GetText()), "") << "no Tab character was typed";
+}
+
+class KeyboardFocusWalkTest : public KeyboardTest, public ::testing::WithParamInterface<FocusWalk>
+{
+};
+
+TEST_P(KeyboardFocusWalkTest, EachKeyMovesTheFocusAndNothingIsClickedOrTyped)
+{
+    const FocusWalk& row = GetParam();
+    SkinWnd* w = Open(row.skin, row.width, row.height);
+    ASSERT_NE(w, nullptr);
+    CControlUI* start = w->Find(row.start);
+    ASSERT_NE(start, nullptr);
+    start->SetFocus();
+    ASSERT_EQ(FocusedName(), Narrow(row.start));
+    if (*row.typed != 0)
+        QTest::keyClicks(QApplication::focusWidget(), row.typed);
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "key " << i + 1 << ", " << keyboard_rows::KeyName(row.steps[i].key));
+        Press(row.steps[i].key);
+        EXPECT_EQ(FocusedName(), row.steps[i].focused);
+        EXPECT_EQ(Narrow(start->GetText()), row.typed) << "no Tab character was typed";
+    }
     EXPECT_TRUE(Clicks(*w).empty()) << "moving the focus clicks nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, KeyboardFocusWalkTest, ::testing::ValuesIn(keyboard_rows::kFocusWalks), ByRowName());
 
 TEST_F(KeyboardTest, EnterAndTheSpaceBarClickTheFocusedButtonAndEscTheCancelButton)
 {
@@ -142,26 +171,6 @@ TEST_F(KeyboardTest, TheFocusedButtonIsDrawnWithAMarkThatGoesWithTheFocus)
     EXPECT_TRUE(near(pixel(), mark)) << pixel().name().toStdString();
     Press(Qt::Key_Tab);
     EXPECT_TRUE(near(pixel(), border)) << "the mark goes with the focus";
-}
-
-TEST_F(KeyboardTest, TabLeavesTheMessageBoxAndCtrlTabTypesNothing)
-{
-    SkinWnd* w = Open(L"chatbox.xml", 797, 565);
-    ASSERT_NE(w, nullptr);
-    CControlUI* input = w->Find(L"msg_send");
-    input->SetFocus();
-    ASSERT_EQ(FocusedName(), "msg_send");
-    QTest::keyClicks(QApplication::focusWidget(), "a");
-    Press(Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(FocusedName(), "msg_send") << "Ctrl+Tab does not move on";
-    EXPECT_EQ(Narrow(input->GetText()), "a") << "and types no Tab";
-    Press(Qt::Key_Tab);
-    EXPECT_EQ(FocusedName(), "btn_clear") << "the disabled send button is passed over";
-    EXPECT_EQ(Narrow(input->GetText()), "a");
-    Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(FocusedName(), "msg_send");
-    Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(FocusedName(), "msg_wnd") << "the read-only list takes the focus too (to scroll and copy)";
 }
 
 TEST_F(KeyboardTest, TabGoesFromTheWindowIntoItsVisiblePageAndBack)
@@ -248,33 +257,36 @@ TEST_F(KeyboardTest, TheArrowKeysGoThroughAMenuAndEnterPicksTheItem)
     EXPECT_EQ(receiver.items, (std::vector<int> {1}));
 }
 
-TEST_F(KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNextOne)
+class KeyboardModalReturnTest : public KeyboardTest, public ::testing::WithParamInterface<ModalReturn>
 {
-    for (const bool disabledMeanwhile : {false, true}) {
-        SCOPED_TRACE(disabledMeanwhile ? "disabled while the dialog was open" : "still enabled");
-        SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Control/></VerticalLayout>"
-                              L"</Window>",
-                              400, 300);
-        ASSERT_NE(frame, nullptr);
-        SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='b' height='30'/><Button name='c' height='30'/>"
-                             L"</VerticalLayout></Window>",
-                             400, 200, *frame, 0, 100);
-        ASSERT_NE(page, nullptr);
-        frame->Find(L"a")->SetFocus();
-        Press(Qt::Key_Tab);
-        ASSERT_EQ(FocusedName(), "b");
-        windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
-        SkinWnd* dialog = windows_.back().get();
-        ASSERT_NE(dialog->Create(*frame, L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 420, 260), nullptr);
-        if (disabledMeanwhile)
-            page->Find(L"b")->SetEnabled(false);
-        PostMessage(*dialog, WM_CLOSE, 0, 0);
-        dialog->ShowModal();
-        EXPECT_TRUE(PumpUntil([&] { return FocusedName() == (disabledMeanwhile ? "c" : "b"); })) << FocusedName();
-        DestroyWindow(*page);
-        DestroyWindow(*frame);
-    }
+};
+
+TEST_P(KeyboardModalReturnTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNextOne)
+{
+    const ModalReturn& row = GetParam();
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Control/></VerticalLayout>"
+                          L"</Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='b' height='30'/><Button name='c' height='30'/>"
+                         L"</VerticalLayout></Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    frame->Find(L"a")->SetFocus();
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(FocusedName(), "b");
+    windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
+    SkinWnd* dialog = windows_.back().get();
+    ASSERT_NE(dialog->Create(*frame, L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 420, 260), nullptr);
+    if (row.disabledMeanwhile)
+        page->Find(L"b")->SetEnabled(false);
+    PostMessage(*dialog, WM_CLOSE, 0, 0);
+    dialog->ShowModal();
+    EXPECT_TRUE(PumpUntil([&] { return FocusedName() == row.focused; })) << FocusedName();
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, KeyboardModalReturnTest, ::testing::ValuesIn(keyboard_rows::kModalReturns),
+                         ByRowName());
 
 TEST_F(KeyboardTest, AClickOnAButtonGivesItTheFocus)
 {

@@ -3,6 +3,8 @@
 // focused button, Esc as the cancel button, Tab out of a multi-line edit, and the arrow keys in a
 // menu. Keys are sent as the message loop hands them to the focused window (WM_KEYDOWN, the
 // WM_CHAR that TranslateMessage makes of it, WM_KEYUP), with Shift and Ctrl in the keyboard state.
+// The focus walks and the modal returns are the rows of tests/toolkit/keyboard_rows.h, which the Qt
+// suite drives too.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/keyboard_rows.h"
 #include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
@@ -125,25 +128,53 @@ std::vector<std::wstring> Clicks(const SkinWnd& w)
 
 } // namespace
 
-TEST_F(Win32KeyboardTest, TabAndShiftTabGoThroughTheDialogInSkinOrderAndComeRound)
+using keyboard_rows::FocusWalk;
+using keyboard_rows::Key;
+using keyboard_rows::ModalReturn;
+
+std::wstring Wide(const char* text)
+{
+    return {text, text + std::char_traits<char>::length(text)};
+}
+
+void Press(Key key)
+{
+    Press(VK_TAB, key == Key::kShiftTab, key == Key::kCtrlTab);
+}
+
+class Win32KeyboardFocusWalkTest : public Win32KeyboardTest, public ::testing::WithParamInterface<FocusWalk>
+{
+};
+
+TEST_P(Win32KeyboardFocusWalkTest, EachKeyMovesTheFocusAndNothingIsClickedOrTyped)
+{
+    const FocusWalk& row = GetParam();
+    SkinWnd* w = Open(row.skin, row.width, row.height);
+    ASSERT_NE(w, nullptr);
+    CControlUI* start = w->pm.FindControl(row.start);
+    ASSERT_NE(start, nullptr);
+    start->SetFocus();
+    ASSERT_EQ(FocusedName({w}), row.start);
+    for (const char* c = row.typed; *c != 0; ++c)
+        SendMessageW(GetFocus(), WM_CHAR, static_cast<WPARAM>(*c), 1);
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "key " << i + 1 << ", " << keyboard_rows::KeyName(row.steps[i].key));
+        Press(row.steps[i].key);
+        EXPECT_EQ(FocusedName({w}), Wide(row.steps[i].focused));
+        EXPECT_EQ(start->GetText().Str(), Wide(row.typed)) << "no Tab character was typed";
+    }
+    EXPECT_TRUE(Clicks(*w).empty()) << "moving the focus clicks nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, Win32KeyboardFocusWalkTest, ::testing::ValuesIn(keyboard_rows::kFocusWalks),
+                         ByRowName());
+
+TEST_F(Win32KeyboardTest, TheDialogOpensInItsEntry)
 {
     SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
     ASSERT_NE(w, nullptr);
     SetFocus(*w);
-    EXPECT_EQ(FocusedName({w}), L"nw_id") << "the dialog opens in its entry";
-    const std::vector<std::wstring> forward = {L"btn_ok", L"btn_cancel", L"nw_id", L"btn_ok"};
-    for (const std::wstring& next : forward) {
-        Press(VK_TAB);
-        EXPECT_EQ(FocusedName({w}), next);
-    }
-    Press(VK_TAB, true);
     EXPECT_EQ(FocusedName({w}), L"nw_id");
-    Press(VK_TAB, true);
-    EXPECT_EQ(FocusedName({w}), L"btn_cancel") << "Shift+Tab comes round from the first to the last";
-    auto* entry = dynamic_cast<CEditUI*>(w->pm.FindControl(L"nw_id"));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->GetText().Str(), L"") << "no Tab character was typed";
-    EXPECT_TRUE(Clicks(*w).empty()) << "moving the focus clicks nothing";
 }
 
 TEST_F(Win32KeyboardTest, EnterAndTheSpaceBarClickTheFocusedButtonAndEscTheCancelButton)
@@ -189,27 +220,6 @@ TEST_F(Win32KeyboardTest, TheFocusedButtonIsDrawnWithAMarkThatGoesWithTheFocus)
     EXPECT_TRUE(Near(PixelAt(*w, x, y), mark, 24)) << std::hex << PixelAt(*w, x, y);
     Press(VK_TAB);
     EXPECT_TRUE(Near(PixelAt(*w, x, y), border, 24)) << "the mark goes with the focus";
-}
-
-TEST_F(Win32KeyboardTest, TabLeavesTheMessageBoxAndCtrlTabTypesNothing)
-{
-    SkinWnd* w = Open(L"chatbox.xml", 797, 565);
-    ASSERT_NE(w, nullptr);
-    CControlUI* input = w->pm.FindControl(L"msg_send");
-    ASSERT_NE(input, nullptr);
-    input->SetFocus();
-    ASSERT_EQ(FocusedName({w}), L"msg_send");
-    SendMessageW(GetFocus(), WM_CHAR, L'a', 1);
-    Press(VK_TAB, false, true);
-    EXPECT_EQ(FocusedName({w}), L"msg_send") << "Ctrl+Tab does not move on";
-    EXPECT_EQ(input->GetText().Str(), L"a") << "and types no Tab";
-    Press(VK_TAB);
-    EXPECT_EQ(FocusedName({w}), L"btn_clear") << "the disabled send button is passed over";
-    EXPECT_EQ(input->GetText().Str(), L"a");
-    Press(VK_TAB, true);
-    EXPECT_EQ(FocusedName({w}), L"msg_send");
-    Press(VK_TAB, true);
-    EXPECT_EQ(FocusedName({w}), L"msg_wnd") << "the read-only list takes the focus too (to scroll and copy)";
 }
 
 TEST_F(Win32KeyboardTest, TabGoesFromTheWindowIntoItsVisiblePageAndBack)
@@ -295,36 +305,39 @@ TEST_F(Win32KeyboardTest, TheArrowKeysGoThroughAMenuAndEnterPicksTheItem)
     EXPECT_EQ(receiver.items, (std::vector<int> {1}));
 }
 
-TEST_F(Win32KeyboardTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNextOne)
+class Win32KeyboardModalReturnTest : public Win32KeyboardTest, public ::testing::WithParamInterface<ModalReturn>
 {
-    for (const bool disabledMeanwhile : {false, true}) {
-        SCOPED_TRACE(disabledMeanwhile ? "disabled while the dialog was open" : "still enabled");
-        SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Control/></VerticalLayout>"
-                              L"</Window>",
-                              400, 300);
-        ASSERT_NE(frame, nullptr);
-        SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='b' height='30'/><Button name='c' height='30'/>"
-                             L"</VerticalLayout></Window>",
-                             400, 200, *frame, 0, 100);
-        ASSERT_NE(page, nullptr);
-        // Tab from the frame's button into the page: the frame's button lets go too.
-        frame->pm.FindControl(L"a")->SetFocus();
-        Press(VK_TAB);
-        ASSERT_EQ(FocusedName({frame, page}), L"b");
-        // The dialog takes the focus as it is created (a visible pop-up), before its modal show.
-        windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
-        SkinWnd* dialog = windows_.back().get();
-        ASSERT_NE(dialog->Create(*frame, L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 420, 260), nullptr);
-        SetFocus(*dialog);
-        if (disabledMeanwhile)
-            page->pm.FindControl(L"b")->SetEnabled(false);
-        PostMessageW(*dialog, WM_CLOSE, 0, 0);
-        dialog->ShowModal();
-        EXPECT_EQ(FocusedName({frame, page}), disabledMeanwhile ? L"c" : L"b");
-        DestroyWindow(*page);
-        DestroyWindow(*frame);
-    }
+};
+
+TEST_P(Win32KeyboardModalReturnTest, AModalDialogGivesTheFocusBackToTheControlThatHadItOrTheNextOne)
+{
+    const ModalReturn& row = GetParam();
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='a' height='30'/><Control/></VerticalLayout>"
+                          L"</Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='b' height='30'/><Button name='c' height='30'/>"
+                         L"</VerticalLayout></Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    // Tab from the frame's button into the page: the frame's button lets go too.
+    frame->pm.FindControl(L"a")->SetFocus();
+    Press(VK_TAB);
+    ASSERT_EQ(FocusedName({frame, page}), L"b");
+    // The dialog takes the focus as it is created (a visible pop-up), before its modal show.
+    windows_.push_back(std::make_unique<SkinWnd>(L"input_nwid_dlg.xml"));
+    SkinWnd* dialog = windows_.back().get();
+    ASSERT_NE(dialog->Create(*frame, L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 0, 420, 260), nullptr);
+    SetFocus(*dialog);
+    if (row.disabledMeanwhile)
+        page->pm.FindControl(L"b")->SetEnabled(false);
+    PostMessageW(*dialog, WM_CLOSE, 0, 0);
+    dialog->ShowModal();
+    EXPECT_EQ(FocusedName({frame, page}), Wide(row.focused));
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, Win32KeyboardModalReturnTest, ::testing::ValuesIn(keyboard_rows::kModalReturns),
+                         ByRowName());
 
 TEST_F(Win32KeyboardTest, AClickOnAButtonGivesItTheFocusAndAClickBesideTakesTheMarkAway)
 {
