@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/http_request_executor.h"
+#include "tests/support/row_name.h"
 #include "tests/support/test_platform.h"
 #include "tests/support/zt_standin_process.h"
 #include "tests/vpn/raw_http_capture.h"
@@ -196,32 +197,46 @@ TEST(RequestExecutor, EachCallAsksToCloseItsConnection)
 
 // A redirect is an answer like any other: the call gives the 3xx itself and nothing, the token
 // least of all, goes to the place it names (another stand-in, which records every request).
-TEST(RequestExecutor, RedirectIsTheAnswerAndIsNotFollowed)
+struct RedirectCase
 {
+    const char* name;
+    int status;
+};
+
+class RedirectAnswer : public ::testing::TestWithParam<RedirectCase>
+{
+};
+
+TEST_P(RedirectAnswer, IsTheAnswerAndIsNotFollowed)
+{
+    const int status = GetParam().status;
     ZtStandinProcess elsewhere;
     ASSERT_TRUE(elsewhere.Start());
     const std::string location = "http://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/elsewhere";
-    for (int status : {307, 301, 308}) {
-        SCOPED_TRACE(status);
-        ZtStandinProcess standin;
-        ASSERT_TRUE(standin.Start(R"({"faults": [{"status": )" + std::to_string(status) + R"(, "location": ")"
-                                  + location + R"("}]})"));
-        auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port());
-        for (HttpMethod method : {HttpMethod::kGet, HttpMethod::kPost, HttpMethod::kDelete}) {
-            HttpRequest request;
-            request.method = method;
-            request.path = "/network/0123456789000001";
-            request.headers = {{"X-ZT1-Auth", standin.Token()}};
-            request.body = method == HttpMethod::kPost ? "{}" : "";
-            request.contentType = "application/json";
-            HttpResponse response = executor->Execute(request);
-            EXPECT_EQ(response.failure, HttpFailure::kNone) << HttpMethodName(method) << ": " << response.reason;
-            EXPECT_EQ(response.status, status) << HttpMethodName(method);
-        }
-        EXPECT_EQ(standin.Requests().size(), 3u);
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start(R"({"faults": [{"status": )" + std::to_string(status) + R"(, "location": ")" + location
+                              + R"("}]})"));
+    auto executor = CreateHttpRequestExecutor("127.0.0.1", standin.Port());
+    for (HttpMethod method : {HttpMethod::kGet, HttpMethod::kPost, HttpMethod::kDelete}) {
+        HttpRequest request;
+        request.method = method;
+        request.path = "/network/0123456789000001";
+        request.headers = {{"X-ZT1-Auth", standin.Token()}};
+        request.body = method == HttpMethod::kPost ? "{}" : "";
+        request.contentType = "application/json";
+        HttpResponse response = executor->Execute(request);
+        EXPECT_EQ(response.failure, HttpFailure::kNone) << HttpMethodName(method) << ": " << response.reason;
+        EXPECT_EQ(response.status, status) << HttpMethodName(method);
     }
+    EXPECT_EQ(standin.Requests().size(), 3u);
     EXPECT_TRUE(elsewhere.Requests().empty()) << "a redirect was followed to " << location;
 }
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RedirectAnswer,
+                         ::testing::Values(RedirectCase {.name = "temporary redirect 307", .status = 307},
+                                           RedirectCase {.name = "moved permanently 301", .status = 301},
+                                           RedirectCase {.name = "permanent redirect 308", .status = 308}),
+                         ByRowName());
 
 void SetEnvironment(const char* name, const std::string& value)
 {
