@@ -15,6 +15,7 @@
 #include "session/message_text.h"
 #include "session/session_worker.h"
 #include "session/status_texts.h"
+#include "tests/support/row_name.h"
 #include "vpn/zt_status_codes.h"
 
 namespace {
@@ -137,22 +138,36 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, FailureTextTest, ::testing::ValuesIn(kFailure
 
 // One table: every kind's sentence is in both sections, the English one equal to the built-in
 // English that rdiag prints, and no two kinds share a sentence.
-TEST(FailureTextTableTest, EveryKindIsWordedInBothLanguagesAndEnglishMatchesRdiag)
+struct LanguageCase
 {
-    for (int language : {kEnglish, kChinese}) {
-        ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), language));
-        std::set<std::string> seen;
-        for (ZtFailure kind : kEveryZtFailure) {
-            const int number = StatusMessageNumber(kind);
-            std::string text = MessageTableStatusTexts().Text(kind);
-            EXPECT_FALSE(text.empty()) << "message " << number << ", language " << language;
-            EXPECT_TRUE(seen.insert(text).second) << "message " << number << " repeats another's text";
-            if (language == kEnglish) {
-                EXPECT_EQ(text, EnglishStatusTexts().Text(kind)) << "message " << number;
-            }
+    const char* name;
+    int language;
+};
+
+class FailureTextTableTest : public ::testing::TestWithParam<LanguageCase>
+{
+};
+
+TEST_P(FailureTextTableTest, EveryKindIsWordedOnceAndEnglishMatchesRdiag)
+{
+    const int language = GetParam().language;
+    ASSERT_TRUE(LoadMessageTableFromFile(MessageFile(), language));
+    std::set<std::string> seen;
+    for (ZtFailure kind : kEveryZtFailure) {
+        const int number = StatusMessageNumber(kind);
+        std::string text = MessageTableStatusTexts().Text(kind);
+        EXPECT_FALSE(text.empty()) << "message " << number;
+        EXPECT_TRUE(seen.insert(text).second) << "message " << number << " repeats another's text";
+        if (language == kEnglish) {
+            EXPECT_EQ(text, EnglishStatusTexts().Text(kind)) << "message " << number;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureTextTableTest,
+                         ::testing::Values(LanguageCase {.name = "english", .language = kEnglish},
+                                           LanguageCase {.name = "chinese", .language = kChinese}),
+                         ByRowName());
 
 // Every failure line the session log can write, in the language loaded: each kind's text alone
 // and after the labels it follows (8 the watch, 18 a failed attempt, 53 a connection that ended),
