@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 #include <sys/wait.h>
+#include <vector>
 
+#include "tests/support/row_name.h"
 #include "tests/support/zt_standin_process.h"
 
 namespace {
@@ -50,47 +53,132 @@ protected:
     std::string prefix_;
 };
 
-TEST_F(RdiagVpn, CommandsAndExitStatus)
+// Each command with its exit status and a piece of its output; the commands in before run first
+// (each must succeed), against this row's own stand-in.
+struct CommandCase
 {
-    struct Case
-    {
-        std::string args;
-        int exitStatus;
-        const char* outputHas;
-    };
-    const Case cases[] = {
-        {"status", 0, "address 4f2a91c3d7 online true"},
-        {"-j status", 0, R"("address":"4f2a91c3d7")"},
-        {"expand 00000007", 0, "0123456789000007"},
-        {"networks", 0, "1122334455667788 OK"},
-        {"join 00000007", 0, "joined 0123456789000007"},
-        {"wait 00000007", 0, "10.147.17.5/24"},
-        {"-j status-of 0123456789000007", 0, R"("status":"OK")"},
-        {"join 00000008", 0, "joined"},
-        {"wait 00000008", 1, "not found"},
-        {"leave ../status", 2, "network ID (16 hexadecimal digits)"},
-        {"status-of 00000009", 1, "(404)"},
-        // Only eight decimal digits name a network; anything else is refused before a request.
-        {"join abcdefgh", 2, "eight decimal digits"},
-        {"join -0000001", 2, "-0000001"},
-        {"status-of 1234567x", 2, "eight decimal digits"},
-        {"wait 1234567", 2, "eight decimal digits"},
-        {"expand +1234567", 2, "eight decimal digits"},
-        // "OK" without an address is no connection, as in the window.
-        {"join 00000006", 0, "joined"},
-        {"wait 00000006", 1, "gave this computer no address"},
-        // Only the diagnosis controller's networks are left; the foreign one stays.
-        {"leave-all", 0, "left 0123456789000007"},
-        {"networks", 0, "1122334455667788 OK"},
-        {"-j status", 0, R"("clock":1)"},
-        {"join", 2, "usage"},
-        {"expand 1", 2, "usage"},
-    };
-    for (const Case& c : cases) {
-        CommandResult result = RunRdiag(prefix_ + c.args);
-        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.args << ": " << result.output;
-        EXPECT_NE(result.output.find(c.outputHas), std::string::npos) << c.args << ": " << result.output;
+    const char* name;
+    std::vector<std::string> before;
+    std::string args;
+    int exitStatus;
+    const char* outputHas;
+};
+
+void PrintTo(const CommandCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const CommandCase kCommandCases[] = {
+    {.name = "status", .before = {}, .args = "status", .exitStatus = 0, .outputHas = "address 4f2a91c3d7 online true"},
+    {.name = "status as JSON",
+     .before = {},
+     .args = "-j status",
+     .exitStatus = 0,
+     .outputHas = R"("address":"4f2a91c3d7")"},
+    {.name = "status as JSON has the clock",
+     .before = {},
+     .args = "-j status",
+     .exitStatus = 0,
+     .outputHas = R"("clock":1)"},
+    {.name = "expand", .before = {}, .args = "expand 00000007", .exitStatus = 0, .outputHas = "0123456789000007"},
+    {.name = "networks", .before = {}, .args = "networks", .exitStatus = 0, .outputHas = "1122334455667788 OK"},
+    {.name = "join", .before = {}, .args = "join 00000007", .exitStatus = 0, .outputHas = "joined 0123456789000007"},
+    {.name = "wait until up",
+     .before = {"join 00000007"},
+     .args = "wait 00000007",
+     .exitStatus = 0,
+     .outputHas = "10.147.17.5/24"},
+    // 00000006 is up at once (without addresses): no polls to wait for.
+    {.name = "status of a network that is up, as JSON",
+     .before = {"join 00000006"},
+     .args = "-j status-of 0123456789000006",
+     .exitStatus = 0,
+     .outputHas = R"("status":"OK")"},
+    {.name = "join a network the controller does not know",
+     .before = {},
+     .args = "join 00000008",
+     .exitStatus = 0,
+     .outputHas = "joined"},
+    {.name = "wait for a network not found",
+     .before = {"join 00000008"},
+     .args = "wait 00000008",
+     .exitStatus = 1,
+     .outputHas = "not found"},
+    {.name = "leave a path for an ID",
+     .before = {},
+     .args = "leave ../status",
+     .exitStatus = 2,
+     .outputHas = "network ID (16 hexadecimal digits)"},
+    {.name = "status of a network not joined",
+     .before = {},
+     .args = "status-of 00000009",
+     .exitStatus = 1,
+     .outputHas = "(404)"},
+    // Only eight decimal digits name a network; anything else is refused before a request.
+    {.name = "letters", .before = {}, .args = "join abcdefgh", .exitStatus = 2, .outputHas = "eight decimal digits"},
+    {.name = "a minus sign", .before = {}, .args = "join -0000001", .exitStatus = 2, .outputHas = "-0000001"},
+    {.name = "a trailing letter",
+     .before = {},
+     .args = "status-of 1234567x",
+     .exitStatus = 2,
+     .outputHas = "eight decimal digits"},
+    {.name = "seven digits",
+     .before = {},
+     .args = "wait 1234567",
+     .exitStatus = 2,
+     .outputHas = "eight decimal digits"},
+    {.name = "a plus sign",
+     .before = {},
+     .args = "expand +1234567",
+     .exitStatus = 2,
+     .outputHas = "eight decimal digits"},
+    // "OK" without an address is no connection, as in the window.
+    {.name = "join a network without addresses",
+     .before = {},
+     .args = "join 00000006",
+     .exitStatus = 0,
+     .outputHas = "joined"},
+    {.name = "wait for a network without addresses",
+     .before = {"join 00000006"},
+     .args = "wait 00000006",
+     .exitStatus = 1,
+     .outputHas = "gave this computer no address"},
+    // Only the diagnosis controller's networks are left; the foreign one stays.
+    {.name = "leave all",
+     .before = {"join 00000007"},
+     .args = "leave-all",
+     .exitStatus = 0,
+     .outputHas = "left 0123456789000007"},
+    {.name = "the foreign network stays after leave all",
+     .before = {"join 00000007", "leave-all"},
+     .args = "networks",
+     .exitStatus = 0,
+     .outputHas = "1122334455667788 OK"},
+    {.name = "join without a number", .before = {}, .args = "join", .exitStatus = 2, .outputHas = "usage"},
+    {.name = "expand of one digit", .before = {}, .args = "expand 1", .exitStatus = 2, .outputHas = "usage"},
+};
+
+class RdiagVpnCommand : public RdiagVpn, public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(RdiagVpnCommand, ExitStatusAndOutput)
+{
+    const CommandCase& c = GetParam();
+    for (const std::string& command : c.before) {
+        const CommandResult done = RunRdiag(prefix_ + command);
+        ASSERT_EQ(done.exitStatus, 0) << command << ": " << done.output;
     }
+    CommandResult result = RunRdiag(prefix_ + c.args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.output;
+    EXPECT_NE(result.output.find(c.outputHas), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RdiagVpnCommand, ::testing::ValuesIn(kCommandCases), ByRowName());
+
+TEST_F(RdiagVpn, AServiceThatIsNotRunningIsNamed)
+{
     standin_.Stop();
     CommandResult down = RunRdiag(prefix_ + "status");
     EXPECT_EQ(down.exitStatus, 1);
