@@ -5,10 +5,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <string>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/row_name.h"
 #include "tests/support/zt_standin_process.h"
 
 namespace {
@@ -41,57 +44,84 @@ TEST(ZtStandin, WritesTokenAndPlanetAndKeepsAnExistingToken)
     EXPECT_EQ(again.Token() + "\n", content);
 }
 
-TEST(ZtStandin, RoutesAndRefusals)
+// Each route of the stand-in, with and without the token, before and after the network is joined.
+struct RouteCase
 {
+    const char* name;
+    bool joinedFirst; // the network joined (POST) before the request
+    const char* method;
+    const char* path;
+    bool withToken;
+    int status;
+    const char* body; // exact body, or nullptr for any
+};
+
+void PrintTo(const RouteCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const RouteCase kRouteCases[] = {
+    {"status without the token is refused", false, "GET", "/status", false, 401, "{}"},
+    {"a network not joined yet is not found", false, "GET", "/network/0123456789abcdef", true, 404, "{}"},
+    {"leaving a network not joined", false, "DELETE", "/network/0123456789abcdef", true, 200, "{}"},
+    {"joining with the ID in capitals", false, "POST", "/network/0123456789ABCDEF", true, 200, nullptr},
+    {"a joined network is found", true, "GET", "/network/0123456789abcdef", true, 200, nullptr},
+    {"an ID one digit short", true, "GET", "/network/0123456789abcde", true, 404, "{}"},
+    {"an ID one digit long", true, "GET", "/network/0123456789abcdefa", true, 404, "{}"},
+    {"an ID with a letter beyond f", true, "GET", "/network/0123456789abcdeg", true, 404, "{}"},
+    // As the service: an unknown path has an empty body.
+    {"an unknown path", true, "GET", "/nothing", true, 404, ""},
+    {"leaving a joined network", true, "DELETE", "/network/0123456789abcdef", true, 200, R"({"result":true})"},
+};
+
+class ZtStandinRoute : public ::testing::TestWithParam<RouteCase>
+{
+};
+
+TEST_P(ZtStandinRoute, AnswersAsTheServiceDoes)
+{
+    const RouteCase& c = GetParam();
     ZtStandinProcess standin;
     ASSERT_TRUE(standin.Start(R"({"networks": [{"id": "0123456789abcdef", "requestingPolls": 0}]})"));
     httplib::Client client("127.0.0.1", standin.Port());
     const httplib::Headers auth = {{"X-ZT1-Auth", standin.Token()}};
-    struct Case
-    {
-        const char* method;
-        const char* path;
-        bool withToken;
-        int status;
-        const char* body; // exact body, or nullptr for any
-    };
-    const Case cases[] = {
-        {"GET", "/status", false, 401, "{}"},
-        {"GET", "/network/0123456789abcdef", true, 404, "{}"}, // not joined yet
-        {"DELETE", "/network/0123456789abcdef", true, 200, "{}"},
-        {"POST", "/network/0123456789ABCDEF", true, 200, nullptr},
-        {"GET", "/network/0123456789abcdef", true, 200, nullptr},
-        {"GET", "/network/0123456789abcde", true, 404, "{}"},
-        {"GET", "/network/0123456789abcdefa", true, 404, "{}"},
-        {"GET", "/network/0123456789abcdeg", true, 404, "{}"},
-        {"GET", "/nothing", true, 404, ""}, // as the service: an unknown path has an empty body
-        {"DELETE", "/network/0123456789abcdef", true, 200, R"({"result":true})"},
-    };
-    for (const Case& c : cases) {
-        httplib::Headers headers = c.withToken ? auth : httplib::Headers {};
-        httplib::Result result = std::string(c.method) == "GET" ? client.Get(c.path, headers)
-            : std::string(c.method) == "POST"                   ? client.Post(c.path, headers, "{}", "application/json")
-                                                                : client.Delete(c.path, headers);
-        ASSERT_TRUE(result) << c.method << " " << c.path;
-        EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
-        if (c.body) {
-            EXPECT_EQ(result->body, c.body) << c.method << " " << c.path;
-        }
-        if (std::string(c.path) == "/network/0123456789abcdef" && result->status == 200
-            && std::string(c.method) == "GET") {
-            auto network = nlohmann::json::parse(result->body);
-            EXPECT_EQ(network["status"], "OK");
-            EXPECT_EQ(network["nwid"], "0123456789abcdef");
-            for (const char* key : {"mac", "mtu", "routes", "portDeviceName", "allowManaged", "type"})
-                EXPECT_TRUE(network.contains(key)) << key;
-        }
+    if (c.joinedFirst) {
+        httplib::Result joined = client.Post("/network/0123456789abcdef", auth, "{}", "application/json");
+        ASSERT_TRUE(joined);
+        ASSERT_EQ(joined->status, 200);
     }
-    auto status = client.Get("/status", auth);
+    httplib::Headers headers = c.withToken ? auth : httplib::Headers {};
+    httplib::Result result = std::string(c.method) == "GET" ? client.Get(c.path, headers)
+        : std::string(c.method) == "POST"                   ? client.Post(c.path, headers, "{}", "application/json")
+                                                            : client.Delete(c.path, headers);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    if (c.body) {
+        EXPECT_EQ(result->body, c.body);
+    }
+    if (std::string(c.path) == "/network/0123456789abcdef" && result->status == 200 && std::string(c.method) == "GET") {
+        auto network = nlohmann::json::parse(result->body);
+        EXPECT_EQ(network["status"], "OK");
+        EXPECT_EQ(network["nwid"], "0123456789abcdef");
+        for (const char* key : {"mac", "mtu", "routes", "portDeviceName", "allowManaged", "type"})
+            EXPECT_TRUE(network.contains(key)) << key;
+    }
+    EXPECT_EQ(standin.Requests().size(), c.joinedFirst ? 2u : 1u) << "every request is recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ZtStandinRoute, ::testing::ValuesIn(kRouteCases), ByRowName());
+
+TEST(ZtStandin, StatusCarriesTheServiceFields)
+{
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start("{}"));
+    httplib::Client client("127.0.0.1", standin.Port());
+    auto status = client.Get("/status", httplib::Headers {{"X-ZT1-Auth", standin.Token()}});
     ASSERT_TRUE(status);
     auto node = nlohmann::json::parse(status->body);
     for (const char* key : {"address", "clock", "online", "version", "planetWorldId", "config"})
         EXPECT_TRUE(node.contains(key)) << key;
-    EXPECT_EQ(standin.Requests().size(), std::size(cases) + 1);
 }
 
 TEST(ZtStandin, StopsPromptlyWhileARequestHangs)
