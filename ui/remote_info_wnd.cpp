@@ -218,16 +218,37 @@ void CRemoteInfoWnd::ChatWithNextInterface()
 
 void CRemoteInfoWnd::ShowInterfaceList()
 {
-    std::wstring text = MessageText(kInterfacesHeading);
-    if (interfaces_.empty())
-        text = LabelWith(text, MessageText(kNoInterfaces));
-    for (size_t i = 0; i < interfaces_.size(); ++i) {
-        text += L"\n" + WideFromUtf8(interfaces_[i].label) + L" (" + WideFromUtf8(interfaces_[i].address) + L")";
-        if (i == chatWith_)
-            text += L" " + MessageText(kChatMark);
-    }
-    if (CControlUI* list = paintManager_.FindControl(L"iface_list"))
+    // One line an interface, the chat's one marked and bold; the list scrolls, so none is cut off.
+    if (auto* list = dynamic_cast<CRichEditUI*>(paintManager_.FindControl(L"iface_list"))) {
+        std::wstring text;
+        long markedStart = -1;
+        long markedEnd = -1;
+        for (size_t i = 0; i < interfaces_.size(); ++i) {
+            if (i > 0)
+                text += L"\n";
+            if (i == chatWith_)
+                markedStart = static_cast<long>(text.size());
+            text += WideFromUtf8(interfaces_[i].label) + L" (" + WideFromUtf8(interfaces_[i].address) + L")";
+            if (i == chatWith_) {
+                text += L" " + MessageText(kChatMark);
+                markedEnd = static_cast<long>(text.size());
+            }
+        }
+        if (interfaces_.empty())
+            text = MessageText(kNoInterfaces);
         list->SetText(text.c_str());
+        list->SetSel(0, -1);
+        SetSelectionColour(*list, kListColour);
+        if (markedStart >= 0) {
+            list->SetSel(markedStart, markedEnd);
+            CHARFORMAT2W format {};
+            format.dwMask = CFM_COLOR | CFM_BOLD;
+            format.dwEffects = CFE_BOLD;
+            format.crTextColor = kInformationColour;
+            list->SetSelectionCharFormat(format);
+        }
+        list->SetSel(0, 0);
+    }
     if (CControlUI* next = paintManager_.FindControl(L"btn_next_iface"))
         next->SetEnabled(interfaces_.size() >= 2);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CRemoteInfoWnd: the session page of the main frame. The log "InfoBox", the buttons
-// "btn_connect", "btn_disconnect", "btn_save_log" and "btn_copy_log", the list of the interfaces
-// found "iface_list" (the one the chat talks to marked) and "btn_next_iface", which moves the chat
+// "btn_connect", "btn_disconnect", "btn_save_log" and "btn_copy_log", the scrolling list of the
+// interfaces found "iface_list" (a read-only rich edit, a line each, the one the chat talks to
+// marked and bold; "none yet" while none is found) and "btn_next_iface", which moves the chat
 // to the next interface of that list (enabled while two or more are found); it owns the session
 // worker's events and thread (SessionWindowSide), starts the worker on "windowinit" and stops it on
 // WM_DESTROY, within kWorkerStopDeadline (session/session_worker_stop.h).
@@ -38,6 +39,9 @@ class CRemoteInfoWnd : public CWindowWnd, public INotifyUI, public SessionWindow
 public:
     static constexpr COLORREF kInformationColour = RGB(110, 123, 202);
     static constexpr COLORREF kErrorColour = RGB(255, 0, 0);
+    // The interfaces of "iface_list" that the chat does not talk to; its own is bold in
+    // kInformationColour.
+    static constexpr COLORREF kListColour = RGB(0x3A, 0x46, 0x99);
 
     CRemoteInfoWnd();
 
@@ -55,8 +59,8 @@ public:
     void NetworkNumberKnown(const std::wstring& number) override;
     void ShowInterfaces(const std::vector<FoundInterface>& interfaces, size_t chatWith) override;
 
-    // Message numbers of the interface list: its heading, the mark after the chat's interface,
-    // the text while none is found.
+    // Message numbers of the interface list: its heading (the skin's "iface_heading" and the
+    // list's accessible name), the mark after the chat's interface, the text while none is found.
     static constexpr int kInterfacesHeading = 150;
     static constexpr int kChatMark = 152;
     static constexpr int kNoInterfaces = 155;

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,8 +28,10 @@
 #include "app/settings.h"
 #include "platform/synch.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 #include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
+#include "tests/ui/interface_list_rows.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/ui_lib.h"
 #include "ui/remote_info_wnd.h"
@@ -48,7 +53,8 @@ protected:
     {
         CPaintManagerUI::SetInstance(nullptr);
         toolkit_test::UseProjectResources();
-        for (int number : {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57, 58, 70, 71, 72, 73, 74})
+        for (int number :
+             {6, 8, 15, 16, 17, 18, 19, 26, 32, 35, 50, 51, 52, 53, 55, 56, 57, 58, 70, 71, 72, 73, 74, 150, 152, 155})
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
         for (int number = 200; number <= 241; ++number)
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
@@ -380,5 +386,49 @@ TEST_F(RemoteInfoWndTest, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheSessionGo
     EXPECT_NE(lines.find(L"M6 4f2a91c3d7\nmore\n"), std::wstring::npos) << "the session did not go on";
     EXPECT_NE(page_->KeptLogText().find("more\n"), std::string::npos) << "Save log would lose the lines";
 }
+
+// The interfaces the worker shows, from its own thread: every one is a line of the scrolling list
+// (none cut off: scrolled to its end, the list shows the last line at its bottom), the chat's one
+// marked and bold, the others plain in the list's colour; "btn_next_iface" from two on.
+class RemoteInfoWndInterfaceListTest : public RemoteInfoWndTest, public ::testing::WithParamInterface<InterfaceListRow>
+{
+};
+
+TEST_P(RemoteInfoWndInterfaceListTest, EveryInterfaceIsALineOfTheScrollingListAndTheChatsOneIsMarked)
+{
+    const InterfaceListRow& row = GetParam();
+    CreatePage(R"({"networks":[]})");
+    ASSERT_TRUE(PumpUntil([&] { return connect_->IsEnabled(); }, 5s));
+    auto* list = dynamic_cast<CRichEditUI*>(page_->GetPaintManager().FindControl(L"iface_list"));
+    ASSERT_NE(list, nullptr) << "the interface list is not a scrolling list";
+    std::thread([&] { page_->ShowInterfaces(InterfacesOf(row), row.chatWith); }).join();
+    CPaintManagerUI::ProcessPendingMessages();
+    list->FlushToWidget();
+
+    EXPECT_EQ(list->GetText().Str(), ExpectedListText(row));
+    for (size_t i = 0; i < row.count; ++i) {
+        CHARFORMAT2W format;
+        ASSERT_TRUE(list->GetCharFormatAt(LineStart(row, i), format));
+        const bool chat = i == row.chatWith;
+        EXPECT_EQ(format.crTextColor, chat ? CRemoteInfoWnd::kInformationColour : CRemoteInfoWnd::kListColour)
+            << "line " << i;
+        EXPECT_EQ((format.dwEffects & CFE_BOLD) != 0, chat) << "line " << i;
+    }
+    EXPECT_EQ(page_->GetPaintManager().FindControl(L"btn_next_iface")->IsEnabled(), row.count >= 2);
+
+    auto* edit = qobject_cast<QPlainTextEdit*>(list->GetWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(list->GetPos().bottom - list->GetPos().top, 64) << "the list keeps the skin's height";
+    EXPECT_EQ(edit->document()->blockCount(), static_cast<int>(std::max<size_t>(row.count, 1)));
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    Pump(20ms);
+    const QTextBlock bottom = edit->cursorForPosition(QPoint(20, edit->viewport()->height() - 8)).block();
+    EXPECT_EQ(bottom.blockNumber(), edit->document()->blockCount() - 1) << "the last line cannot be brought into view";
+    if (row.count >= 10) {
+        EXPECT_GT(edit->verticalScrollBar()->maximum(), 0) << "the lines that do not fit are not scrolled to";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemoteInfoWndInterfaceListTest, ::testing::ValuesIn(kInterfaceListRows), ByRowName());
 
 } // namespace

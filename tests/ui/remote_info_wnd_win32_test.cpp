@@ -4,18 +4,27 @@
 // exactly them on the clipboard (CF_UNICODETEXT, nothing after the text), and a log folder that
 // cannot be written is said once while the session goes on.
 //
+// The interface list as on Qt (the same rows): every interface a line of the scrolling list, the
+// chat's one marked and bold, the last line brought into view by scrolling the native rich edit.
+//
 // The worker runs against no service (loopback port 1, where nothing listens): it logs one line.
 #include <gtest/gtest.h>
+
+#include <richedit.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "platform/text_conversion.h"
 #include "tests/support/file_text.h"
+#include "tests/support/row_name.h"
 #include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/ui/interface_list_rows.h"
 #include "toolkit/controls/button_ui.h"
+#include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "ui/remote_info_wnd.h"
 
@@ -30,7 +39,7 @@ protected:
     void SetUp() override
     {
         UseProjectResources();
-        for (int number : {8, 70, 71, 72, 73, 74, 208})
+        for (int number : {8, 70, 71, 72, 73, 74, 150, 152, 155, 208})
             multi_language_string_store::Add(number, L"M" + std::to_wstring(number));
         work_ = fs::temp_directory_path() / ("rd-remote-info-win32-" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(work_);
@@ -132,5 +141,73 @@ TEST_F(RemoteInfoWndWin32Test, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheSess
     EXPECT_EQ(kept.find(said), kept.rfind(said)) << "said more than once";
     EXPECT_NE(kept.find("[info] more\n"), std::string::npos) << "the session did not go on";
 }
+
+// The interfaces the worker shows, from its own thread: every one is a line of the scrolling list
+// (scrolled to its end, the native rich edit shows the last line inside its window), the chat's one
+// marked and bold, the others plain in the list's colour; "btn_next_iface" from two on.
+class RemoteInfoWndWin32InterfaceListTest : public RemoteInfoWndWin32Test,
+                                            public ::testing::WithParamInterface<InterfaceListRow>
+{
+protected:
+    // The native rich edit of the control: the one inside the control's rectangle.
+    HWND NativeOf(const CControlUI& control) const
+    {
+        const RECT pos = control.GetPos();
+        for (HWND child = FindWindowExW(hwnd_, nullptr, MSFTEDIT_CLASS, nullptr); child != nullptr;
+             child = FindWindowExW(hwnd_, child, MSFTEDIT_CLASS, nullptr)) {
+            RECT at {};
+            GetWindowRect(child, &at);
+            MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&at), 2);
+            if (at.left >= pos.left && at.top >= pos.top && at.right <= pos.right && at.bottom <= pos.bottom)
+                return child;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(RemoteInfoWndWin32InterfaceListTest, EveryInterfaceIsALineOfTheScrollingListAndTheChatsOneIsMarked)
+{
+    const InterfaceListRow& row = GetParam();
+    CreatePage(work_ / "logs");
+    auto* list = dynamic_cast<CRichEditUI*>(page_->GetPaintManager().FindControl(L"iface_list"));
+    ASSERT_NE(list, nullptr) << "the interface list is not a scrolling list";
+    std::thread([&] { page_->ShowInterfaces(InterfacesOf(row), row.chatWith); }).join();
+    Pump(std::chrono::milliseconds(30));
+    list->FlushToWidget();
+
+    EXPECT_EQ(list->GetText().Str(), ExpectedListText(row));
+    for (size_t i = 0; i < row.count; ++i) {
+        CHARFORMAT2W format;
+        ASSERT_TRUE(list->GetCharFormatAt(LineStart(row, i), format));
+        const bool chat = i == row.chatWith;
+        EXPECT_EQ(format.crTextColor, chat ? CRemoteInfoWnd::kInformationColour : CRemoteInfoWnd::kListColour)
+            << "line " << i;
+        EXPECT_EQ((format.dwEffects & CFE_BOLD) != 0, chat) << "line " << i;
+    }
+    EXPECT_EQ(page_->GetPaintManager().FindControl(L"btn_next_iface")->IsEnabled(), row.count >= 2);
+    EXPECT_EQ(list->GetPos().bottom - list->GetPos().top, 64) << "the list keeps the skin's height";
+
+    HWND native = NativeOf(*list);
+    ASSERT_NE(native, nullptr) << "no native rich edit inside the list";
+    const LRESULT lines = SendMessageW(native, EM_GETLINECOUNT, 0, 0);
+    EXPECT_EQ(lines, static_cast<LRESULT>(std::max<size_t>(row.count, 1)));
+    SendMessageW(native, WM_VSCROLL, SB_BOTTOM, 0);
+    Pump(std::chrono::milliseconds(30));
+    // The last line's first character, scrolled to, lies inside the native window's client area.
+    const LRESULT lastStart = SendMessageW(native, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+    POINTL at {};
+    SendMessageW(native, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), lastStart);
+    RECT client {};
+    GetClientRect(native, &client);
+    EXPECT_GE(at.y, 0) << "the last line cannot be brought into view";
+    EXPECT_LT(at.y, client.bottom) << "the last line cannot be brought into view";
+    if (row.count >= 10) {
+        EXPECT_GT(SendMessageW(native, EM_GETFIRSTVISIBLELINE, 0, 0), 0)
+            << "the lines that do not fit are not scrolled to";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemoteInfoWndWin32InterfaceListTest, ::testing::ValuesIn(kInterfaceListRows),
+                         ByRowName());
 
 } // namespace
