@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/rich_edit_formats.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/dialog_builder.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/rich_edit_formats.h"
 #include "toolkit/window_wnd.h"
 
 namespace {

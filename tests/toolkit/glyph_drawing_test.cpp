@@ -15,6 +15,7 @@
 #include "tests/support/glyph_ink.h"
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/qt/control_widget.h"
 
 using namespace toolkit_test;
 using glyph_ink::InkImage;
@@ -44,7 +45,7 @@ protected:
         ASSERT_TRUE(PumpUntil([this] { return !wnd_->notifications.empty(); }));
         list_ = wnd_->Find<CRichEditUI>(L"msg_wnd");
         ASSERT_NE(list_, nullptr);
-        edit_ = qobject_cast<QPlainTextEdit*>(list_->GetWidget());
+        edit_ = qobject_cast<QPlainTextEdit*>(toolkit::WidgetOf(*list_));
         ASSERT_NE(edit_, nullptr);
     }
     void TearDown() override

@@ -21,6 +21,7 @@
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/menu_wnd.h"
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
 using namespace toolkit_test;
 
@@ -154,7 +155,7 @@ TEST_F(KeyboardTest, TheFocusedButtonIsDrawnWithAMarkThatGoesWithTheFocus)
     SkinWnd* w = Open(L"input_nwid_dlg.xml", 420, 260);
     ASSERT_NE(w, nullptr);
     CControlUI* cancel = w->Find(L"btn_cancel");
-    QWidget* button = cancel->GetWidget();
+    QWidget* button = toolkit::WidgetOf(*cancel);
     const QPoint onBorder(button->width() / 2, 1); // the mark is 2 pixels wide
     const QColor border(0xFF, 0xFF, 0xFF); // unfocused: its background, inside its 1-pixel border
     const QColor mark(0x3A, 0x46, 0x99); // its text colour: the skin gives no focus colour
@@ -300,7 +301,7 @@ TEST_F(KeyboardTest, AClickOnAButtonGivesItTheFocus)
     ASSERT_NE(page, nullptr);
     page->Find(L"p2")->SetFocus();
     ASSERT_EQ(FocusedName(), "p2");
-    QTest::mouseClick(frame->Find(L"f1")->GetWidget(), Qt::LeftButton);
+    QTest::mouseClick(toolkit::WidgetOf(*frame->Find(L"f1")), Qt::LeftButton);
     Pump(std::chrono::milliseconds(1));
     EXPECT_EQ(Clicks(*frame), (std::vector<std::string> {"f1"}));
     EXPECT_EQ(FocusedName(), "f1") << "the clicked button has the focus, as on Win32";

@@ -10,6 +10,7 @@
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/menu_element_ui.h"
 #include "toolkit/menu_wnd.h"
+#include "toolkit/qt/control_widget.h"
 
 using namespace toolkit_test;
 
@@ -65,7 +66,7 @@ TEST_P(MenuTest, ItemClickCarriesTheItemAndItsIndexThenTheMenuCloses)
     const wchar_t* names[] = {L"eng", L"chs", L"third"};
     CControlUI* item = menu->GetManager().FindControl(names[GetParam()]);
     ASSERT_NE(item, nullptr);
-    QTest::mouseClick(item->GetWidget(), Qt::LeftButton);
+    QTest::mouseClick(toolkit::WidgetOf(*item), Qt::LeftButton);
     EXPECT_EQ(receiver_.count, 1);
     EXPECT_EQ(receiver_.index, GetParam()); // the separator does not count
     EXPECT_EQ(receiver_.wParam, GetParam());

@@ -16,6 +16,7 @@
 
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/rich_edit_ui.h"
+#include "toolkit/qt/control_widget.h"
 
 using namespace toolkit_test;
 
@@ -93,7 +94,7 @@ protected:
         ASSERT_TRUE(PumpUntil([this] { return !wnd_->notifications.empty(); }));
         box_ = wnd_->Find<CRichEditUI>(L"log");
         ASSERT_NE(box_, nullptr);
-        edit_ = qobject_cast<QPlainTextEdit*>(box_->GetWidget());
+        edit_ = qobject_cast<QPlainTextEdit*>(toolkit::WidgetOf(*box_));
         ASSERT_NE(edit_, nullptr);
     }
     void TearDown() override

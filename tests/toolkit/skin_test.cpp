@@ -20,6 +20,7 @@
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/option_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/qt/control_widget.h"
 
 using namespace toolkit_test;
 
@@ -74,7 +75,7 @@ protected:
     {
         CControlUI* c = wnd_->Find(name);
         ASSERT_NE(c, nullptr);
-        QTest::mouseClick(c->GetWidget(), Qt::LeftButton);
+        QTest::mouseClick(toolkit::WidgetOf(*c), Qt::LeftButton);
         Pump(std::chrono::milliseconds(1));
     }
     std::vector<Notification> Of(const std::string& type)
@@ -223,7 +224,7 @@ TEST_P(SkinAlignmentTest, TextAlignmentFollowsTheSkin)
         <Label name="d"/></VerticalLayout></Window>)");
     SkinWnd aligned(L"align.xml");
     ASSERT_NE(aligned.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 200, 200), nullptr);
-    auto* label = qobject_cast<QLabel*>(aligned.Find(GetParam().control)->GetWidget());
+    auto* label = qobject_cast<QLabel*>(toolkit::WidgetOf(*aligned.Find(GetParam().control)));
     EXPECT_NE(label, nullptr);
     if (label != nullptr) {
         EXPECT_EQ(label->alignment(), GetParam().expected);
@@ -291,7 +292,7 @@ TEST_F(SkinTest, AnOptionOutsideAGroupTogglesAndReportsBothWays)
 
 TEST_F(SkinTest, EnterAndEscInAnEditNotifyAndClickTheDefaultAndCancelButtons)
 {
-    QWidget* edit = wnd_->Find(L"edit")->GetWidget();
+    QWidget* edit = toolkit::WidgetOf(*wnd_->Find(L"edit"));
     edit->setFocus();
     QTest::keyClicks(edit, "12345678");
     EXPECT_EQ(Narrow(wnd_->Find(L"edit")->GetText()), "12345678");
@@ -310,7 +311,7 @@ TEST_F(SkinTest, EnterAndEscInAnEditNotifyAndClickTheDefaultAndCancelButtons)
 
 TEST_F(SkinTest, AMultiLineEditSendsOnEnterAndMakesALineOnShiftEnter)
 {
-    QWidget* input = wnd_->Find(L"chat_input")->GetWidget();
+    QWidget* input = toolkit::WidgetOf(*wnd_->Find(L"chat_input"));
     input->setFocus();
     QTest::keyClicks(input, "hello");
     QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
@@ -325,7 +326,7 @@ TEST_F(SkinTest, AMultiLineEditSendsOnEnterAndMakesALineOnShiftEnter)
 
 TEST_F(SkinTest, SkinTextsComeFromTheStringStoreAndAreRedrawnAfterAReload)
 {
-    auto* title = qobject_cast<QLabel*>(wnd_->Find(L"title")->GetWidget());
+    auto* title = qobject_cast<QLabel*>(toolkit::WidgetOf(*wnd_->Find(L"title")));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text().toStdString(), "fallback"); // the number has no text yet
 
@@ -343,7 +344,7 @@ TEST_F(SkinTest, SkinTextsComeFromTheStringStoreAndAreRedrawnAfterAReload)
     EXPECT_EQ(Narrow(wnd_->Find(L"title")->GetText()), "连接");
 
     // An edit's hint follows the language too.
-    auto* input = qobject_cast<QPlainTextEdit*>(wnd_->Find(L"chat_input")->GetWidget());
+    auto* input = qobject_cast<QPlainTextEdit*>(toolkit::WidgetOf(*wnd_->Find(L"chat_input")));
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->placeholderText().toStdString(), "Type");
     multi_language_string_store::Add(9101, L"输入消息");
@@ -367,29 +368,23 @@ TEST_F(SkinTest, ControlsChangedFromAWorkThreadFollowOnTheUiThread)
     });
     worker.join();
     EXPECT_FALSE(ok->IsEnabled()); // the state is the control's at once
-    ASSERT_TRUE(PumpUntil([ok] { return !ok->GetWidget()->isEnabled(); }));
-    EXPECT_EQ(qobject_cast<QPushButton*>(ok->GetWidget())->text().toStdString(), "Busy");
+    ASSERT_TRUE(PumpUntil([ok] { return !toolkit::WidgetOf(*ok)->isEnabled(); }));
+    EXPECT_EQ(qobject_cast<QPushButton*>(toolkit::WidgetOf(*ok))->text().toStdString(), "Busy");
     Click(L"ok");
     EXPECT_TRUE(Of("click").empty());
 }
 
-// A control that lets the test post its own call, to see whether it ran or was dropped.
-class PostingProbe : public CControlUI
-{
-public:
-    using CControlUI::RunOnUiThread;
-};
-
 TEST_F(SkinTest, ADestroyedWindowDropsWhatWasStillPostedToItsControls)
 {
-    auto* probe = new PostingProbe;
+    // A control the test posts its own call to, to see whether it ran or was dropped.
+    auto* probe = new CControlUI;
     ASSERT_TRUE(wnd_->Find<CContainerUI>(L"root")->Add(probe));
     CControlUI* ok = wnd_->Find(L"ok");
     auto held = std::make_shared<int>(0);
     std::atomic<bool> ran {false};
     std::thread worker([ok, probe, held, &ran] {
         ok->SetText(L"late");
-        probe->RunOnUiThread([held, &ran] { ran = true; });
+        toolkit::RunOnUiThread(*probe, [held, &ran] { ran = true; });
     });
     worker.join();
     // As a program's window does at its final message, the object goes with the window, and its

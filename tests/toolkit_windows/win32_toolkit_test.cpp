@@ -18,10 +18,10 @@
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/option_ui.h"
-#include "toolkit/controls/rich_edit_formats.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/menu_wnd.h"
+#include "toolkit/rich_edit_formats.h"
 
 using namespace win32_test;
 

@@ -15,6 +15,7 @@
 #include "chat/chat_datagram.h"
 #include "platform/synch.h"
 #include "tests/support/toolkit_test_env.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 
@@ -273,7 +274,7 @@ TEST_F(ChatBoxWndTest, TheListKeepsTheNewestMessagesAndSaysOlderOnesWereTakenOut
     EXPECT_EQ(at, text.size());
     EXPECT_EQ(ColourAt(list_->GetTextLength() - 1), CChatBoxWnd::kPeerColour);
     // The widget shows what the list holds.
-    EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(list_->GetWidget())->toPlainText().toStdWString(), text);
+    EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(toolkit::WidgetOf(*list_))->toPlainText().toStdWString(), text);
 
     // A second flood trims again behind the note, which stays alone at the top.
     constexpr int kMore = static_cast<int>(CChatBoxWnd::kMaxEntries);
@@ -319,7 +320,7 @@ TEST_F(ChatBoxWndTest, LinesStillQueuedWhenTheWindowGoesAreDropped)
 TEST_F(ChatBoxWndTest, EnterSendsAndShiftEnterMakesANewLine)
 {
     chat_->ChatStarted({.nodeAddress = "4f2a91c3d7"});
-    QWidget* editor = input_->GetWidget();
+    QWidget* editor = toolkit::WidgetOf(*input_);
     ASSERT_NE(editor, nullptr);
     if (QWidget* focus = editor->focusProxy())
         editor = focus;

@@ -13,6 +13,7 @@
 
 #include "tests/support/toolkit_test_env.h"
 #include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/ui_lib.h"
 #include "ui/input_network_id_dlg.h"
 
@@ -155,7 +156,7 @@ TEST_F(InputNetworkIdDlgTest, CancelClosesWithoutNetworkWhateverTheEntry)
 TEST_F(InputNetworkIdDlgTest, EnterInTheEntryActsAsOk)
 {
     entry_->SetText(L"87654321");
-    QWidget* widget = entry_->GetWidget();
+    QWidget* widget = toolkit::WidgetOf(*entry_);
     ASSERT_NE(widget, nullptr);
     QTest::keyClick(widget, Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
@@ -166,7 +167,7 @@ TEST_F(InputNetworkIdDlgTest, EnterInTheEntryActsAsOk)
 TEST_F(InputNetworkIdDlgTest, EscInTheEntryActsAsCancel)
 {
     entry_->SetText(L"87654321");
-    QWidget* widget = entry_->GetWidget();
+    QWidget* widget = toolkit::WidgetOf(*entry_);
     ASSERT_NE(widget, nullptr);
     QTest::keyClick(widget, Qt::Key_Escape);
     CPaintManagerUI::ProcessPendingMessages();
@@ -179,7 +180,7 @@ TEST_F(InputNetworkIdDlgTest, OfferedNumberIsSelectedSoThatEnterTakesItAndTyping
 {
     dialog_->OfferNetworkNumber(L"12345678");
     CPaintManagerUI::ProcessPendingMessages();
-    auto* line = qobject_cast<QLineEdit*>(entry_->GetWidget());
+    auto* line = qobject_cast<QLineEdit*>(toolkit::WidgetOf(*entry_));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), QStringLiteral("12345678"));
     EXPECT_EQ(line->selectedText(), QStringLiteral("12345678")) << "the offered number is not selected";
@@ -196,7 +197,7 @@ TEST_F(InputNetworkIdDlgTest, OfferedNumberIsTakenByEnter)
 {
     dialog_->OfferNetworkNumber(L"12345678");
     CPaintManagerUI::ProcessPendingMessages();
-    QTest::keyClick(entry_->GetWidget(), Qt::Key_Return);
+    QTest::keyClick(toolkit::WidgetOf(*entry_), Qt::Key_Return);
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_EQ(handedOver_, std::vector<std::wstring> {L"12345678"});
 }

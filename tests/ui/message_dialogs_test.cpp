@@ -14,6 +14,7 @@
 #include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/window_wnd.h"
 #include "ui/message_box_dlg.h"
 #include "ui/yes_no_message_box_dlg.h"
@@ -45,7 +46,7 @@ void ClickControl(HWND hwnd, const wchar_t* name)
 {
     CControlUI* control = FindControlIn(hwnd, name);
     ASSERT_NE(control, nullptr);
-    QTest::mouseClick(control->GetWidget(), Qt::LeftButton);
+    QTest::mouseClick(toolkit::WidgetOf(*control), Qt::LeftButton);
 }
 
 // A click notification from any control, as the toolkit raises it.
@@ -158,7 +159,7 @@ TEST_F(MessageDialogsTest, AClickElsewhereInTheQuestionChangesNothing)
     bool stillOpen = false;
     const UINT result = RunQuestion(nullptr, [&](HWND hwnd) {
         NotifyClick(hwnd, L"tip_message");
-        QTest::mouseClick(FindControlIn(hwnd, L"tip_message")->GetWidget(), Qt::LeftButton);
+        QTest::mouseClick(toolkit::WidgetOf(*FindControlIn(hwnd, L"tip_message")), Qt::LeftButton);
         Pump(std::chrono::milliseconds(10));
         stillOpen = IsWindow(hwnd) != FALSE;
         ClickControl(hwnd, L"btn_no");

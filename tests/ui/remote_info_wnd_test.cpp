@@ -33,6 +33,7 @@
 #include "tests/support/zt_standin_process.h"
 #include "tests/ui/interface_list_rows.h"
 #include "toolkit/core/multi_language_string_store.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/ui_lib.h"
 #include "ui/remote_info_wnd.h"
 #include "vpn/zt_network_manager.h"
@@ -416,7 +417,7 @@ TEST_P(RemoteInfoWndInterfaceListTest, EveryInterfaceIsALineOfTheScrollingListAn
     }
     EXPECT_EQ(page_->GetPaintManager().FindControl(L"btn_next_iface")->IsEnabled(), row.count >= 2);
 
-    auto* edit = qobject_cast<QPlainTextEdit*>(list->GetWidget());
+    auto* edit = qobject_cast<QPlainTextEdit*>(toolkit::WidgetOf(*list));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(list->GetPos().bottom - list->GetPos().top, 64) << "the list keeps the skin's height";
     EXPECT_EQ(edit->document()->blockCount(), static_cast<int>(std::max<size_t>(row.count, 1)));

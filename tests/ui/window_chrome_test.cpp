@@ -13,6 +13,7 @@
 #include "tests/support/toolkit_test_env.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/window_wnd.h"
 #include "ui/window_chrome.h"
 
@@ -60,7 +61,7 @@ public:
     // As every window of the program that is created with new: gone with its native window.
     void OnFinalMessage(HWND) override { delete this; }
 
-    QWidget* Widget() { return pm.GetRoot()->GetWidget()->window(); }
+    QWidget* Widget() { return toolkit::WidgetOf(*pm.GetRoot())->window(); }
     POINT ScreenPointOf(const wchar_t* name, int dx = 0)
     {
         RECT pos = pm.FindControl(name)->GetPos();
@@ -217,7 +218,7 @@ TEST_F(ChromeTest, MinimiseGoesToTheDefaultHandlingAndRestoreBringsTheWindowBack
 TEST_F(ChromeTest, ADoubleClickOnTheCaptionMaximisesWhereTheStyleAllows)
 {
     ChromeWnd* frame = Open(L"chrome.xml", kFrameStyle); // WS_OVERLAPPEDWINDOW: maximise box
-    QWidget* title = frame->pm.FindControl(L"title")->GetWidget();
+    QWidget* title = toolkit::WidgetOf(*frame->pm.FindControl(L"title"));
     QTest::mouseDClick(title, Qt::LeftButton);
     EXPECT_TRUE(IsZoomed(*frame));
     QTest::mouseDClick(title, Qt::LeftButton);
@@ -225,7 +226,7 @@ TEST_F(ChromeTest, ADoubleClickOnTheCaptionMaximisesWhereTheStyleAllows)
     DestroyWindow(*frame);
 
     ChromeWnd* dialog = Open(); // the dialogs' style has no maximise box
-    QTest::mouseDClick(dialog->pm.FindControl(L"title")->GetWidget(), Qt::LeftButton);
+    QTest::mouseDClick(toolkit::WidgetOf(*dialog->pm.FindControl(L"title")), Qt::LeftButton);
     EXPECT_FALSE(IsZoomed(*dialog));
 }
 

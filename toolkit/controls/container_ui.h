@@ -25,13 +25,9 @@ public:
     CControlUI* FindSubControl(LPCTSTR pstrName) const;
 
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
 
-protected:
     // Box direction of the container's own layout: 0 stacked (items on top of each other, each
-    // filling the container), 1 vertical, 2 horizontal.
+    // filling the container), 1 vertical, 2 horizontal; the Qt backend's box layouts follow it.
     virtual int LayoutDirection() const;
 
 private:

@@ -7,11 +7,11 @@
 // own lock, the widget follows on the UI thread). Everything else is for the UI thread.
 //
 // Backends: the state and the skin attributes are kept and read in toolkit/core/control_state.h
-// and by controls/control_ui.cpp for both. The Qt backend (qt/control_ui.cpp) gives every control
-// a widget (CreateWidget); the Win32 backend (windows/control_ui.cpp) paints the controls itself
-// and gives only edits and rich edits a native child window.
+// and by controls/control_ui.cpp for both. The Qt backend gives every control a widget
+// (qt/control_widget.h, its own extension of the controls); the Win32 backend
+// (windows/control_ui.cpp) paints the controls itself and gives only edits and rich edits a native
+// child window. This header and the other control headers are the same for both.
 
-#include <functional>
 #include <memory>
 
 #include "toolkit/core/dui_string.h"
@@ -19,7 +19,6 @@
 
 class CPaintManagerUI;
 class CContainerUI;
-class QWidget;
 struct ControlPrivate;
 namespace toolkit {
 struct ControlState;
@@ -71,16 +70,9 @@ public:
     // Skin attributes (see docs/toolkit-skin-format.md); unknown names are ignored.
     virtual void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
 
-    // Toolkit internal: the widget and its creation inside parent (Qt backend), the tree links.
-#ifndef _WIN32
-    QWidget* GetWidget() const;
-    virtual QWidget* CreateWidget(QWidget* parent);
-#endif
+    // Toolkit internal: the tree links and the backend's private part of the control.
     void SetOwner(CPaintManagerUI* manager, CControlUI* parent);
-    ControlPrivate* GetPrivate() const
-    {
-        return d_.get();
-    }
+    ControlPrivate* GetPrivate() const { return d_.get(); }
     // The part of the private state both backends share.
     toolkit::ControlState& State() const;
 
@@ -88,18 +80,6 @@ protected:
     // Backend; any thread, after the stored state changed: the control's look follows on the UI
     // thread, and with relayout its window places its controls again.
     void StateChanged(bool relayout);
-#ifndef _WIN32
-    // Applies the stored state (text, enabled, colours...) to the widget; UI thread.
-    virtual void ApplyToWidget();
-    // Runs fn on the UI thread: now when called there, else posted (dropped when the control is
-    // gone first).
-    void RunOnUiThread(std::function<void()> fn);
-    // Any thread: change() edits the state under the control's lock (the fields that
-    // ControlPrivate marks as shared), then the widget follows on the UI thread.
-    void ChangeState(const std::function<void(ControlPrivate&)>& change);
-    // Any thread: applies the stored state to the widget on the UI thread (now when called there).
-    void ApplySoon();
-#endif
 
 private:
     std::unique_ptr<ControlPrivate> d_;

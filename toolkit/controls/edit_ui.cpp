@@ -68,6 +68,11 @@ void CEditUI::SetPasswordMode(bool bPasswordMode)
     StateChanged(false);
 }
 
+bool CEditUI::IsPasswordMode() const
+{
+    return password_;
+}
+
 void CEditUI::SetMultiLine(bool bMultiLine)
 {
     multiLine_ = bMultiLine;

@@ -15,9 +15,6 @@ public:
     ~CEditUI() override;
 
     LPCTSTR GetClass() const override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     CDuiString GetText() const override;
 
@@ -26,6 +23,7 @@ public:
     void SetMaxChar(int uMax); // 0: no limit
     int GetMaxChar() const;
     void SetPasswordMode(bool bPasswordMode);
+    bool IsPasswordMode() const;
     void SetMultiLine(bool bMultiLine); // before the widget exists (skin attribute)
     bool IsMultiLine() const;
     void SetWantReturn(bool bWantReturn);
@@ -35,11 +33,6 @@ public:
     void SetSelAll();
     // True once, after SetSelAll, for the backend that applies the selection. UI thread.
     bool TakeSelectAll();
-
-protected:
-#ifndef _WIN32
-    void ApplyToWidget() override; // Qt backend
-#endif
 
 private:
     // Set while the tree is built or on the UI thread.

@@ -7,7 +7,5 @@ class CHorizontalLayoutUI : public CContainerUI
 {
 public:
     LPCTSTR GetClass() const override;
-
-protected:
     int LayoutDirection() const override;
 };

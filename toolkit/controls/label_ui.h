@@ -7,13 +7,5 @@ class CLabelUI : public CControlUI
 {
 public:
     LPCTSTR GetClass() const override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
-
-protected:
-#ifndef _WIN32
-    void ApplyToWidget() override; // Qt backend
-#endif
 };

@@ -8,9 +8,6 @@ class CMenuElementUI : public CButtonUI
 {
 public:
     LPCTSTR GetClass() const override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
     bool Activate() override;
 
     // Position of the item among the menu's items, 0 for the first; -1 outside a menu.

@@ -13,9 +13,6 @@ public:
     ~COptionUI() override;
 
     LPCTSTR GetClass() const override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     bool Activate() override;
 
@@ -24,11 +21,6 @@ public:
     void Selected(bool bSelected, bool bTriggerEvent = true);
     CDuiString GetGroup() const;
     void SetGroup(LPCTSTR pStrGroupName);
-
-protected:
-#ifndef _WIN32
-    void ApplyToWidget() override; // Qt backend
-#endif
 
 private:
     bool selected_ = false;

@@ -18,6 +18,11 @@ CRichEditUI::CRichEditUI()
 
 CRichEditUI::~CRichEditUI() = default;
 
+RichEditModel& CRichEditUI::Model() const
+{
+    return *model_;
+}
+
 LPCTSTR CRichEditUI::GetClass() const
 {
     return L"RichEdit";

@@ -9,7 +9,7 @@
 // replaces the text without runs.
 
 #include "toolkit/controls/control_ui.h"
-#include "toolkit/controls/rich_edit_formats.h"
+#include "toolkit/rich_edit_formats.h"
 
 struct RichEditModel;
 
@@ -20,9 +20,6 @@ public:
     ~CRichEditUI() override;
 
     LPCTSTR GetClass() const override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     CDuiString GetText() const override;
     void SetText(LPCTSTR pstrText) override;
@@ -50,17 +47,11 @@ public:
     // Renders what is still pending; UI thread (tests, benchmarks).
     void FlushToWidget();
 
-protected:
-#ifndef _WIN32
-    void ApplyToWidget() override; // Qt backend
-#endif
+    // Toolkit internal: the text model that the backend renders and feeds the user's edits into.
+    RichEditModel& Model() const;
 
 private:
     // Backend; any thread: the widget renders what the model has pending, soon, on the UI thread.
     void ScheduleRender();
-#ifdef _WIN32
-    // Win32 backend: the user edited the native control's text.
-    friend void RichEditUserEdit(CRichEditUI& edit);
-#endif
     std::unique_ptr<RichEditModel> model_;
 };

@@ -8,7 +8,4 @@ class CTextUI : public CLabelUI
 {
 public:
     LPCTSTR GetClass() const override;
-#ifndef _WIN32
-    QWidget* CreateWidget(QWidget* parent) override; // Qt backend
-#endif
 };

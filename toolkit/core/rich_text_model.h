@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/rich_edit_formats.h"
+#include "toolkit/rich_edit_formats.h"
 
 namespace toolkit {
 

@@ -8,6 +8,7 @@
 #include "toolkit/controls/option_ui.h"
 #include "toolkit/core/control_state.h"
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/qt/native_window.h"
 
 namespace toolkit {
@@ -17,7 +18,7 @@ namespace {
     CControlUI* OwnControl(QWidget* widget)
     {
         CControlUI* control = ControlOfWidget(widget);
-        return control != nullptr && control->GetWidget() == widget ? control : nullptr;
+        return control != nullptr && WidgetOf(*control) == widget ? control : nullptr;
     }
 
     bool IsPageTabList(CControlUI* control)

@@ -5,19 +5,21 @@
 #include <QPushButton>
 
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
+namespace toolkit {
 
-QWidget* CButtonUI::CreateWidget(QWidget* parent)
+QWidget* CreateButtonWidget(CButtonUI& control, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    InitWidget(this, button);
-    QObject::connect(button, &QPushButton::clicked, GetPrivate()->agent.get(), [this] { Activate(); });
+    InitWidget(&control, button);
+    CButtonUI* self = &control;
+    QObject::connect(button, &QPushButton::clicked, control.GetPrivate()->agent.get(), [self] { self->Activate(); });
     // Enter clicks the focused button (Qt's own only for default buttons), as the space bar does.
-    GetPrivate()->agent->filter = [button](QObject*, QEvent* e) {
+    control.GetPrivate()->agent->filter = [button](QObject*, QEvent* e) {
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
@@ -27,22 +29,24 @@ QWidget* CButtonUI::CreateWidget(QWidget* parent)
         button->click();
         return true;
     };
-    button->installEventFilter(GetPrivate()->agent.get());
-    ApplyToWidget();
+    button->installEventFilter(control.GetPrivate()->agent.get());
+    ApplyToWidget(control);
     return button;
 }
 
-void CButtonUI::ApplyToWidget()
+void ApplyToButtonWidget(CButtonUI& control)
 {
-    // Not CLabelUI's step: that one dresses a QLabel, and a button's widget is a QPushButton.
-    CControlUI::ApplyToWidget(); // NOLINT(bugprone-parent-virtual-call)
-    auto* button = qobject_cast<QPushButton*>(GetWidget());
+    // Not the label's step: that one dresses a QLabel, and a button's widget is a QPushButton.
+    ApplyToPlainWidget(control);
+    auto* button = qobject_cast<QPushButton*>(WidgetOf(control));
     if (button == nullptr)
         return;
-    const QString sheet = BuildStyleSheet(*GetPrivate(), "QPushButton", false, true);
+    const QString sheet = BuildStyleSheet(*control.GetPrivate(), "QPushButton", false, true);
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
-    const QString text = QString::fromStdWString(GetText().Str());
+    const QString text = QString::fromStdWString(control.GetText().Str());
     if (button->text() != text)
         button->setText(text);
 }
+
+} // namespace toolkit

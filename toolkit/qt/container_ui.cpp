@@ -6,16 +6,17 @@
 #include <QWidget>
 
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
+namespace toolkit {
 
-QWidget* CContainerUI::CreateWidget(QWidget* parent)
+QWidget* CreateContainerWidget(CContainerUI& container, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     widget->setAttribute(Qt::WA_StyledBackground, true);
-    InitWidget(this, widget);
-    ControlPrivate& d = *GetPrivate();
-    const int direction = LayoutDirection();
+    InitWidget(&container, widget);
+    ControlPrivate& d = *container.GetPrivate();
+    const int direction = container.LayoutDirection();
     QBoxLayout* box = nullptr;
     QGridLayout* grid = nullptr;
     if (direction == 0) {
@@ -27,11 +28,12 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
         box->setContentsMargins(ToQMargins(d.inset));
         box->setSpacing(d.childPadding);
     }
-    for (CControlUI* item : items_) {
-        item->SetOwner(GetManager(), this);
+    for (int i = 0; i < container.GetCount(); ++i) {
+        CControlUI* item = container.GetItemAt(i);
+        item->SetOwner(container.GetManager(), &container);
         ControlPrivate& id = *item->GetPrivate();
         if (id.floating) {
-            QWidget* child = item->CreateWidget(widget);
+            QWidget* child = CreateWidget(*item, widget);
             child->setGeometry(ToQRect(id.floatPos));
             child->raise();
             continue;
@@ -45,7 +47,7 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
             auto* holder = new QHBoxLayout(cell);
             holder->setContentsMargins(padding);
             holder->setSpacing(0);
-            child = item->CreateWidget(cell);
+            child = CreateWidget(*item, cell);
             holder->addWidget(child);
             cell->setSizePolicy(id.fixedWidth >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
                                 id.fixedHeight >= 0 ? QSizePolicy::Fixed : QSizePolicy::Ignored);
@@ -56,7 +58,7 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
             cell->setProperty("rdCell", true);
             cell->setVisible(item->IsVisible());
         } else {
-            child = item->CreateWidget(widget);
+            child = CreateWidget(*item, widget);
             cell = child;
         }
         if (grid != nullptr) {
@@ -66,6 +68,8 @@ QWidget* CContainerUI::CreateWidget(QWidget* parent)
             box->addWidget(cell, fixedAlong ? 0 : 1);
         }
     }
-    ApplyToWidget();
+    ApplyToWidget(container);
     return widget;
 }
+
+} // namespace toolkit

@@ -13,6 +13,7 @@
 #include "toolkit/core/appearance.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/qt/toolkit_app.h"
 
 namespace toolkit {
@@ -185,6 +186,67 @@ void InitWidget(CControlUI* control, QWidget* widget)
     }
 }
 
+QWidget* WidgetOf(const CControlUI& control)
+{
+    return control.GetPrivate()->widget;
+}
+
+QWidget* CreatePlainWidget(CControlUI& control, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    InitWidget(&control, widget);
+    ApplyToWidget(control);
+    return widget;
+}
+
+void ApplyToPlainWidget(CControlUI& control)
+{
+    ControlPrivate& d = *control.GetPrivate();
+    QWidget* w = d.widget;
+    if (w == nullptr)
+        return;
+    bool enabled;
+    bool visible;
+    {
+        std::lock_guard lock(d.mutex);
+        enabled = d.enabled;
+        visible = d.visible;
+    }
+    w->setEnabled(enabled);
+    // An item with an outer margin sits in a holder cell, which takes the item's place.
+    QWidget* placed = w;
+    if (w->parentWidget() != nullptr && w->parentWidget()->property("rdCell").isValid())
+        placed = w->parentWidget();
+    if (placed->isHidden() == visible)
+        placed->setVisible(visible);
+    if (placed != w && w->isHidden())
+        w->setVisible(true);
+    w->setToolTip(QString::fromStdWString(d.ShownTooltip()));
+    const QString accessibleName = QString::fromStdWString(AccessibleName(d));
+    if (!accessibleName.isEmpty() && w->accessibleName() != accessibleName)
+        w->setAccessibleName(accessibleName);
+    const QString sheet = BuildStyleSheet(d, "QWidget", false, false);
+    if (w->styleSheet() != sheet)
+        w->setStyleSheet(sheet);
+}
+
+void RunOnUiThread(CControlUI& control, std::function<void()> fn)
+{
+    if (OnUiThread()) {
+        fn();
+        return;
+    }
+    if (ControlAgent* agent = control.GetPrivate()->agent.get())
+        PostCall(agent, std::move(fn));
+}
+
+void ApplySoon(CControlUI& control)
+{
+    CControlUI* self = &control;
+    RunOnUiThread(control, [self] { ApplyToWidget(*self); });
+}
+
 } // namespace toolkit
 
 using namespace toolkit;
@@ -203,7 +265,7 @@ toolkit::ControlState& CControlUI::State() const
 
 void CControlUI::StateChanged(bool)
 {
-    ApplySoon();
+    ApplySoon(*this);
 }
 
 CControlUI::~CControlUI()
@@ -220,7 +282,7 @@ CControlUI::~CControlUI()
 
 void CControlUI::SetFocus()
 {
-    RunOnUiThread([this] {
+    RunOnUiThread(*this, [this] {
         if (d_->widget)
             d_->widget->setFocus(Qt::OtherFocusReason);
     });
@@ -277,13 +339,13 @@ void CControlUI::SetFixedHeight(int cy)
 
 void CControlUI::NeedUpdate()
 {
-    RunOnUiThread([this] {
+    RunOnUiThread(*this, [this] {
         std::vector<CControlUI*> stack {this};
         while (!stack.empty()) {
             CControlUI* c = stack.back();
             stack.pop_back();
-            c->ApplyToWidget();
-            if (QWidget* w = c->GetWidget()) {
+            ApplyToWidget(*c);
+            if (QWidget* w = WidgetOf(*c)) {
                 w->updateGeometry();
                 w->update();
             }
@@ -304,76 +366,8 @@ void CControlUI::NeedParentUpdate()
 
 void CControlUI::Invalidate()
 {
-    RunOnUiThread([this] {
+    RunOnUiThread(*this, [this] {
         if (d_->widget)
             d_->widget->update();
     });
-}
-
-QWidget* CControlUI::GetWidget() const
-{
-    return d_->widget;
-}
-
-QWidget* CControlUI::CreateWidget(QWidget* parent)
-{
-    auto* widget = new QWidget(parent);
-    widget->setAttribute(Qt::WA_StyledBackground, true);
-    InitWidget(this, widget);
-    ApplyToWidget();
-    return widget;
-}
-
-void CControlUI::ApplyToWidget()
-{
-    QWidget* w = d_->widget;
-    if (w == nullptr)
-        return;
-    bool enabled;
-    bool visible;
-    {
-        std::lock_guard lock(d_->mutex);
-        enabled = d_->enabled;
-        visible = d_->visible;
-    }
-    w->setEnabled(enabled);
-    // An item with an outer margin sits in a holder cell, which takes the item's place.
-    QWidget* placed = w;
-    if (w->parentWidget() != nullptr && w->parentWidget()->property("rdCell").isValid())
-        placed = w->parentWidget();
-    if (placed->isHidden() == visible)
-        placed->setVisible(visible);
-    if (placed != w && w->isHidden())
-        w->setVisible(true);
-    w->setToolTip(QString::fromStdWString(d_->ShownTooltip()));
-    const QString accessibleName = QString::fromStdWString(AccessibleName(*d_));
-    if (!accessibleName.isEmpty() && w->accessibleName() != accessibleName)
-        w->setAccessibleName(accessibleName);
-    const QString sheet = BuildStyleSheet(*d_, "QWidget", false, false);
-    if (w->styleSheet() != sheet)
-        w->setStyleSheet(sheet);
-}
-
-void CControlUI::RunOnUiThread(std::function<void()> fn)
-{
-    if (OnUiThread()) {
-        fn();
-        return;
-    }
-    if (d_->agent)
-        PostCall(d_->agent.get(), std::move(fn));
-}
-
-void CControlUI::ChangeState(const std::function<void(ControlPrivate&)>& change)
-{
-    {
-        std::lock_guard lock(d_->mutex);
-        change(*d_);
-    }
-    ApplySoon();
-}
-
-void CControlUI::ApplySoon()
-{
-    RunOnUiThread([this] { ApplyToWidget(); });
 }

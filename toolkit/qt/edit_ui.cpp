@@ -9,34 +9,35 @@
 
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
-
+namespace toolkit {
 namespace {
 
-// The grey hint shown while the edit is empty (read again on every update).
-QString Prompt(const ControlPrivate& d)
-{
-    return QString::fromStdWString(PromptText(d));
-}
+    // The grey hint shown while the edit is empty (read again on every update).
+    QString Prompt(const ControlPrivate& d)
+    {
+        return QString::fromStdWString(PromptText(d));
+    }
 
 } // namespace
 
-QWidget* CEditUI::CreateWidget(QWidget* parent)
+QWidget* CreateEditWidget(CEditUI& control, QWidget* parent)
 {
-    ControlPrivate& d = *GetPrivate();
+    CEditUI* self = &control;
+    ControlPrivate& d = *control.GetPrivate();
     QWidget* widget = nullptr;
-    auto textFromUser = [this](const QString& text) {
+    auto textFromUser = [self](const QString& text) {
         {
-            std::lock_guard lock(GetPrivate()->mutex);
-            GetPrivate()->text = text.toStdWString();
-            GetPrivate()->textId = 0;
+            std::lock_guard lock(self->GetPrivate()->mutex);
+            self->GetPrivate()->text = text.toStdWString();
+            self->GetPrivate()->textId = 0;
         }
-        if (GetManager() != nullptr)
-            GetManager()->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
+        if (self->GetManager() != nullptr)
+            self->GetManager()->SendNotify(self, DUI_MSGTYPE_TEXTCHANGED);
     };
     auto prompt = [&d]() { return Prompt(d); };
-    if (multiLine_) {
+    if (control.IsMultiLine()) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setPlaceholderText(prompt());
         edit->setTabChangesFocus(true);
@@ -51,8 +52,8 @@ QWidget* CEditUI::CreateWidget(QWidget* parent)
         widget = edit;
         QObject::connect(edit, &QLineEdit::textEdited, d.agent.get(), textFromUser);
     }
-    InitWidget(this, widget);
-    d.agent->filter = [this](QObject*, QEvent* e) {
+    InitWidget(&control, widget);
+    d.agent->filter = [self](QObject*, QEvent* e) {
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
@@ -61,55 +62,55 @@ QWidget* CEditUI::CreateWidget(QWidget* parent)
             return true;
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         if (enter) {
-            if (multiLine_ && (ke->modifiers() & Qt::ShiftModifier)) {
-                if (auto* edit = qobject_cast<QPlainTextEdit*>(GetWidget()); edit != nullptr && !edit->isReadOnly())
+            if (self->IsMultiLine() && (ke->modifiers() & Qt::ShiftModifier)) {
+                if (auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*self)); edit != nullptr && !edit->isReadOnly())
                     edit->textCursor().insertText(QStringLiteral("\n"));
                 return true;
             }
-            if (GetManager() != nullptr)
-                GetManager()->SendNotify(this, DUI_MSGTYPE_RETURN);
+            if (self->GetManager() != nullptr)
+                self->GetManager()->SendNotify(self, DUI_MSGTYPE_RETURN);
             // A multi-line edit that takes Enter makes a line; otherwise the key goes on to the
             // window, whose default button it clicks.
-            if (multiLine_)
-                return !wantReturn_;
+            if (self->IsMultiLine())
+                return !self->IsWantReturn();
             return false;
         }
-        if (ke->key() == Qt::Key_Escape && GetManager() != nullptr)
-            GetManager()->SendNotify(this, DUI_MSGTYPE_ESCAPE);
+        if (ke->key() == Qt::Key_Escape && self->GetManager() != nullptr)
+            self->GetManager()->SendNotify(self, DUI_MSGTYPE_ESCAPE);
         return false;
     };
     widget->installEventFilter(d.agent.get());
-    ApplyToWidget();
+    ApplyToWidget(control);
     return widget;
 }
 
-void CEditUI::ApplyToWidget()
+void ApplyToEditWidget(CEditUI& control)
 {
-    // Not CLabelUI's step: that one dresses a QLabel, and an edit's widget is a line or text edit.
-    CControlUI::ApplyToWidget(); // NOLINT(bugprone-parent-virtual-call)
-    QWidget* w = GetWidget();
+    // Not the label's step: that one dresses a QLabel, and an edit's widget is a line or text edit.
+    ApplyToPlainWidget(control);
+    QWidget* w = WidgetOf(control);
     if (w == nullptr)
         return;
-    const QString text = QString::fromStdWString(GetText().Str());
+    const QString text = QString::fromStdWString(control.GetText().Str());
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        const QString sheet = BuildStyleSheet(*GetPrivate(), "QLineEdit", false, false);
+        const QString sheet = BuildStyleSheet(*control.GetPrivate(), "QLineEdit", false, false);
         if (line->styleSheet() != sheet)
             line->setStyleSheet(sheet);
-        line->setReadOnly(readOnly_);
-        if (const QString prompt = Prompt(*GetPrivate()); line->placeholderText() != prompt)
+        line->setReadOnly(control.IsReadOnly());
+        if (const QString prompt = Prompt(*control.GetPrivate()); line->placeholderText() != prompt)
             line->setPlaceholderText(prompt);
-        line->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
-        line->setMaxLength(maxChar_ > 0 ? maxChar_ : 32767);
+        line->setEchoMode(control.IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
+        line->setMaxLength(control.GetMaxChar() > 0 ? control.GetMaxChar() : 32767);
         if (line->text() != text)
             line->setText(text);
-        if (TakeSelectAll())
+        if (control.TakeSelectAll())
             line->selectAll();
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-        const QString sheet = BuildStyleSheet(*GetPrivate(), "QPlainTextEdit", false, false);
+        const QString sheet = BuildStyleSheet(*control.GetPrivate(), "QPlainTextEdit", false, false);
         if (edit->styleSheet() != sheet)
             edit->setStyleSheet(sheet);
-        edit->setReadOnly(readOnly_);
-        if (const QString prompt = Prompt(*GetPrivate()); edit->placeholderText() != prompt)
+        edit->setReadOnly(control.IsReadOnly());
+        if (const QString prompt = Prompt(*control.GetPrivate()); edit->placeholderText() != prompt)
             edit->setPlaceholderText(prompt);
         if (edit->toPlainText() != text) {
             const bool blocked = edit->blockSignals(true);
@@ -117,7 +118,9 @@ void CEditUI::ApplyToWidget()
             edit->moveCursor(QTextCursor::End);
             edit->blockSignals(blocked);
         }
-        if (TakeSelectAll())
+        if (control.TakeSelectAll())
             edit->selectAll();
     }
 }
+
+} // namespace toolkit

@@ -4,33 +4,36 @@
 #include <QLabel>
 
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
+namespace toolkit {
 
-QWidget* CLabelUI::CreateWidget(QWidget* parent)
+QWidget* CreateLabelWidget(CLabelUI& control, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_StyledBackground, true);
-    InitWidget(this, label);
-    ApplyToWidget();
+    InitWidget(&control, label);
+    ApplyToWidget(control);
     return label;
 }
 
-void CLabelUI::ApplyToWidget()
+void ApplyToLabelWidget(CLabelUI& control)
 {
-    CControlUI::ApplyToWidget();
-    auto* label = qobject_cast<QLabel*>(GetWidget());
+    ApplyToPlainWidget(control);
+    auto* label = qobject_cast<QLabel*>(WidgetOf(control));
     if (label == nullptr)
         return;
-    ControlPrivate& d = *GetPrivate();
+    ControlPrivate& d = *control.GetPrivate();
     auto it = d.attributes.find(L"align");
     label->setAlignment(
         ParseAlign(it == d.attributes.end() ? std::wstring() : it->second, Qt::AlignLeft | Qt::AlignVCenter));
     const QString sheet = BuildStyleSheet(d, "QLabel", false, false);
     if (label->styleSheet() != sheet)
         label->setStyleSheet(sheet);
-    const QString text = QString::fromStdWString(GetText().Str());
+    const QString text = QString::fromStdWString(control.GetText().Str());
     if (label->text() != text)
         label->setText(text);
 }
+
+} // namespace toolkit

@@ -4,13 +4,16 @@
 #include <QPushButton>
 
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
+namespace toolkit {
 
-QWidget* CMenuElementUI::CreateWidget(QWidget* parent)
+QWidget* CreateMenuElementWidget(CMenuElementUI& element, QWidget* parent)
 {
-    ControlPrivate& d = *GetPrivate();
+    ControlPrivate& d = *element.GetPrivate();
     if (d.attributes.find(L"align") == d.attributes.end())
         d.attributes[L"align"] = L"left";
-    return CButtonUI::CreateWidget(parent);
+    return CreateButtonWidget(element, parent);
 }
+
+} // namespace toolkit

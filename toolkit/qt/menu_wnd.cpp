@@ -9,6 +9,7 @@
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/control_ui.h"
 #include "toolkit/controls/menu_element_ui.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/qt/toolkit_app.h"
 #include "toolkit/qt/window_access.h"
 #include "toolkit/qt/window_record.h"
@@ -46,7 +47,7 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             SIZE size = paintManager_.GetInitSize();
             if (size.cx <= 0 || size.cy <= 0) {
                 w->layout()->activate();
-                QSize hint = root->GetWidget()->sizeHint().expandedTo(QSize(120, 32));
+                QSize hint = WidgetOf(*root)->sizeHint().expandedTo(QSize(120, 32));
                 int items = 0;
                 if (auto* list = dynamic_cast<CContainerUI*>(root))
                     items = list->GetCount();

@@ -1,24 +1,23 @@
-// COptionUI in the Qt backend: a button drawn in the selected colours while selected.
+// COptionUI in the Qt backend: a button (its widget is the button's), drawn in the selected
+// colours while selected.
 #include "toolkit/controls/option_ui.h"
 
 #include <QPushButton>
 
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
+namespace toolkit {
 
-QWidget* COptionUI::CreateWidget(QWidget* parent)
+void ApplyToOptionWidget(COptionUI& option)
 {
-    return CButtonUI::CreateWidget(parent);
-}
-
-void COptionUI::ApplyToWidget()
-{
-    CButtonUI::ApplyToWidget();
-    auto* button = qobject_cast<QPushButton*>(GetWidget());
+    ApplyToButtonWidget(option);
+    auto* button = qobject_cast<QPushButton*>(WidgetOf(option));
     if (button == nullptr)
         return;
-    const QString sheet = BuildStyleSheet(*GetPrivate(), "QPushButton", selected_, true);
+    const QString sheet = BuildStyleSheet(*option.GetPrivate(), "QPushButton", option.IsSelected(), true);
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
 }
+
+} // namespace toolkit

@@ -19,6 +19,7 @@
 #include "toolkit/core/resource_path.h"
 #include "toolkit/paint_manager_state.h"
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 #include "toolkit/qt/native_window.h"
 #include "toolkit/qt/toolkit_app.h"
 #include "toolkit/qt/window_access.h"
@@ -104,7 +105,7 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    QWidget* rootWidget = pControl->CreateWidget(window);
+    QWidget* rootWidget = CreateWidget(*pControl, window);
     window->layout()->addWidget(rootWidget);
     // Child windows created later stay above the tree.
     for (QObject* child : window->children())
@@ -150,9 +151,9 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync)
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const
 {
-    if (d_->root == nullptr || d_->root->GetWidget() == nullptr)
+    if (d_->root == nullptr || WidgetOf(*d_->root) == nullptr)
         return nullptr;
-    QWidget* rootWidget = d_->root->GetWidget();
+    QWidget* rootWidget = WidgetOf(*d_->root);
     auto record = registry::Find(d_->hwnd);
     QPoint inRoot(pt.x, pt.y);
     if (record && record->widget)

@@ -15,6 +15,7 @@
 #include "toolkit/core/rich_text_model.h"
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
 using namespace toolkit;
 
@@ -59,83 +60,90 @@ void AppendToDocument(QTextDocument* doc, const QString& text, const QTextCharFo
 
 } // namespace
 
-QWidget* CRichEditUI::CreateWidget(QWidget* parent)
+namespace toolkit {
+
+QWidget* CreateRichEditWidget(CRichEditUI& control, QWidget* parent)
 {
+    CRichEditUI* self = &control;
+    RichEditModel& model = control.Model();
     auto* edit = new QPlainTextEdit(parent);
     edit->setUndoRedoEnabled(false);
-    edit->setReadOnly(model_->readOnly);
+    edit->setReadOnly(model.readOnly);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edit->setVerticalScrollBarPolicy(model_->vscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(model.vscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     edit->setTabChangesFocus(true);
-    InitWidget(this, edit);
-    ControlPrivate& d = *GetPrivate();
-    QObject::connect(edit, &QPlainTextEdit::textChanged, d.agent.get(), [this, edit] {
-        if (model_->rendering)
+    InitWidget(&control, edit);
+    ControlPrivate& d = *control.GetPrivate();
+    QObject::connect(edit, &QPlainTextEdit::textChanged, d.agent.get(), [self, edit] {
+        if (self->Model().rendering)
             return;
         // The user edited the text: it becomes plain text without runs.
-        model_->TakeUserText(edit->toPlainText().toStdWString());
-        if (GetManager() != nullptr)
-            GetManager()->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
+        self->Model().TakeUserText(edit->toPlainText().toStdWString());
+        if (self->GetManager() != nullptr)
+            self->GetManager()->SendNotify(self, DUI_MSGTYPE_TEXTCHANGED);
     });
-    d.agent->filter = [this](QObject*, QEvent* e) {
+    d.agent->filter = [self](QObject*, QEvent* e) {
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
-        if (enter && !model_->readOnly) {
+        if (enter && !self->Model().readOnly) {
             if (ke->modifiers() & Qt::ShiftModifier) {
-                if (auto* w = qobject_cast<QPlainTextEdit*>(GetWidget()))
+                if (auto* w = qobject_cast<QPlainTextEdit*>(WidgetOf(*self)))
                     w->textCursor().insertText(QStringLiteral("\n"));
                 return true;
             }
-            if (GetManager() != nullptr)
-                GetManager()->SendNotify(this, DUI_MSGTYPE_RETURN);
-            return !model_->wantReturn;
+            if (self->GetManager() != nullptr)
+                self->GetManager()->SendNotify(self, DUI_MSGTYPE_RETURN);
+            return !self->Model().wantReturn;
         }
         return false;
     };
     edit->installEventFilter(d.agent.get());
     {
-        std::lock_guard lock(model_->mutex);
-        model_->resetWidget = true;
+        std::lock_guard lock(model.mutex);
+        model.resetWidget = true;
     }
-    ApplyToWidget();
-    FlushToWidget();
+    ApplyToWidget(control);
+    control.FlushToWidget();
     return edit;
 }
+
+void ApplyToRichEditWidget(CRichEditUI& control)
+{
+    // Any thread: schedule one flush for everything pending.
+    if (!control.Model().ScheduleRender())
+        return;
+    ControlAgent* agent = control.GetPrivate()->agent.get();
+    if (agent == nullptr)
+        return;
+    CRichEditUI* self = &control;
+    PostCall(agent, [self] {
+        ApplyToPlainWidget(*self);
+        self->FlushToWidget();
+    });
+}
+
+} // namespace toolkit
 
 void CRichEditUI::SetReadOnly(bool bReadOnly)
 {
     model_->readOnly = bReadOnly;
-    RunOnUiThread([this] {
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(GetWidget()))
+    RunOnUiThread(*this, [this] {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*this)))
             edit->setReadOnly(model_->readOnly);
     });
 }
 
 void CRichEditUI::ScheduleRender()
 {
-    ApplyToWidget();
-}
-
-void CRichEditUI::ApplyToWidget()
-{
-    // Any thread: schedule one flush for everything pending.
-    if (!model_->ScheduleRender())
-        return;
-    ControlAgent* agent = GetPrivate()->agent.get();
-    if (agent == nullptr)
-        return;
-    PostCall(agent, [this] {
-        CControlUI::ApplyToWidget();
-        FlushToWidget();
-    });
+    ApplyToRichEditWidget(*this);
 }
 
 void CRichEditUI::FlushToWidget()
 {
     const RenderBatch batch = model_->TakePending();
-    auto* edit = qobject_cast<QPlainTextEdit*>(GetWidget());
+    auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*this));
     if (edit == nullptr)
         return;
     model_->rendering = true;

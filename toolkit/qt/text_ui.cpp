@@ -4,17 +4,20 @@
 #include <QLabel>
 
 #include "toolkit/qt/control_private.h"
+#include "toolkit/qt/control_widget.h"
 
-using namespace toolkit;
+namespace toolkit {
 
-QWidget* CTextUI::CreateWidget(QWidget* parent)
+QWidget* CreateTextWidget(CTextUI& text, QWidget* parent)
 {
-    QWidget* widget = CLabelUI::CreateWidget(parent);
+    QWidget* widget = CreateLabelWidget(text, parent);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setWordWrap(true);
-        auto it = GetPrivate()->attributes.find(L"selectable");
-        if (it != GetPrivate()->attributes.end() && ParseBool(it->second))
+        auto it = text.GetPrivate()->attributes.find(L"selectable");
+        if (it != text.GetPrivate()->attributes.end() && ParseBool(it->second))
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     return widget;
 }
+
+} // namespace toolkit

@@ -149,7 +149,7 @@ void RichEditUserEdit(CRichEditUI& edit)
 {
     // The user edited the text: it becomes plain text without runs.
     HWND hwnd = edit.GetPrivate()->native;
-    if (hwnd == nullptr || edit.model_->rendering)
+    if (hwnd == nullptr || edit.Model().rendering)
         return;
     GETTEXTLENGTHEX length {GTL_NUMCHARS | GTL_PRECISE, 1200};
     const LRESULT n = SendMessageW(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
@@ -160,7 +160,7 @@ void RichEditUserEdit(CRichEditUI& edit)
     get.codepage = 1200;
     SendMessageW(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text.data()));
     text.resize(wcslen(text.c_str()));
-    edit.model_->TakeUserText(text);
+    edit.Model().TakeUserText(text);
 }
 
 // Any thread: asks the UI thread to render what is pending (one update for many changes).
