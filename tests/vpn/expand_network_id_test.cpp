@@ -10,11 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 #ifndef _WIN32
 #include "tests/support/bounded_child.h"
 #endif
+#include "tests/support/row_name.h"
 #include "vpn/zt_network_manager.h"
 
 namespace {
@@ -24,9 +26,11 @@ class PlanetFolder
 public:
     PlanetFolder()
     {
+        // One folder of the temporary folder's own: a row's test name holds a '/', which would
+        // make a folder inside another that the removal leaves behind.
         dir_ = std::filesystem::temp_directory_path()
             / ("vpn-expand-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               + RowName(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     ~PlanetFolder()
@@ -47,6 +51,7 @@ public:
     }
     std::string Missing() const { return (dir_ / "no-planet").string(); }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
+    const std::filesystem::path& Dir() const { return dir_; }
 
 private:
     std::filesystem::path dir_;
@@ -54,33 +59,40 @@ private:
 
 struct ExpandCase
 {
+    const char* name;
     const char* text;
     size_t planetSize; // 0: no planet file
     const char* expected;
 };
 
 const ExpandCase kCases[] = {
-    {"00000001", 336, "0123456789000001"},
-    {"12345678", 336, "0123456789bc614e"},
-    {"99999999", 336, "0123456789f5e0ff"}, // only the low 24 bits count
+    {"first network", "00000001", 336, "0123456789000001"},
+    {"eight digits", "12345678", 336, "0123456789bc614e"},
+    {"only the low 24 bits count", "99999999", 336, "0123456789f5e0ff"}, // only the low 24 bits count
     // Eight characters that are not all digits name no network (read as a number they would name
     // one the user never typed: "-0000001" the last of the controller's, "abcdefgh" the first).
-    {"-0000001", 336, ""},
-    {"abcdefgh", 336, ""},
-    {" 0000012", 336, ""},
-    {"+0000012", 336, ""},
-    {"0000012x", 336, ""},
-    {"0000001\n", 336, ""},
-    {"00000001", 180, ""}, // size test fails
-    {"00000001", 181, ""}, // passes the size test, read falls short
-    {"00000001", 182, ""},
-    {"00000001", 183, "0123456789000001"},
-    {"00000001", 0, ""},
-    {"0123456789abcdef", 336, "0123456789abcdef"}, // other lengths come back unchanged
-    {"0123456789abcdef", 0, "0123456789abcdef"},
-    {"1234567", 0, "1234567"},
-    {"", 336, ""},
+    {"minus sign", "-0000001", 336, ""},
+    {"letters", "abcdefgh", 336, ""},
+    {"leading space", " 0000012", 336, ""},
+    {"plus sign", "+0000012", 336, ""},
+    {"trailing letter", "0000012x", 336, ""},
+    {"trailing line feed", "0000001\n", 336, ""},
+    {"planet of 180 bytes fails the size test", "00000001", 180, ""}, // size test fails
+    {"planet of 181 bytes read falls short", "00000001", 181, ""}, // passes the size test, read falls short
+    {"planet of 182 bytes read falls short", "00000001", 182, ""},
+    {"planet of 183 bytes is enough", "00000001", 183, "0123456789000001"},
+    {"no planet file", "00000001", 0, ""},
+    {"network ID comes back unchanged", "0123456789abcdef", 336,
+     "0123456789abcdef"}, // other lengths come back unchanged
+    {"network ID comes back unchanged without a planet", "0123456789abcdef", 0, "0123456789abcdef"},
+    {"seven digits come back unchanged", "1234567", 0, "1234567"},
+    {"empty", "", 336, ""},
 };
+
+void PrintTo(const ExpandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ExpandNetworkId : public ::testing::TestWithParam<ExpandCase>
 {
@@ -88,14 +100,22 @@ class ExpandNetworkId : public ::testing::TestWithParam<ExpandCase>
 
 TEST_P(ExpandNetworkId, Table)
 {
-    PlanetFolder folder;
-    const ExpandCase& c = GetParam();
-    std::string planet = c.planetSize ? folder.Write(c.planetSize) : folder.Missing();
-    EXPECT_EQ(ZTNetworkManager::expandNetworkId(c.text, planet), c.expected)
-        << "text '" << c.text << "' planet size " << c.planetSize;
+    std::filesystem::path dir;
+    {
+        PlanetFolder folder;
+        dir = folder.Dir();
+        const ExpandCase& c = GetParam();
+        std::string planet = c.planetSize ? folder.Write(c.planetSize) : folder.Missing();
+        EXPECT_EQ(ZTNetworkManager::expandNetworkId(c.text, planet), c.expected)
+            << "text '" << c.text << "' planet size " << c.planetSize;
+    }
+    EXPECT_EQ((dir.parent_path() / "").lexically_normal(),
+              (std::filesystem::temp_directory_path() / "").lexically_normal())
+        << "a folder inside another: " << dir;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << "left behind: " << dir;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExpandNetworkId, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExpandNetworkId, ::testing::ValuesIn(kCases), ByRowName());
 
 #ifndef _WIN32
 
