@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "tests/support/row_name.h"
 #include "tests/support/zt_standin_process.h"
 #include "vpn/zt_network_manager.h"
 #include "vpn/zt_status_codes.h"
@@ -196,6 +197,7 @@ TEST_P(BadNetworkId, LeaveRefusesAndSendsNothing)
     EXPECT_EQ(requests[0].target, "/status");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, BadNetworkId, ::testing::ValuesIn(kBadIds));
+INSTANTIATE_TEST_SUITE_P(Ids, BadNetworkId, ::testing::ValuesIn(kBadIds),
+                         [](const auto& row) { return *row.param == 0 ? std::string("empty") : RowName(row.param); });
 
 } // namespace
