@@ -74,7 +74,13 @@ TEST_P(MenuTest, ItemClickCarriesTheItemAndItsIndexThenTheMenuCloses)
     ASSERT_TRUE(PumpUntil([hwnd] { return !IsWindow(hwnd); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, MenuTest, ::testing::Values(0, 1, 2));
+std::string ItemName(const ::testing::TestParamInfo<int>& row)
+{
+    const char* const names[] = {"english", "chinese_after_the_separator", "third"};
+    return names[row.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, MenuTest, ::testing::Values(0, 1, 2), ItemName);
 
 TEST(MenuCloseTest, ClosingThePopUpEndsOnlyTheMenu)
 {

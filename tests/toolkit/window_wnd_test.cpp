@@ -313,6 +313,8 @@ TEST_P(QuitSignalTest, SignalEndsTheMessageLoopLikeTheQuitMessage)
     DestroyWindow(hwnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& row) {
+    return std::string(row.param == SIGTERM ? "SIGTERM" : row.param == SIGINT ? "SIGINT" : "SIGHUP");
+});
 
 } // namespace
