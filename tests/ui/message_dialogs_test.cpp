@@ -211,6 +211,7 @@ TEST_P(SystemCloseOfDialogTest, GivesZeroAndEndsTheProgramsLoop)
     EXPECT_NE(FindWindow(question ? L"UIYesNoMessageBoxDlg" : L"UIMessageBoxDlg", nullptr), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDialogs, SystemCloseOfDialogTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BothDialogs, SystemCloseOfDialogTest, ::testing::Bool(),
+                         [](const auto& row) { return std::string(row.param ? "question" : "message_box"); });
 
 } // namespace

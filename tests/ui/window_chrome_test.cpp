@@ -259,6 +259,17 @@ TEST_P(SystemCloseTest, EndsTheMessageLoopWhileTheWindowStillExists)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SystemCloseTest,
-                         ::testing::Values(CloseWay::kCommand, CloseWay::kWindowManager, CloseWay::kAltF4));
+                         ::testing::Values(CloseWay::kCommand, CloseWay::kWindowManager, CloseWay::kAltF4),
+                         [](const auto& row) {
+                             switch (row.param) {
+                             case CloseWay::kCommand:
+                                 return std::string("close_command");
+                             case CloseWay::kWindowManager:
+                                 return std::string("window_manager");
+                             case CloseWay::kAltF4:
+                                 return std::string("alt_f4");
+                             }
+                             return std::string("unknown");
+                         });
 
 } // namespace

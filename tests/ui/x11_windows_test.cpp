@@ -317,6 +317,9 @@ TEST_P(X11QuestionTest, AClickOnAButtonAnswersTheQuestion)
 
 INSTANTIATE_TEST_SUITE_P(Answers, X11QuestionTest,
                          ::testing::Values(QuestionCase {0, "yes_no_messageboxdlg.png", true},
-                                           QuestionCase {1, "yes_no_messageboxdlg_chs.png", false}));
+                                           QuestionCase {1, "yes_no_messageboxdlg_chs.png", false}),
+                         [](const auto& row) {
+                             return std::string(row.param.language == 1 ? "chinese_no" : "english_yes");
+                         });
 
 } // namespace
