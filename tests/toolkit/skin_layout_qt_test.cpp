@@ -1,6 +1,7 @@
 // The program's skins placed by Qt's widgets and by the toolkit's own placement land on the same
 // rectangles, at each skin's size and at a larger one (the Windows backend places with the
-// toolkit's own, so this is what keeps the two builds' windows alike).
+// toolkit's own, so this is what keeps the two builds' windows alike); and the points where the
+// end-to-end tests click land on their controls.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "tests/support/row_name.h"
+#include "tests/toolkit/click_point_rows.h"
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/layout_tree.h"
@@ -83,5 +85,43 @@ TEST_P(SkinLayoutQtTest, QtAndTheToolkitsOwnPlacementAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramSkins, SkinLayoutQtTest, ::testing::ValuesIn(kSkinSizes), ByRowName());
+
+// The click points of tests/support/program_layout.h on the Qt backend's windows; the Win32 suite
+// plays the same rows.
+class QtClickPointTest : public ::testing::TestWithParam<click_point_rows::ClickPoint>
+{
+};
+
+TEST_P(QtClickPointTest, ThePointIsTheCentreOfItsControlAndAClickThereReachesIt)
+{
+    UseProjectResources();
+    const click_point_rows::ClickPoint& row = GetParam();
+    // The frame takes its size from its skin; a page gets the page rectangle the frame gives it.
+    auto wnd = std::make_unique<SkinWnd>(row.skin);
+    ASSERT_NE(wnd->Create(nullptr, L"layout", WS_POPUP | WS_VISIBLE, 0, 0, 0, main_frame_layout::kPageWidth,
+                          main_frame_layout::kPageHeight),
+              nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !wnd->notifications.empty(); }));
+    Pump();
+    const rd_test::layout::Point point = click_point_rows::InSkinWindow(row);
+    const POINT at {point.x, point.y};
+    CControlUI* control = wnd->pm.FindControl(row.control);
+    ASSERT_NE(control, nullptr);
+    const RECT pos = control->GetPos();
+    if (row.centre) {
+        EXPECT_EQ((pos.left + pos.right) / 2, at.x) << "from " << pos.left << " to " << pos.right;
+        EXPECT_EQ((pos.top + pos.bottom) / 2, at.y) << "from " << pos.top << " to " << pos.bottom;
+    } else {
+        EXPECT_TRUE(at.x >= pos.left && at.x < pos.right && at.y >= pos.top && at.y < pos.bottom)
+            << pos.left << "," << pos.top << "-" << pos.right << "," << pos.bottom << " holds no " << at.x << ","
+            << at.y;
+    }
+    EXPECT_EQ(wnd->pm.FindControl(at), control);
+    DestroyWindow(*wnd);
+    Pump(std::chrono::milliseconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramLayout, QtClickPointTest, ::testing::ValuesIn(click_point_rows::kClickPoints),
+                         ByRowName());
 
 } // namespace

@@ -12,8 +12,8 @@
 #include <thread>
 #include <tuple>
 
-#include "tests/support/program_layout.h"
 #include "tests/support/row_name.h"
+#include "tests/toolkit/click_point_rows.h"
 #include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/edit_ui.h"
@@ -54,83 +54,20 @@ protected:
     std::vector<std::unique_ptr<SkinWnd>> windows_;
 };
 
-// The points where the end-to-end tests and the soak harness click (tests/support/program_layout.h,
-// the one copy): a click there reaches its control as the Win32 backend places it, and a button's
-// point is its centre (a box's point lies anywhere inside it). The Qt backend is held to the same
-// placement by its own test.
-struct ClickPointCase
-{
-    const char* name;
-    const wchar_t* skin;
-    const wchar_t* control;
-    rd_test::layout::Point at; // in the main frame's coordinates
-    bool onPage; // the control is on a page, placed at the page's origin in the frame
-    bool centre = true; // false: a box, clicked somewhere inside
-};
+using click_point_rows::ClickPoint;
 
-void PrintTo(const ClickPointCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-using namespace rd_test::layout;
-
-const ClickPointCase kClickPointCases[] = {
-    {.name = "session option", .skin = L"skin.xml", .control = L"dev_mngr", .at = kSessionOption, .onPage = false},
-    {.name = "chat option", .skin = L"skin.xml", .control = L"chat_box", .at = kChatOption, .onPage = false},
-    {.name = "menu button", .skin = L"skin.xml", .control = L"menubtn", .at = kMenuButton, .onPage = false},
-    {.name = "close button", .skin = L"skin.xml", .control = L"closebtn", .at = kCloseButton, .onPage = false},
-    {.name = "session log",
-     .skin = L"remote_info.xml",
-     .control = L"InfoBox",
-     .at = kInfoBox,
-     .onPage = true,
-     .centre = false},
-    {.name = "connect button",
-     .skin = L"remote_info.xml",
-     .control = L"btn_connect",
-     .at = kConnectButton,
-     .onPage = true},
-    {.name = "disconnect button",
-     .skin = L"remote_info.xml",
-     .control = L"btn_disconnect",
-     .at = kDisconnectButton,
-     .onPage = true},
-    {.name = "save log button",
-     .skin = L"remote_info.xml",
-     .control = L"btn_save_log",
-     .at = kSaveLogButton,
-     .onPage = true},
-    {.name = "copy log button",
-     .skin = L"remote_info.xml",
-     .control = L"btn_copy_log",
-     .at = kCopyLogButton,
-     .onPage = true},
-    {.name = "next interface button",
-     .skin = L"remote_info.xml",
-     .control = L"btn_next_iface",
-     .at = kNextInterfaceButton,
-     .onPage = true},
-    {.name = "message list",
-     .skin = L"chatbox.xml",
-     .control = L"msg_wnd",
-     .at = kMessageList,
-     .onPage = true,
-     .centre = false},
-    {.name = "message input", .skin = L"chatbox.xml", .control = L"msg_send", .at = kMessageInput, .onPage = true},
-};
-
-class Win32ClickPointTest : public Win32ToolkitTest, public ::testing::WithParamInterface<ClickPointCase>
+class Win32ClickPointTest : public Win32ToolkitTest, public ::testing::WithParamInterface<ClickPoint>
 {
 };
 
 TEST_P(Win32ClickPointTest, ThePointIsTheCentreOfItsControlAndAClickThereReachesIt)
 {
-    const ClickPointCase& row = GetParam();
+    const ClickPoint& row = GetParam();
     // The frame takes its size from its skin; a page gets the page rectangle the frame gives it.
     SkinWnd* w = Open(row.skin, main_frame_layout::kPageWidth, main_frame_layout::kPageHeight);
     ASSERT_NE(w, nullptr);
-    const POINT at {row.at.x - (row.onPage ? kPageX : 0), row.at.y - (row.onPage ? kPageY : 0)};
+    const rd_test::layout::Point point = click_point_rows::InSkinWindow(row);
+    const POINT at {point.x, point.y};
     CControlUI* control = w->pm.FindControl(row.control);
     ASSERT_NE(control, nullptr);
     const RECT pos = control->GetPos();
@@ -144,7 +81,8 @@ TEST_P(Win32ClickPointTest, ThePointIsTheCentreOfItsControlAndAClickThereReaches
     EXPECT_EQ(w->pm.FindControl(at), control);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramLayout, Win32ClickPointTest, ::testing::ValuesIn(kClickPointCases), ByRowName());
+INSTANTIATE_TEST_SUITE_P(ProgramLayout, Win32ClickPointTest, ::testing::ValuesIn(click_point_rows::kClickPoints),
+                         ByRowName());
 
 TEST_F(Win32ToolkitTest, ASkinSizeResizesTheWindowAndWindowInitComesOnce)
 {
