@@ -1,7 +1,7 @@
 #pragma once
 // When the discovery stage makes its next pass, and when the log says that the search goes on.
-// Pure bookkeeping on times given by the caller (milliseconds of one clock: GetTickCount64 in the
-// worker, any numbers in a test), so that its rules are tested without waiting.
+// Pure bookkeeping on times given by the caller (milliseconds of one clock: the worker's
+// SessionClock, any numbers in a test), so that its rules are tested without waiting.
 //
 // While nothing has been found, passes follow each other at once (a pass that found nothing
 // normally lasts the discovery's 2-second window; one that failed sooner is spaced to

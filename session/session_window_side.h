@@ -3,10 +3,10 @@
 // the interface the user chose, the chat it hands the peer to, and the operations to report to the
 // user. The session window (ui/) implements it; tests drive the worker with a recording one.
 //
-// Threads: the events, networkId and chatChannel are set up on the UI thread; networkId is written
-// before connectEvent is signalled and read by the worker only after it served that event; the
-// chosen interface is handed over under choiceMutex_ by ChooseInterface, which then signals
-// chooseInterfaceEvent. The worker owns the session's lists (own addresses, interfaces found) and
+// Threads: the events, networkId, chatChannel and workerClock are set up on the UI thread;
+// networkId is written before connectEvent is signalled and read by the worker only after it
+// served that event; the chosen interface is handed over under choiceMutex_ by ChooseInterface,
+// which then signals chooseInterfaceEvent. The worker owns the session's lists (own addresses, interfaces found) and
 // hands the window what it shows through ShowInterfaces. SessionLog, SetButtonEnabled,
 // EnableButtonWithFocus, NetworkNumberKnown and ShowInterfaces are called on the worker thread and
 // must never wait for the UI thread, which waits for the worker while the window is destroyed.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "session/session_clock.h"
 #include "toolkit/core/dui_string.h"
 #include "vpn/zt_network_manager.h"
 
@@ -90,6 +91,9 @@ public:
     std::string ztTokenPath = ZTNetworkManager::DefaultTokenPath();
     std::string ztPlanetPath = ZTNetworkManager::DefaultPlanetPath();
     int ztPort = ZTNetworkManager::kPortFromFile; // the service home's port file, else 9993
+    // The worker's time and timed waits; set before the worker starts, outlives it. The program
+    // keeps the system's; a test gives one whose time it moves itself.
+    SessionClock* workerClock = &SessionClock::System();
 
 private:
     std::mutex choiceMutex_; // guards chosenInterface_

@@ -12,10 +12,10 @@
 #include "discovery/reply_group_membership.h"
 #include "platform/synch.h"
 #include "platform/text_conversion.h"
-#include "platform/thread.h"
 #include "session/discovery_pacing.h"
 #include "session/discovery_stage.h"
 #include "session/message_text.h"
+#include "session/session_clock.h"
 #include "session/session_window_side.h"
 #include "session/session_worker_stop.h"
 #include "session/status_texts.h"
@@ -60,7 +60,8 @@ class SessionWorkerLoop
 public:
     explicit SessionWorkerLoop(SessionWindowSide& window)
         : side_(window)
-        , nextWatch_(GetTickCount64() + kServiceWatchIntervalMs)
+        , clock_(*window.workerClock)
+        , nextWatch_(clock_.Now() + kServiceWatchIntervalMs)
     {
         MakeManager();
     }
@@ -70,9 +71,9 @@ public:
         HANDLE events[] = {side_.quitEvent,       side_.initEvent,      side_.connectEvent,
                            side_.disconnectEvent, side_.discoveryEvent, side_.chooseInterfaceEvent};
         for (;;) {
-            if (pacing_.Active() && GetTickCount64() >= pacing_.NextPassAt())
+            if (pacing_.Active() && clock_.Now() >= pacing_.NextPassAt())
                 SetEvent(side_.discoveryEvent); // the next pass is due
-            DWORD served = WaitForMultipleObjects(6, events, FALSE, NextTimeout());
+            DWORD served = clock_.WaitForEvents(6, events, NextTimeout());
             if (served == WAIT_OBJECT_0) {
                 if (ready_)
                     LeaveDiagnosisNetworks(false); // logs nothing: the window is closing
@@ -91,11 +92,11 @@ public:
                 continue;
             }
             // Discovery passes keep the worker busy: a due check of the connection comes first.
-            if (!connectedNetwork_.empty() && GetTickCount64() >= nextCheck_)
+            if (!connectedNetwork_.empty() && clock_.Now() >= nextCheck_)
                 CheckConnection();
             if (!ready_)
                 continue; // the check found the service gone: only the watch runs now
-            if (pacing_.TakeReminder(GetTickCount64()))
+            if (pacing_.TakeReminder(clock_.Now()))
                 LogLine(MessageText(session_message::kStillLooking), SessionWindowSide::kSeverityInformation);
             switch (served) {
             case WAIT_OBJECT_0 + 2:
@@ -119,7 +120,7 @@ public:
 private:
     DWORD NextTimeout() const
     {
-        uint64_t now = GetTickCount64();
+        const uint64_t now = clock_.Now();
         if (!ready_)
             return nextWatch_ > now ? static_cast<DWORD>(nextWatch_ - now) : 0;
         if (connectedNetwork_.empty())
@@ -133,13 +134,13 @@ private:
     {
         if (!pacing_.Active())
             return; // asked for before a disconnect that was served first
-        const uint64_t start = GetTickCount64();
+        const uint64_t start = clock_.Now();
         PassResult result = DiscoveryStage(side_, network_);
         if (result == PassResult::kNoAddress) {
             pacing_.End();
             return;
         }
-        pacing_.PassMade(start, GetTickCount64(), !network_.interfaces.empty());
+        pacing_.PassMade(start, clock_.Now(), !network_.interfaces.empty());
     }
 
     void MakeManager()
@@ -181,7 +182,7 @@ private:
         side_.SetButtonEnabled(kConnectButton, false);
         ready_ = false;
         lastServiceFailure_ = outcome;
-        nextWatch_ = GetTickCount64() + kServiceWatchIntervalMs;
+        nextWatch_ = clock_.Now() + kServiceWatchIntervalMs;
     }
 
     // Ends a connect attempt that failed: the user may try again. cause is the failure's text.
@@ -200,7 +201,7 @@ private:
     {
         // Asks start kServiceWatchIntervalMs apart, however long each one takes (up to its
         // deadline, shorter than the interval): the log promises that cadence.
-        nextWatch_ = GetTickCount64() + kServiceWatchIntervalMs;
+        nextWatch_ = clock_.Now() + kServiceWatchIntervalMs;
         MakeManager(); // reads the token again: it may have become readable meanwhile
         const ZtOutcome outcome = manager_->getNodeStatus(nodeStatus_);
         if (outcome.failure == ZtFailure::kCancelled)
@@ -282,7 +283,7 @@ private:
         int accessDeniedCount = 0;
         bool known = false; // NetworkNumberKnown was called in this attempt
         for (;;) {
-            DWORD woken = WaitForMultipleObjects(2, watched, FALSE, kPollIntervalMs);
+            DWORD woken = clock_.WaitForEvents(2, watched, kPollIntervalMs);
             if (woken == WAIT_OBJECT_0 + 1) {
                 Disconnect();
                 return;
@@ -352,8 +353,8 @@ private:
         LogLine(MessageText(session_message::kLookingForInterface), SessionWindowSide::kSeverityInformation);
         connectedNetwork_ = network;
         failedChecks_ = 0;
-        nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
-        pacing_.Begin(GetTickCount64());
+        nextCheck_ = clock_.Now() + kConnectionCheckIntervalMs;
+        pacing_.Begin(clock_.Now());
         SetEvent(side_.discoveryEvent);
     }
 
@@ -362,7 +363,7 @@ private:
     // withdrawn, or the network unknown to it); otherwise the next connect or the quit leaves it.
     void CheckConnection()
     {
-        nextCheck_ = GetTickCount64() + kConnectionCheckIntervalMs;
+        nextCheck_ = clock_.Now() + kConnectionCheckIntervalMs;
         NetworkStatusDto record;
         const ZtOutcome outcome = manager_->networkStatus(connectedNetwork_, record);
         if (outcome.failure == ZtFailure::kCancelled)
@@ -426,6 +427,7 @@ private:
     }
 
     SessionWindowSide& side_;
+    SessionClock& clock_; // every reading of time and every timed wait of the worker
     std::unique_ptr<ZTNetworkManager> manager_;
     ReplyGroupMembership replyGroup_; // held from the join (or from "OK") until the connection ends
     SessionNetwork network_; // the network that is up: its addresses and the interfaces found

@@ -1,8 +1,11 @@
 // The discovery stage: addressFromCidr, the choice of the chat's own address, and passes against
 // vci-standin across a veth pair in private network namespaces (needs root), also driven by the
 // worker as a whole session; plus the pacing and the stop of the passes, on addresses that
-// cannot be bound (no root needed). In the Windows build the test program runs under Wine inside
-// the PC namespace itself, and the stand-ins are the Linux programs (tests/support/net_namespace.h).
+// cannot be bound (no root needed). The worker's time is virtual (tests/session/
+// virtual_session_clock.h) except where the discovery's own windows on the sockets are what is
+// tested. In the Windows build the test program runs under Wine inside the PC namespace itself,
+// and the stand-ins are the Linux programs (tests/support/net_namespace.h). What the worker costs
+// the processor while passes fail or after a disconnect is measured in bench/session.
 
 #include <gtest/gtest.h>
 
@@ -64,9 +67,12 @@ class DiscoveryPacingTest : public ::testing::Test
 protected:
     void SetUp() override { session_test::LoadNumberedMessages(); }
     ZtStandinProcess standin_;
-    RecordingSessionWindow window_;
+    RecordingSessionWindow window_ {WorkerTime::kVirtual};
 };
 
+// The worker's timed waits after the network came up, as times after it: a failed pass is
+// followed by the next kMinimumPassMs later, the connection check every 5 s falls in with them.
+// A worker that repeated failed passes at once would never wait.
 TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
 {
     // 192.0.2.0/24 is reserved for documentation: no interface here holds it, so binding fails.
@@ -80,29 +86,33 @@ TEST_F(DiscoveryPacingTest, FailingPassesAreSpacedAndStopAfterADisconnect)
         return !log.empty() && log.back() == LogEntry {L"M52\n", 0};
     })) << "the network did not come up";
 
-    // Passes fail at once and are repeated: they must not spin.
-    std::this_thread::sleep_for(200ms);
-    auto before = window_.WorkerCpuTime();
-    std::this_thread::sleep_for(2s);
-    auto failing = window_.WorkerCpuTime() - before;
-    EXPECT_LT(failing, 200ms) << "failed passes repeated without pause";
+    VirtualSessionClock& clock = window_.Clock();
+    const uint64_t up = clock.Now();
+    std::vector<uint64_t> waits; // until when, after up
+    uint64_t last = 0;
+    while (waits.empty() || waits.back() < 6000) {
+        const auto wait = window_.WorkerWait(5s, last);
+        ASSERT_TRUE(wait) << "the worker did not wait after " << waits.size()
+                          << " passes: failed passes are repeated without pause";
+        ASSERT_NE(wait->until, VirtualSessionClock::kNever) << "the passes stopped";
+        waits.push_back(wait->until - up);
+        last = wait->id;
+        clock.Release(*wait);
+    }
+    EXPECT_EQ(waits, (std::vector<uint64_t> {1000, 2000, 3000, 4000, 5000, 6000}));
 
     // A disconnect served between passes is served at once, although the pacing waits.
+    const auto pacing = window_.WorkerWait(5s, last);
+    ASSERT_TRUE(pacing);
     const size_t changes = window_.Buttons().size();
-    auto asked = std::chrono::steady_clock::now();
-    SetEvent(window_.disconnectEvent);
-    ASSERT_TRUE(window_.WaitForButton(L"btn_connect", true, 3s, changes));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 900ms);
+    window_.Signal(window_.disconnectEvent);
+    ASSERT_TRUE(window_.WaitForButton(L"btn_connect", true, 0ms, changes));
+    EXPECT_EQ(clock.Now(), pacing->since) << "the disconnect waited for the pacing";
 
-    // After it, no pass is made at all: the worker sleeps in its wait without waking.
-    std::this_thread::sleep_for(1500ms);
-    before = window_.WorkerCpuTime();
-    long wakeups = window_.WorkerWakeups();
-    // Windows keeps no count of a thread's wake-ups (-1 before and after): there the CPU time has to tell.
-    ASSERT_TRUE(rd_test::kOnWindows || wakeups >= 0);
-    std::this_thread::sleep_for(2s);
-    EXPECT_LT(window_.WorkerCpuTime() - before, 20ms) << "passes go on while there is no own address";
-    EXPECT_EQ(window_.WorkerWakeups(), wakeups) << "passes go on while there is no own address";
+    // After it, no pass is made at all: the worker waits for its events only.
+    const auto idle = window_.WorkerWait(5s, pacing->id);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->until, VirtualSessionClock::kNever) << "passes go on while there is no own address";
     EXPECT_EQ(window_.Log().size(), 6u) << "failed passes write no log line; the disconnect writes one";
 }
 
@@ -301,7 +311,7 @@ TEST_F(DiscoveryStageNamespaceTest, WithoutChatTheInterfacesAreOnlyLoggedTheirUt
 
 TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
 {
-    RecordingSessionWindow window;
+    RecordingSessionWindow window {WorkerTime::kVirtual};
     ChatChannel chat;
     window.chatChannel = &chat;
     ZtStandinProcess standin;
@@ -321,26 +331,26 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
         return !log.empty() && log.back() == LogEntry {L"M52\n", 0};
     })) << "the network did not come up";
 
-    // Passes fail for a while; then the interface comes up.
-    std::this_thread::sleep_for(2500ms);
+    // Passes find nothing for a while (each listens its whole window on the sockets); then the
+    // interface comes up.
+    EXPECT_TRUE(window.RunFor(500ms));
     EXPECT_EQ(window.Log().size(), 5u) << "node, joining, please wait, connected, looking, nothing more";
     StartInterface("10.147.17.20/24", "VCI-late");
 
-    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 8000), WAIT_OBJECT_0) << "the late peer was not found";
-    EXPECT_EQ(window.Log().back(), (LogEntry {L"M35 VCI-late (10.147.17.20)\n", 0}));
+    ASSERT_TRUE(window.WaitFor(8s, [](const auto& log, const auto&) {
+        return !log.empty() && log.back() == LogEntry {L"M35 VCI-late (10.147.17.20)\n", 0};
+    })) << "the late peer was not found";
+    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
     const ChatPeer handed = chat.TakeStart();
     EXPECT_EQ(handed.peerAddress, "10.147.17.20");
     EXPECT_EQ(handed.localAddress, "10.147.17.5");
 
-    // After the disconnect no pass runs any more: the worker spends no CPU while idle.
-    SetEvent(window.disconnectEvent);
+    // After the disconnect no pass runs any more: the worker waits for its events only.
+    window.Signal(window.disconnectEvent);
     ASSERT_EQ(WaitForSingleObject(chat.stopEvent, 3000), WAIT_OBJECT_0);
-    std::this_thread::sleep_for(500ms);
-    auto before = window.WorkerCpuTime();
-    long wakeups = window.WorkerWakeups();
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_LT(window.WorkerCpuTime() - before, 20ms);
-    EXPECT_EQ(window.WorkerWakeups(), wakeups) << "passes go on after the disconnect"; // -1 twice on Windows
+    const auto idle = window.WorkerWait(5s);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->until, VirtualSessionClock::kNever) << "passes go on after the disconnect";
     ASSERT_TRUE(window.StopWorker(5s));
     window.chatChannel = nullptr;
 }
@@ -362,6 +372,7 @@ class DiscoveryOwnTrafficCloseTest : public DiscoveryStageNamespaceTest,
 
 TEST_P(DiscoveryOwnTrafficCloseTest, ClosingEndsTheWorkerAtOnce)
 {
+    // On the system's clock: what is tested is the discovery's own wait on the sockets, in real time.
     RecordingSessionWindow window;
     ZtStandinProcess standin;
     std::unique_ptr<rd_test::OwnTrafficSender> own;

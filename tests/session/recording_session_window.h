@@ -2,6 +2,14 @@
 // A session window for tests: records every log append and button change the worker makes, runs
 // the worker thread, and lets the test wait for what it expects, or hold the worker at a log line.
 //
+// On WorkerTime::kVirtual the worker runs on a VirtualSessionClock: its time stands still unless
+// the test waits (WaitFor and what is built on it, RunFor), and then moves from one of the
+// worker's timed waits to its deadline, one at a time, until what the test waits for is there or
+// the worker would wait beyond the time given. The timeout of WaitFor is then the worker's time;
+// what takes real time meanwhile (calls to a stand-in, discovery passes on sockets) is bounded by
+// that timeout plus kRealSlack. On WorkerTime::kSystem (the default) the worker uses the system's
+// clock and every timeout is real.
+//
 // Thread: the worker calls the SessionWindowSide operations on its thread; the test thread reads
 // the records through the accessors, which lock.
 
@@ -10,8 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/synch.h"
@@ -19,6 +29,7 @@
 #include "session/session_window_side.h"
 #include "session/session_worker.h"
 #include "session/session_worker_stop.h"
+#include "tests/session/virtual_session_clock.h"
 #include "tests/support/thread_meter.h"
 
 struct LogEntry
@@ -38,10 +49,36 @@ struct ButtonChange
     bool operator==(const ButtonChange&) const = default;
 };
 
+// Where the worker of a RecordingSessionWindow takes its time.
+enum class WorkerTime {
+    kSystem,
+    kVirtual,
+};
+
 class RecordingSessionWindow : public SessionWindowSide
 {
 public:
+    // Real time a virtual wait may take beyond its virtual timeout: calls to a stand-in that
+    // hangs end at their deadline of a few seconds.
+    static constexpr std::chrono::seconds kRealSlack {10};
+
+    explicit RecordingSessionWindow(WorkerTime time = WorkerTime::kSystem)
+        : virtualTime_(time == WorkerTime::kVirtual)
+    {
+        if (!virtualTime_)
+            return;
+        workerClock = &clock_;
+        clock_.SetListener([this] {
+            std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        });
+    }
     ~RecordingSessionWindow() override { StopWorker(std::chrono::seconds(30)); }
+    RecordingSessionWindow(const RecordingSessionWindow&) = delete;
+    RecordingSessionWindow& operator=(const RecordingSessionWindow&) = delete;
+
+    // The worker's clock on WorkerTime::kVirtual.
+    VirtualSessionClock& Clock() { return clock_; }
 
     void SessionLog(const wchar_t* text, int severity) override
     {
@@ -110,7 +147,7 @@ public:
     void StartWorker()
     {
         worker_ = CreateThread(nullptr, 0, SessionWorker, static_cast<SessionWindowSide*>(this), 0, nullptr);
-        SetEvent(initEvent);
+        Signal(initEvent);
     }
 
     // Sets quitEvent and waits for the worker at most timeout; true when it ended in time.
@@ -147,7 +184,17 @@ public:
     void Connect(const wchar_t* number)
     {
         networkId = number;
-        SetEvent(connectEvent);
+        Signal(connectEvent);
+    }
+
+    // Signals one of the worker's events, as the window does on a click (see
+    // VirtualSessionClock::Signal for why a test on virtual time signals through the clock).
+    void Signal(HANDLE event)
+    {
+        if (virtualTime_)
+            clock_.Signal(event);
+        else
+            SetEvent(event);
     }
 
     std::vector<LogEntry> Log()
@@ -161,12 +208,62 @@ public:
         return buttons_;
     }
 
-    // Waits until the records satisfy done or timeout passes; true when they did.
+    // Waits until the records satisfy done or timeout passes (on virtual time: the worker's time,
+    // see above); true when they did.
     bool WaitFor(std::chrono::milliseconds timeout,
                  const std::function<bool(const std::vector<LogEntry>&, const std::vector<ButtonChange>&)>& done)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return done(log_, buttons_); });
+        if (!virtualTime_)
+            return changed_.wait_for(lock, timeout, [&] { return done(log_, buttons_); });
+        const uint64_t until = clock_.Now() + static_cast<uint64_t>(timeout.count());
+        const auto realEnd = std::chrono::steady_clock::now() + timeout + kRealSlack;
+        uint64_t stepped = 0; // the id of the wait released last
+        for (;;) {
+            std::optional<VirtualSessionClock::Wait> wait;
+            const bool moved = changed_.wait_until(lock, realEnd, [&] {
+                wait = clock_.Current();
+                return done(log_, buttons_) || (wait && wait->id != stepped);
+            });
+            if (done(log_, buttons_))
+                return true;
+            // The worker waits beyond the time given (nothing will change before), or it was busy
+            // past the real bound.
+            if (!moved || wait->until > until)
+                return false;
+            stepped = wait->id;
+            clock_.Release(*wait);
+        }
+    }
+
+    // On virtual time: waits (real time, at most realTimeout) until the worker is in a wait other
+    // than the one numbered after, and returns it; nothing when it was not within realTimeout.
+    std::optional<VirtualSessionClock::Wait> WorkerWait(std::chrono::milliseconds realTimeout, uint64_t after = 0)
+    {
+        std::unique_lock lock(mutex_);
+        std::optional<VirtualSessionClock::Wait> wait;
+        changed_.wait_for(lock, realTimeout, [&] {
+            wait = clock_.Current();
+            return wait && wait->id != after;
+        });
+        return wait && wait->id != after ? wait : std::nullopt;
+    }
+
+    // On virtual time: lets duration pass for the worker, stepping it through every timed wait
+    // that ends within it, and returns with the worker waiting beyond it. False when the worker
+    // was busy past duration plus kRealSlack of real time (the time is moved on all the same). On
+    // the system's clock: sleeps for duration.
+    bool RunFor(std::chrono::milliseconds duration)
+    {
+        if (!virtualTime_) {
+            std::this_thread::sleep_for(duration);
+            return true;
+        }
+        const uint64_t until = clock_.Now() + static_cast<uint64_t>(duration.count());
+        WaitFor(duration, [](const auto&, const auto&) { return false; });
+        const bool waiting = clock_.Current().has_value();
+        clock_.AdvanceTo(until);
+        return waiting;
     }
     // Waits for a change of the named button to state, counting from change index from.
     bool WaitForButton(const wchar_t* name, bool state, std::chrono::milliseconds timeout, size_t from = 0)
@@ -234,6 +331,8 @@ private:
     // Called under mutex_ on the worker thread.
     void NoteWorkerThread() { workerMeter_.NoteCurrentThread(); }
 
+    const bool virtualTime_;
+    VirtualSessionClock clock_; // the worker's on WorkerTime::kVirtual; unused otherwise
     HANDLE worker_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;

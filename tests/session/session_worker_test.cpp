@@ -1,6 +1,9 @@
 // The session worker against zt-standin: start-up, connect attempts and their outcomes, disconnect
 // and quit, each seen through the log lines and button changes of a recording session window and
-// the requests the stand-in served.
+// the requests the stand-in served. The worker runs on virtual time (tests/session/
+// virtual_session_clock.h): its polls, watches and checks come as soon as the test waits for what
+// they bring, at the same worker times in every run. The calls to the stand-in, its faults and
+// the deadlines of closing stay real.
 
 #include <gtest/gtest.h>
 
@@ -97,7 +100,7 @@ protected:
     }
 
     ZtStandinProcess standin_;
-    RecordingSessionWindow window_;
+    RecordingSessionWindow window_ {WorkerTime::kVirtual};
 };
 
 // ---- Start-up ----
@@ -141,13 +144,16 @@ TEST_P(SessionWorkerStartupTest, ServiceNotAnsweringIsNamedAndWatchedUntilTheQui
             std::regex_replace(Wide(window_.ztTokenPath), std::wregex(LR"([.\[\]()\\^$|?*+{}])"), L"\\$&"));
     EXPECT_TRUE(std::regex_match(log[0].text, std::wregex(cause))) << "the cause is not named";
     EXPECT_EQ(log[0].severity, 0);
-    EXPECT_FALSE(window_.WorkerEnded(200ms)) << "the worker keeps asking the service";
+    // Three more asks, each answered as the first: the cause is not written again.
+    EXPECT_TRUE(window_.RunFor(std::chrono::milliseconds(3 * kServiceWatchIntervalMs)));
+    EXPECT_FALSE(window_.WorkerEnded(0ms)) << "the worker keeps asking the service";
+    EXPECT_EQ(window_.Log().size(), 1u);
     EXPECT_TRUE(window_.Buttons().empty());
 
     // Clicks set their events, nobody serves them until the service answers; the quit is served
     // at once.
     window_.Connect(L"00000001");
-    SetEvent(window_.disconnectEvent);
+    window_.Signal(window_.disconnectEvent);
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(window_.StopWorker(1s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
@@ -201,7 +207,7 @@ TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
     ASSERT_EQ(window_.Log().size(), 1u);
     EXPECT_TRUE(std::regex_match(window_.Log()[0].text, notRunning)) << "not running, named as such";
 
-    std::this_thread::sleep_for(5s);
+    EXPECT_TRUE(window_.RunFor(5s));
     ASSERT_TRUE(standin_.Start(R"({"networks":[{"number":"00000001","requestingPolls":0}]})", {"--port", port}))
         << "port " << port << " was taken meanwhile";
     ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s)) << "the watch did not find the service";
@@ -217,26 +223,29 @@ TEST_F(SessionWorkerTest, ServiceStartedFiveSecondsLaterLeadsToConnect)
 
 // Message 8 promises an ask every kServiceWatchIntervalMs; against a service that accepts and
 // never answers (each ask ends at its 2 s deadline) the asks still start that far apart. They
-// came 5 s apart before (the deadline, then the interval). Real time: the stand-in is a process.
+// came 5 s apart before (the deadline, then the interval). The worker's time is moved on by the
+// 2 s that each hanging ask takes while it is in flight; the ask itself ends at its real deadline.
 TEST_F(SessionWorkerTest, TheWatchAsksAHangingServiceAtTheCadenceItPromises)
 {
+    constexpr uint64_t kAskDeadlineMs = 2000;
     ASSERT_TRUE(standin_.Start(R"({"faults":[{"path":"/status","hang":true}]})"));
     session_test::PointAt(window_, standin_);
+    VirtualSessionClock& clock = window_.Clock();
+    const uint64_t start = clock.Now();
     window_.StartWorker();
-    std::vector<std::chrono::steady_clock::time_point> asks;
-    const auto end = std::chrono::steady_clock::now() + 15s;
-    while (asks.size() < 4 && std::chrono::steady_clock::now() < end) {
-        const size_t seen = CountRequests("GET", "/status");
-        while (asks.size() < seen)
-            asks.push_back(std::chrono::steady_clock::now());
-        std::this_thread::sleep_for(20ms);
+    uint64_t waited = 0;
+    for (size_t ask = 1; ask <= 2; ++ask) {
+        ASSERT_TRUE(standin_.WaitForRequests(ask, 5s)) << "ask " << ask << " did not come";
+        const uint64_t asked = start + (ask - 1) * kServiceWatchIntervalMs;
+        clock.AdvanceTo(asked + kAskDeadlineMs);
+        const auto wait = window_.WorkerWait(5s, waited);
+        ASSERT_TRUE(wait) << "the worker did not wait after ask " << ask;
+        EXPECT_EQ(wait->until, asked + kServiceWatchIntervalMs)
+            << "the next ask is not due an interval after ask " << ask << " began";
+        waited = wait->id;
+        clock.Release(*wait);
     }
-    ASSERT_EQ(asks.size(), 4u) << "the watch stopped asking";
-    for (size_t i = 1; i < asks.size(); ++i) {
-        const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(asks[i] - asks[i - 1]);
-        EXPECT_GT(apart.count(), kServiceWatchIntervalMs - 400) << "ask " << i;
-        EXPECT_LT(apart.count(), kServiceWatchIntervalMs + 600) << "ask " << i;
-    }
+    EXPECT_EQ(window_.Log().size(), 1u) << "the unchanged cause is written once";
     EXPECT_TRUE(window_.StopWorker(3s));
 }
 
@@ -282,7 +291,7 @@ TEST_P(SessionWorkerServiceGoneTest, BackIntoTheWatchUntilTheServiceAnswersAgain
     const std::vector<ButtonChange> disabled(buttons.begin() + static_cast<long>(changesBefore), buttons.end());
     EXPECT_EQ(disabled, (std::vector<ButtonChange> {{kDisconnect, false, false}, {kConnect, false, false}}));
     window_.Connect(L"00000001"); // Connect is disabled: a click that came through anyway is not served
-    std::this_thread::sleep_for(4s);
+    EXPECT_TRUE(window_.RunFor(std::chrono::milliseconds(2 * kServiceWatchIntervalMs)));
     EXPECT_EQ(window_.Log().size(), linesBefore + 1) << "the unchanged cause is not repeated by the watch";
 
     const size_t changesWhileGone = window_.Buttons().size();
@@ -577,9 +586,8 @@ TEST_F(SessionWorkerTest, IntermediateStatusIsPolledUntilTheWindowCloses)
     const std::string target = "/network/" + NetworkIdOf("00000001");
     window_.Connect(L"00000001");
     ASSERT_TRUE(standin_.WaitForRequests(1, 3s));
-    for (int i = 0; i < 50 && CountRequests("GET", target) < 3; ++i)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_GE(CountRequests("GET", target), 3u) << "polls go on once a second";
+    EXPECT_TRUE(window_.RunFor(3s));
+    EXPECT_EQ(CountRequests("GET", target), 3u) << "polls go on once a second";
 
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(window_.StopWorker(3s)) << "the quit is watched between polls";
@@ -654,7 +662,7 @@ TEST_F(SessionWorkerTest, DisconnectStopsTheChatLeavesTheDiagnosisNetworksAndEmp
     const size_t linesBefore = window_.Log().size();
     const size_t changesBefore = window_.Buttons().size();
 
-    SetEvent(window_.disconnectEvent);
+    window_.Signal(window_.disconnectEvent);
     ASSERT_TRUE(
         window_.WaitFor(5s, [&](const auto&, const auto& buttons) { return buttons.size() >= changesBefore + 3; }));
 
@@ -732,7 +740,7 @@ TEST_P(ReplyGroupLifetime, HeldFromTheDeviceOrFromOkUntilDisconnect)
     EXPECT_EQ(ReplyGroupUsers(), 1) << "held once while connected";
 
     const size_t changesBefore = window_.Buttons().size();
-    SetEvent(window_.disconnectEvent);
+    window_.Signal(window_.disconnectEvent);
     ASSERT_TRUE(window_.WaitForButton(kConnect, true, 5s, changesBefore));
     EXPECT_EQ(ReplyGroupUsers(), 0) << "left at the disconnect";
     ASSERT_TRUE(window_.StopWorker(5s));
@@ -756,10 +764,11 @@ TEST_F(SessionWorkerTest, EventsWaitingTogetherAreServedLowestIndexFirst)
     StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0},{"number":"00000002","requestingPolls":0}]})");
     window_.HoldWorkerAt(kLookingLine.text);
     window_.Connect(L"00000001");
-    ASSERT_TRUE(window_.WaitUntilWorkerHeld(10s)) << "the network did not come up";
+    ASSERT_TRUE(WaitForLine(kLookingLine, 10s)) << "the network did not come up";
+    ASSERT_TRUE(window_.WaitUntilWorkerHeld(5s));
     window_.networkId = L"00000002";
-    SetEvent(window_.disconnectEvent);
-    SetEvent(window_.connectEvent);
+    window_.Signal(window_.disconnectEvent);
+    window_.Signal(window_.connectEvent);
     window_.ReleaseWorker();
 
     ASSERT_TRUE(WaitForLine(JoiningLine("00000002"), 10s)) << "the second connect was not served";
@@ -778,7 +787,7 @@ struct ClosingCase
 {
     const char* name;
     const char* faults;
-    int closeAfterMs = 300; // after the connect: the worker is then busy with the service
+    bool inAPoll = false; // closed in the first status poll; else 300 ms after the connect, while it leaves
 };
 
 const ClosingCase kClosingCases[] = {
@@ -788,7 +797,7 @@ const ClosingCase kClosingCases[] = {
     // Closed while polling a network whose status never comes: the poll in flight is given up.
     {.name = "status_poll_hangs",
      .faults = R"([{"method": "GET", "path": "/network/*", "hang": true}])",
-     .closeAfterMs = 1700},
+     .inAPoll = true},
 };
 
 class SessionWorkerClosingTest : public SessionWorkerTest, public ::testing::WithParamInterface<ClosingCase>
@@ -806,7 +815,13 @@ TEST_P(SessionWorkerClosingTest, ClosingEndsWithinTheBudgetWhateverTheServiceDoe
     StartReady(R"({"networks":[)" + networks + R"(], "faults": )" + GetParam().faults + "}");
     // A connect first leaves the diagnosis networks; close while it is busy with the service.
     window_.Connect(L"00000001");
-    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().closeAfterMs));
+    if (GetParam().inAPoll) {
+        const auto pollWait = window_.WorkerWait(10s);
+        ASSERT_TRUE(pollWait) << "the worker did not wait for its first poll";
+        window_.Clock().Release(*pollWait);
+    }
+    // Real time: the worker is then inside a call to the service that does not answer.
+    std::this_thread::sleep_for(300ms);
     const size_t lines = window_.Log().size();
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(window_.StopWorker(10s)) << "the worker did not end";
@@ -865,7 +880,7 @@ TEST_F(SessionWorkerTest, DisconnectWhileWaitingForAuthorisationEndsTheAttemptAn
     EXPECT_EQ(window_.Buttons().back(), (ButtonChange {kDisconnect, true})) << "Disconnect is offered while waiting";
     ASSERT_EQ(JoinedNetworks(), std::vector<std::string> {NetworkIdOf("00000001")});
 
-    SetEvent(window_.disconnectEvent);
+    window_.Signal(window_.disconnectEvent);
     ASSERT_TRUE(WaitForLine(kDisconnectedLine, 3s)) << "the attempt did not end";
     ASSERT_TRUE(window_.WaitForButton(kDisconnect, false, 3s, 4));
     EXPECT_EQ(window_.Buttons(),
@@ -877,7 +892,7 @@ TEST_F(SessionWorkerTest, DisconnectWhileWaitingForAuthorisationEndsTheAttemptAn
                                           {kDisconnect, false}}));
     EXPECT_TRUE(JoinedNetworks().empty()) << "the network is left";
     const size_t polls = CountRequests("GET", "/network/" + NetworkIdOf("00000001"));
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(window_.RunFor(3s));
     EXPECT_EQ(CountRequests("GET", "/network/" + NetworkIdOf("00000001")), polls) << "polling goes on";
 }
 
