@@ -2,8 +2,6 @@
 // only by the wait that serves them, and a socket's readiness takes part in the same wait.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <atomic>
 
 #include "platform/network_environment.h"
@@ -296,7 +294,9 @@ TEST(WaitForMultipleObjects, EventSelectMakesTheSocketNonBlocking)
     closesocket(s);
 }
 
-TEST(WaitForMultipleObjects, AClosedSocketsNotificationNeverSignalsAndDoesNotSpin)
+// What the wait costs the processor meanwhile (sleeping, not spinning on the dead descriptor) is
+// measured in bench/platform.
+TEST(WaitForMultipleObjects, AClosedSocketsNotificationNeverSignals)
 {
     Events e;
     SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -305,15 +305,7 @@ TEST(WaitForMultipleObjects, AClosedSocketsNotificationNeverSignalsAndDoesNotSpi
     ASSERT_EQ(WSAEventSelect(s, readable, FD_READ), 0);
     closesocket(s);
     HANDLE handles[] = {readable, e.autoA};
-    timespec before {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
     EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 300), WAIT_TIMEOUT);
-    timespec after {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    double cpuMs = static_cast<double>(after.tv_sec - before.tv_sec) * 1e3
-        + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
-    // A wait that sleeps uses next to no processor time; a spinning one uses all 300 ms.
-    EXPECT_LT(cpuMs, 150.0);
     SetEvent(e.autoA);
     EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_OBJECT_0 + 1);
     WSACloseEvent(readable);
