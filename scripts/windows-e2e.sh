@@ -627,9 +627,9 @@ echo "      the peer: $(cat "$RUN/flood.log" 2>/dev/null)"
 
 # --- 8. A whole session by the keyboard alone ---------------------------------------------------
 # The pointer stays off the window and every step is a key, on the way the skins' order gives
-# (docs/toolkit-skin-format.md, "The keyboard"), counted from the two ends that stay put: the
-# frame's first button (six Tabs on: the minimise and close buttons, the three page options, the
-# log) and the page's last enabled button; the same keys as the Linux test
+# (docs/toolkit-skin-format.md, "The keyboard"): Tab counted from the frame's first button, and
+# the buttons' mnemonics (Alt+C connect, Alt+O the dialog's OK, Alt+D disconnect), which work
+# wherever the focus is; the same keys as the Linux test
 # (SessionEndToEnd.WholeSessionByTheKeyboardAlone). The log is read with the keyboard as well: Tab
 # to it, select all, copy.
 echo "8. a whole session by the keyboard alone"
@@ -669,30 +669,29 @@ xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 check "the service is asked" asked_since_start "^REQUEST GET /status" 30
 sleep 1
 # The worker gave the connect button, the last control, the focus: Tab comes round to the frame's
-# first button, six more lead into the log; seven Shift+Tabs back round to the connect button.
+# first button, six more lead into the log.
 keys Tab 7
 check "Tab into the log: the node address" log_shows "$(message 6) $NODE_ADDRESS" 30
-keys shift+Tab 7
 before="$(program_windows)"
 dialog_opens() {
-    keys Return
+    keys alt+c
     for _ in $(seq 1 50); do [ "$(program_windows)" -gt "$before" ] && return 0; sleep 0.2; done
     return 1
 }
-check "Enter on the connect button opens the dialog" dialog_opens
+# Connect by its mnemonic, from the log: Alt+C, Esc, Alt+C again, the number, Alt+O.
+check "Alt+C (Connect's mnemonic) opens the dialog" dialog_opens
 sleep 0.6
 keys Escape
 for _ in $(seq 1 25); do [ "$(program_windows)" -le "$before" ] && break; sleep 0.2; done
 check "Esc closes the dialog" test "$(program_windows)" -le "$before"
-check "Enter on the connect button (the focus back on it) opens the dialog again" dialog_opens
+sleep 0.4
+check "Alt+C (the focus back in the log) opens the dialog again" dialog_opens
 sleep 0.6
 xd_type "$NETWORK_NUMBER"
-keys Return
-check "Enter in the dialog joins" asked_since_start "^REQUEST POST /network/$NETWORK_ID" 10
-# The connect button disabled itself and handed the focus on, round to the frame's first button;
-# six Tabs (minimise, close, the three page options) lead into the log.
+keys alt+o
+check "Alt+O (OK's mnemonic) in the dialog joins" asked_since_start "^REQUEST POST /network/$NETWORK_ID" 10
+# The focus came back to the log, where it was when the dialog opened.
 sleep 1
-keys Tab 6
 check "the interface is found (message 35)" log_shows "$(message 35) VAS6154 e2e" 30
 keys shift+Tab 2
 keys space
@@ -702,11 +701,11 @@ keys Return
 check "the peer receives the line typed in the message box" wait_file "$RUN/vci-standin.log" "text: typed without a mouse" 15
 keys shift+Tab 4
 keys space
-keys shift+Tab 4
-keys Return
-check "Enter on the disconnect button leaves the network" asked_since_start "^REQUEST DELETE /network/$NETWORK_ID" 15
+keys alt+d
+check "Alt+D (Disconnect's mnemonic) leaves the network" asked_since_start "^REQUEST DELETE /network/$NETWORK_ID" 15
 sleep 1
-keys Tab 6
+# The focus stayed on the session option: the chat and release-notes options, then the log.
+keys Tab 3
 check "the log says so (message 51)" log_shows "$(message 51)" 10
 keys shift+Tab 4
 xd_shot "$OUT/windows-keyboard-close-button.png" "$WINDOW"

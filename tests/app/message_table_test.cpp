@@ -353,9 +353,13 @@ std::map<int, std::wstring> ScanSection(const std::string& file, const std::stri
 
 TEST_P(ShippedMessageFile, EveryTextReadsAsTheFileSays)
 {
-    const std::string file = ShippedMessages();
-    // Entities and comments inside a section would need handling here; the file has neither.
-    ASSERT_EQ(file.find('&'), std::string::npos);
+    // The one entity the file uses is "&amp;" (the buttons' Alt keys); others and comments inside a
+    // section would need handling here, and the file has none.
+    std::string file = ShippedMessages();
+    for (size_t at = file.find("&amp;"); at != std::string::npos; at = file.find("&amp;", at + 1))
+        file.erase(at + 1, 4);
+    ASSERT_EQ(file.find("&#"), std::string::npos);
+    ASSERT_EQ(file.find("&lt;"), std::string::npos);
     const std::map<int, std::wstring> expected = ScanSection(file, GetParam().section);
     ASSERT_GT(expected.size(), 30U);
     multi_language_string_store::ClearForTesting();

@@ -25,12 +25,14 @@ page_says() { grep -qF -- "$1" <<<"$TEXT" || { echo "    the page does not say: 
 readme_says() { grep -qF -- "$1" <<<"$README" || { echo "    the README does not say: $1"; return 1; }; }
 both_say() { page_says "$1" && readme_says "$1"; }
 
-# The language button's label: the English text of the menu button's textid in messages.xml.
+# The language button's label: the English text of the menu button's textid in messages.xml, as
+# the button shows it (the "&" that marks its Alt key is not drawn; "&&" is a literal "&").
 label="$(python3 - "$SOURCE/resource" <<'PY'
 import sys, xml.etree.ElementTree as ET
 skin = ET.parse(sys.argv[1] + "/skin.xml").getroot()
 button = next(b for b in skin.iter("Button") if b.get("name") == "menubtn")
-print(ET.parse(sys.argv[1] + "/messages.xml").getroot().find("ENG").find("IDS_" + button.get("textid")).text)
+text = ET.parse(sys.argv[1] + "/messages.xml").getroot().find("ENG").find("IDS_" + button.get("textid")).text
+print(text.replace("&&", "\0").replace("&", "").replace("\0", "&"))
 PY
 )"
 check "the language button's label is read from the skin" test -n "$label"

@@ -572,29 +572,27 @@ TEST_F(SessionEndToEnd, WholeSessionByTheKeyboardAlone)
     press("Tab", 7);
     ASSERT_TRUE(logShows(std::string(Message(6)) + " " + kNodeAddress, 20000)) << copiedLog();
 
-    // Connect: back round to the connect button (seven Shift+Tabs), Enter, the number, Enter.
-    press("shift+Tab", 7);
+    // Connect by its mnemonic, from the log: Alt+C opens the dialog, Esc closes it, and the focus is
+    // back in the log; Alt+C again, the number, and Alt+O for the dialog's OK.
     size_t before = desktop_->WindowsOf(program_.Pid()).size();
-    // Esc closes the dialog, and the focus is back on the connect button.
-    press("Return");
+    press("alt+c");
     ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
-        << "Enter on the connect button opened no dialog";
+        << "Alt+C opened no dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     press("Escape");
     EXPECT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() <= before; }, 5000))
         << "Esc did not close the dialog";
-    press("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    press("alt+c");
     ASSERT_TRUE(WaitUntil([&] { return desktop_->WindowsOf(program_.Pid()).size() > before; }, 5000))
-        << "Enter on the connect button opened no dialog";
+        << "Alt+C (the focus back in the log) opened no dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     desktop_->TypeText(kNetworkNumber);
-    press("Return");
+    press("alt+o");
     ASSERT_TRUE(WaitUntil([&] { return CountRecords("REQUEST POST /network/" + networkId_) >= 1; }, 10000))
         << "no join";
-    // The connect button disabled itself and handed the focus on, round to the frame's first
-    // button; six Tabs (minimise, close, the three page options) lead into the log.
+    // The focus came back to the log, where it was when the dialog opened.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    press("Tab", 6);
     ASSERT_TRUE(logShows(Message(35) + " VAS6154 e2e (10.147.17.20)", 30000)) << copiedLog();
 
     // Chat: back to the chat option, the space bar, on through the list into the message box.
@@ -608,18 +606,17 @@ TEST_F(SessionEndToEnd, WholeSessionByTheKeyboardAlone)
         10000))
         << ReadFile(runDir_ / "vci-standin.log");
 
-    // Disconnect: back to the session option, the space bar, back round to the disconnect button
-    // (the last enabled one now), Enter.
+    // Disconnect: back to the session option, the space bar, then Alt+D; the focus stays on the
+    // option.
     press("shift+Tab", 4);
     press("space");
-    press("shift+Tab", 4);
-    press("Return");
+    press("alt+d");
     EXPECT_TRUE(WaitUntil([&] { return CountRecords("REQUEST DELETE /network/" + networkId_) >= 1; }, 10000))
-        << "Enter on the disconnect button left no network";
-    // The disconnect button handed the focus on to the frame's first button: into the log (six
-    // Tabs) to see the line, then back to the close button (four Shift+Tabs) and Enter.
+        << "Alt+D left no network";
+    // Into the log (the chat and release-notes options, the log: three Tabs) to see the line, then
+    // back to the close button (four Shift+Tabs) and Enter.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    press("Tab", 6);
+    press("Tab", 3);
     EXPECT_TRUE(logShows(Message(51), 10000)) << copiedLog();
     press("shift+Tab", 4);
     desktop_->SaveScreen((runDir_ / "keyboard-close-button.png").string());

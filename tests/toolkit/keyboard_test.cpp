@@ -19,6 +19,7 @@
 #include "tests/toolkit/skin_wnd.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
+#include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/menu_wnd.h"
 #include "toolkit/qt/control_private.h"
 #include "toolkit/qt/control_widget.h"
@@ -307,4 +308,118 @@ TEST_F(KeyboardTest, AClickOnAButtonGivesItTheFocus)
     EXPECT_EQ(FocusedName(), "f1") << "the clicked button has the focus, as on Win32";
     Press(Qt::Key_Tab);
     EXPECT_EQ(FocusedName(), "p1") << "and Tab goes on from it";
+}
+
+// Mnemonics: Alt and a letter click the control whose text marks it (Qt's own shortcut of the
+// window, fed the text with the shared rule's one marker), wherever the focus is; disabled ones do
+// not answer, "&&" is a literal "&", a Chinese text answers to its bracketed letter. The same rows
+// as the Win32 suite's.
+namespace {
+// The senders of clicks and menu items' clicks.
+std::vector<std::string> Picks(const SkinWnd& w)
+{
+    std::vector<std::string> senders;
+    for (const Notification& n : w.notifications)
+        if (n.type == "click" || n.type == "itemclick")
+            senders.push_back(n.sender);
+    return senders;
+}
+
+class MnemonicKeyTest : public KeyboardTest, public ::testing::WithParamInterface<keyboard_rows::MnemonicPress>
+{
+protected:
+    void SetUp() override
+    {
+        KeyboardTest::SetUp();
+        multi_language_string_store::Add(keyboard_rows::kMnemonicMessage, keyboard_rows::kMnemonicMessageText);
+    }
+};
+} // namespace
+
+TEST_P(MnemonicKeyTest, AltAndTheLetterClickTheMarkedControl)
+{
+    const keyboard_rows::MnemonicPress& row = GetParam();
+    SkinWnd* w = Open(
+        (std::wstring(L"<Window><VerticalLayout>") + row.controls + L"<Control/></VerticalLayout></Window>").c_str(),
+        300, 240);
+    ASSERT_NE(w, nullptr);
+    w->Find(row.focus)->SetFocus();
+    Pump(std::chrono::milliseconds(1));
+    ASSERT_EQ(FocusedName(), Narrow(CDuiString(row.focus)));
+    Press(static_cast<Qt::Key>(row.letter), Qt::AltModifier);
+    if (row.clicks.empty())
+        Pump(std::chrono::milliseconds(300)); // Qt clicks 100 ms after the key
+    else
+        PumpUntil([&] { return !Picks(*w).empty(); }, std::chrono::milliseconds(2000));
+    EXPECT_EQ(Picks(*w), row.clicks);
+    EXPECT_EQ(toolkit::WidgetOf(*w->Find(row.named))->accessibleName().toStdString(), row.accessibleName);
+    EXPECT_EQ(FocusedName(), Narrow(CDuiString(row.focus))) << "the focus stays where it was";
+    if (auto* edit = w->Find<CEditUI>(L"e")) {
+        EXPECT_EQ(Narrow(edit->GetText()), "") << "the letter is not typed into the edit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MnemonicKeyTest, ::testing::ValuesIn(keyboard_rows::kMnemonicPresses), ByRowName());
+
+TEST_F(KeyboardTest, AltAndALetterReachTheVisiblePageButNotAHiddenOne)
+{
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='f' text='&amp;Frame' height='30'/><Control/>"
+                          L"</VerticalLayout></Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='p' text='&amp;Page' height='30'/></VerticalLayout>"
+                         L"</Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    SkinWnd* hidden = Open(L"<Window><VerticalLayout><Button name='h' text='&amp;Hidden' height='30'/>"
+                           L"</VerticalLayout></Window>",
+                           400, 200, *frame, 0, 100);
+    ASSERT_NE(hidden, nullptr);
+    ShowWindow(*hidden, SW_HIDE);
+    frame->Find(L"f")->SetFocus();
+    Pump(std::chrono::milliseconds(1));
+    Press(Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(PumpUntil([&] { return !Clicks(*page).empty(); }, std::chrono::milliseconds(2000)));
+    Press(Qt::Key_H, Qt::AltModifier);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(Clicks(*page), (std::vector<std::string> {"p"}));
+    EXPECT_TRUE(Clicks(*hidden).empty()) << "a hidden page's button answered";
+}
+
+TEST_F(KeyboardTest, AltAndALetterPickTheLanguageMenusItem)
+{
+    MenuItems receiver;
+    CMenuWnd::SetMenuReceiver(&receiver);
+    auto* menu = new CMenuWnd(nullptr);
+    menu->Init(nullptr, L"menu_setting.xml", nullptr, POINT {100, 100});
+    HWND hwnd = menu->GetHWND();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(PumpUntil([hwnd] { return WindowWidget(hwnd) != nullptr && WindowWidget(hwnd)->isVisible(); }));
+    QTest::keyClick(WindowWidget(hwnd), Qt::Key_Down);
+    ASSERT_TRUE(menu->GetManager().FindControl(L"menu_english")->IsFocused());
+    Press(Qt::Key_C, Qt::AltModifier); // 中文(&C)
+    EXPECT_TRUE(PumpUntil([hwnd] { return !IsWindow(hwnd); })); // deletes itself
+    CMenuWnd::SetMenuReceiver(nullptr);
+    EXPECT_EQ(receiver.items, (std::vector<int> {1}));
+}
+
+TEST_F(KeyboardTest, TheKeysLetterIsDrawnUnderlined)
+{
+    SkinWnd* w
+        = Open(L"<Window><VerticalLayout><Button name='marked' text='&amp;Apply' width='120' height='32'/>"
+               L"<Button name='plain' text='Apply' width='120' height='32'/><Control/></VerticalLayout></Window>",
+               300, 200);
+    ASSERT_NE(w, nullptr);
+    // Both without the focus mark.
+    toolkit::WidgetOf(*w->Find(L"plain"))->clearFocus();
+    toolkit::WidgetOf(*w->Find(L"marked"))->clearFocus();
+    Pump(std::chrono::milliseconds(1));
+    const QImage marked = toolkit::WidgetOf(*w->Find(L"marked"))->grab().toImage();
+    const QImage plain = toolkit::WidgetOf(*w->Find(L"plain"))->grab().toImage();
+    ASSERT_EQ(marked.size(), plain.size());
+    // The same letters in the same places (no "&" drawn), and a line below them.
+    const int half = marked.height() / 2;
+    EXPECT_EQ(marked.copy(0, 0, marked.width(), half), plain.copy(0, 0, plain.width(), half))
+        << "the marked text is not drawn as the plain one";
+    EXPECT_NE(marked, plain) << "the marked letter is not underlined";
 }

@@ -357,9 +357,13 @@ class ShippedSkinTest : public ::testing::TestWithParam<std::string>
 TEST_P(ShippedSkinTest, TheShippedSkinsReadAsTheirFilesSay)
 {
     const std::string& name = GetParam();
-    const std::string bytes = rd_test::ReadFile(ResourceFile(name));
-    // Entities would need decoding here; the skins use none.
-    ASSERT_EQ(bytes.find('&'), std::string::npos);
+    // The one entity the skins use is "&amp;" (the buttons' Alt keys); others would need decoding
+    // here, and the skins use none.
+    std::string bytes = rd_test::ReadFile(ResourceFile(name));
+    for (size_t at = bytes.find("&amp;"); at != std::string::npos; at = bytes.find("&amp;", at + 1))
+        bytes.erase(at + 1, 4);
+    ASSERT_EQ(bytes.find("&#"), std::string::npos);
+    ASSERT_EQ(bytes.find("&lt;"), std::string::npos);
     const std::vector<Tag> expected = ScanStartTags(bytes);
     ASSERT_GT(expected.size(), 2U);
     XmlElement root;

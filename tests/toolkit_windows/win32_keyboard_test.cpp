@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_conversion.h"
 #include "tests/toolkit/keyboard_rows.h"
 #include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
+#include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/menu_wnd.h"
 
 using namespace win32_test;
@@ -103,10 +105,11 @@ protected:
     }
 
     // A window of skin after "windowinit": a shown pop-up at (0, 0), or a child of parent.
-    SkinWnd* Open(const wchar_t* skin, int cx, int cy, HWND parent = nullptr, int x = 0, int y = 0)
+    template <typename Wnd = SkinWnd>
+    Wnd* Open(const wchar_t* skin, int cx, int cy, HWND parent = nullptr, int x = 0, int y = 0)
     {
-        windows_.push_back(std::make_unique<SkinWnd>(skin));
-        SkinWnd* w = windows_.back().get();
+        windows_.push_back(std::make_unique<Wnd>(skin));
+        auto* w = static_cast<Wnd*>(windows_.back().get());
         const DWORD style = parent != nullptr ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
         if (w->Create(parent, L"win32 keyboard test", style, 0, x, y, cx, cy) == nullptr)
             return nullptr;
@@ -362,4 +365,159 @@ TEST_F(Win32KeyboardTest, AClickOnAButtonGivesItTheFocusAndAClickBesideTakesTheM
     SendMessageW(*frame, WM_LBUTTONUP, 0, beside);
     EXPECT_EQ(FocusedName({frame, page}), L"");
     EXPECT_EQ(GetFocus(), frame->GetHWND());
+}
+
+// Mnemonics: Alt and a letter click the control whose text marks it, wherever the focus is (the
+// window itself or a native edit); disabled ones do not answer, "&&" is a literal "&", a Chinese
+// text answers to its bracketed letter. A key that a control used up does not reach the system's
+// default handling (which would look for a menu, and beep); one that none answers does. The same
+// rows as the Qt suite's.
+namespace {
+
+// One Alt+key press and release at the focused window, as TranslateMessage hands them on.
+void PressAlt(UINT key, wchar_t typed)
+{
+    SetModifier(VK_MENU, true);
+    constexpr LPARAM kAltDown = 0x20000001;
+    HWND focus = GetFocus();
+    SendMessageW(focus, WM_SYSKEYDOWN, key, kAltDown);
+    if (IsWindow(focus))
+        SendMessageW(focus, WM_SYSCHAR, typed, kAltDown);
+    if (HWND now = GetFocus(); now != nullptr)
+        SendMessageW(now, WM_SYSKEYUP, key, static_cast<LPARAM>(0xE0000001u));
+    SetModifier(VK_MENU, false);
+    Pump(std::chrono::milliseconds(1));
+}
+
+// Counts what reaches the system's default handling of WM_SYSCHAR: the menu key command.
+class MenuKeyWnd : public SkinWnd
+{
+public:
+    using SkinWnd::SkinWnd;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (uMsg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+            ++menuKeys;
+            return 0;
+        }
+        return SkinWnd::HandleMessage(uMsg, wParam, lParam);
+    }
+    int menuKeys = 0;
+};
+
+std::vector<std::string> Picks(const SkinWnd& w)
+{
+    std::vector<std::string> senders;
+    for (const Notification& n : w.notifications)
+        if (n.type == DUI_MSGTYPE_CLICK || n.type == DUI_MSGTYPE_ITEMCLICK)
+            senders.push_back(Utf8FromWide(n.sender));
+    return senders;
+}
+
+class Win32MnemonicKeyTest : public Win32KeyboardTest,
+                             public ::testing::WithParamInterface<keyboard_rows::MnemonicPress>
+{
+protected:
+    void SetUp() override
+    {
+        Win32KeyboardTest::SetUp();
+        multi_language_string_store::Add(keyboard_rows::kMnemonicMessage, keyboard_rows::kMnemonicMessageText);
+    }
+};
+
+} // namespace
+
+TEST_P(Win32MnemonicKeyTest, AltAndTheLetterClickTheMarkedControl)
+{
+    const keyboard_rows::MnemonicPress& row = GetParam();
+    auto* w = Open<MenuKeyWnd>(
+        (std::wstring(L"<Window><VerticalLayout>") + row.controls + L"<Control/></VerticalLayout></Window>").c_str(),
+        300, 240);
+    ASSERT_NE(w, nullptr);
+    SetFocus(*w);
+    w->pm.FindControl(row.focus)->SetFocus();
+    Pump(std::chrono::milliseconds(1));
+    ASSERT_EQ(FocusedName({w}), row.focus);
+    // TranslateMessage makes the lower-case letter of Alt and the key.
+    PressAlt(static_cast<UINT>(row.letter), static_cast<wchar_t>(row.letter - 'A' + 'a'));
+    EXPECT_EQ(Picks(*w), row.clicks);
+    if (!row.clicks.empty()) {
+        EXPECT_EQ(w->menuKeys, 0) << "a key a control used up went on to the system's handling";
+    } else if (GetFocus() == *w) {
+        EXPECT_EQ(w->menuKeys, 1) << "a key none answers goes on to the system's handling";
+    }
+    EXPECT_EQ(FocusedName({w}), row.focus) << "the focus stays where it was";
+    if (auto* edit = dynamic_cast<CEditUI*>(w->pm.FindControl(L"e"))) {
+        EXPECT_EQ(edit->GetText().Str(), L"") << "the letter is not typed into the edit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Win32MnemonicKeyTest, ::testing::ValuesIn(keyboard_rows::kMnemonicPresses), ByRowName());
+
+TEST_F(Win32KeyboardTest, AltAndALetterReachTheVisiblePageButNotAHiddenOne)
+{
+    SkinWnd* frame = Open(L"<Window><VerticalLayout><Button name='f' text='&amp;Frame' height='30'/><Control/>"
+                          L"</VerticalLayout></Window>",
+                          400, 300);
+    ASSERT_NE(frame, nullptr);
+    SkinWnd* page = Open(L"<Window><VerticalLayout><Button name='p' text='&amp;Page' height='30'/></VerticalLayout>"
+                         L"</Window>",
+                         400, 200, *frame, 0, 100);
+    ASSERT_NE(page, nullptr);
+    SkinWnd* hidden = Open(L"<Window><VerticalLayout><Button name='h' text='&amp;Hidden' height='30'/>"
+                           L"</VerticalLayout></Window>",
+                           400, 200, *frame, 0, 100);
+    ASSERT_NE(hidden, nullptr);
+    ShowWindow(*hidden, SW_HIDE);
+    SetFocus(*frame);
+    frame->pm.FindControl(L"f")->SetFocus();
+    Pump(std::chrono::milliseconds(1));
+    PressAlt('P', L'p');
+    PressAlt('H', L'h');
+    EXPECT_EQ(Clicks(*page), (std::vector<std::wstring> {L"p"}));
+    EXPECT_TRUE(Clicks(*hidden).empty()) << "a hidden page's button answered";
+}
+
+TEST_F(Win32KeyboardTest, AltAndALetterPickTheLanguageMenusItem)
+{
+    MenuItems receiver;
+    CMenuWnd::SetMenuReceiver(&receiver);
+    auto* menu = new CMenuWnd(nullptr);
+    menu->Init(nullptr, L"menu_setting.xml", nullptr, POINT {100, 100});
+    HWND hwnd = menu->GetHWND();
+    ASSERT_NE(hwnd, nullptr);
+    Pump();
+    SetFocus(hwnd);
+    PressAlt('C', L'c'); // 中文(&C)
+    EXPECT_TRUE(PumpUntil([hwnd] { return !IsWindow(hwnd); })); // deletes itself
+    CMenuWnd::SetMenuReceiver(nullptr);
+    EXPECT_EQ(receiver.items, (std::vector<int> {1}));
+}
+
+// The marked letter is drawn underlined: beside the same text without a marker, the letters stand
+// in the same places (no "&" is drawn) and a line lies below them.
+TEST_F(Win32KeyboardTest, TheKeysLetterIsDrawnUnderlined)
+{
+    SkinWnd* w
+        = Open(L"<Window><VerticalLayout><Button name='marked' text='&amp;Apply' width='120' height='32'/>"
+               L"<Button name='plain' text='Apply' width='120' height='32'/><Control/></VerticalLayout></Window>",
+               300, 200);
+    ASSERT_NE(w, nullptr);
+    Pump();
+    const RECT marked = w->pm.FindControl(L"marked")->GetPos();
+    const RECT plain = w->pm.FindControl(L"plain")->GetPos();
+    ASSERT_EQ(marked.right - marked.left, plain.right - plain.left);
+    ASSERT_EQ(marked.bottom - marked.top, plain.bottom - plain.top);
+    RedrawWindow(*w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(*w);
+    int upperDiffers = 0;
+    int lowerDiffers = 0;
+    const int height = marked.bottom - marked.top;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < marked.right - marked.left; ++x)
+            if (GetPixel(dc, marked.left + x, marked.top + y) != GetPixel(dc, plain.left + x, plain.top + y))
+                ++(y < height / 2 ? upperDiffers : lowerDiffers);
+    ReleaseDC(*w, dc);
+    EXPECT_EQ(upperDiffers, 0) << "the marked text is not drawn as the plain one";
+    EXPECT_GT(lowerDiffers, 0) << "the marked letter is not underlined";
 }

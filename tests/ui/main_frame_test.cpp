@@ -30,6 +30,7 @@
 #include "tests/support/row_name.h"
 #include "tests/support/toolkit_test_env.h"
 #include "tests/support/zt_standin_process.h"
+#include "toolkit/core/mnemonic.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 #include "ui/main_frame.h"
@@ -37,6 +38,12 @@
 #include "ui/ui_messages.h"
 
 namespace {
+
+// A button's text as a screen reader gets it: without the marker of its Alt key ("聊天(&H)" is 聊天).
+std::wstring Words(CControlUI* control)
+{
+    return toolkit::ParseMnemonic(control->GetText().Str()).name;
+}
 
 using rd_test::ReadFile;
 
@@ -349,8 +356,9 @@ TEST_F(MainFrameTest, ChoosingChineseWritesTheSettingAndRedrawsEveryWindow)
     EXPECT_EQ(GetCurrentLanguageIndex(), 1);
     ASSERT_TRUE(
         PumpUntil([&] { return Find(L"app_title")->GetText().Str() == L"远程诊断"; }, std::chrono::milliseconds(2000)));
-    EXPECT_EQ(chat_->GetPaintManager().FindControl(L"btn_send")->GetText().Str(), L"发送");
-    EXPECT_EQ(session_->GetPaintManager().FindControl(L"btn_connect")->GetText().Str(), L"连接");
+    // The words of the buttons, without their Alt keys' markers.
+    EXPECT_EQ(Words(chat_->GetPaintManager().FindControl(L"btn_send")), L"发送");
+    EXPECT_EQ(Words(session_->GetPaintManager().FindControl(L"btn_connect")), L"连接");
 }
 
 TEST_F(MainFrameTest, AMenuPositionBeyondTheLanguagesIsStoredAndReadsAsEnglish)
@@ -486,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A message from the peer while another page is shown marks the chat page option until it is shown.
 TEST_F(MainFrameTest, TheChatOptionShowsUnreadMessagesUntilThePageIsShown)
 {
-    auto chatOption = [&] { return Find(L"chat_box")->GetText().Str(); };
+    auto chatOption = [&] { return Words(Find(L"chat_box")); };
     const std::wstring plain = chatOption();
     auto peerSays = [&] { std::thread([&] { chat_->AppendChatText(L"vci:\nhello\n", false); }).join(); };
 
@@ -526,7 +534,7 @@ TEST_F(MainFrameTest, AMessageWhileAnotherWindowIsActiveAsksForAttentionAndKeeps
         flashes.push_back(*info);
         return TRUE;
     };
-    auto chatOption = [&] { return Find(L"chat_box")->GetText().Str(); };
+    auto chatOption = [&] { return Words(Find(L"chat_box")); };
     const std::wstring plain = chatOption();
     auto peerSays = [&] { std::thread([&] { chat_->AppendChatText(L"vci:\nare you there?\n", false); }).join(); };
     QWidget* frameWidget = nullptr;

@@ -2,7 +2,13 @@
 // into Activate.
 #include "toolkit/controls/button_ui.h"
 
+#include "toolkit/core/control_state.h"
 #include "toolkit/paint_manager_ui.h"
+
+CButtonUI::CButtonUI()
+{
+    State().takesMnemonic = true;
+}
 
 LPCTSTR CButtonUI::GetClass() const
 {

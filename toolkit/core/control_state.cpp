@@ -57,6 +57,18 @@ std::wstring ControlState::ShownText() const
     return TextFromStore(textId, text);
 }
 
+MnemonicText ControlState::Caption() const
+{
+    std::lock_guard lock(mutex);
+    const std::wstring raw = TextFromStore(textId, text);
+    if (takesMnemonic)
+        return ParseMnemonic(raw);
+    MnemonicText plain;
+    plain.shown = textId != 0 ? ParseMnemonic(raw).name : raw;
+    plain.name = plain.shown;
+    return plain;
+}
+
 std::wstring ControlState::ShownTooltip() const
 {
     return TextFromStore(tooltipId, tooltip);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "toolkit/core/mnemonic.h"
 #include "toolkit/core/skin_layout.h"
 
 class CPaintManagerUI;
@@ -26,6 +27,7 @@ struct ControlState : LayoutAttributes
     int textId = 0; // a message number of the string store; 0: none
     bool enabled = true;
     bool visible = true;
+    bool takesMnemonic = false; // buttons, options, menu items: "&" marks their Alt key
 
     CPaintManagerUI* manager = nullptr;
     CControlUI* parent = nullptr;
@@ -39,6 +41,10 @@ struct ControlState : LayoutAttributes
     void SetAttribute(const std::wstring& attributeName, const std::wstring& value);
     // The text shown: the string store's text of textId, else text. Takes the lock itself.
     std::wstring ShownText() const;
+    // What is drawn of ShownText and named: a control that takes a mnemonic gets its marker read
+    // (toolkit/core/mnemonic.h); any other shows a message of the string store without the marker
+    // and its bracketed key, and a text the program set as it is. Takes the lock itself.
+    MnemonicText Caption() const;
     // The tooltip shown: the string store's text of tooltipId, else tooltip.
     std::wstring ShownTooltip() const;
 };

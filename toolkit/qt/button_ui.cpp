@@ -1,4 +1,7 @@
-// CButtonUI in the Qt backend: a QPushButton whose click is Activate, styled from the skin.
+// CButtonUI in the Qt backend: a QPushButton whose click is Activate, styled from the skin. Its
+// mnemonic is Qt's own: the button gets the text with the one marker the shared rule found, so
+// that Qt underlines that letter and clicks the button on Alt and the letter (a shortcut of the
+// window, which Qt ignores while the button is disabled or hidden).
 #include "toolkit/controls/button_ui.h"
 
 #include <QKeyEvent>
@@ -44,9 +47,17 @@ void ApplyToButtonWidget(CButtonUI& control)
     const QString sheet = BuildStyleSheet(*control.GetPrivate(), "QPushButton", false, true);
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
-    const QString text = QString::fromStdWString(control.GetText().Str());
+    const MnemonicText caption = control.GetPrivate()->Caption();
+    const QString text = QString::fromStdWString(WithOneMarker(caption));
     if (button->text() != text)
         button->setText(text);
+    // Named as before mnemonics: without the marker and the bracketed key (Qt's own name keeps
+    // "(C)"). The skin's name, when it gives one, was set by the step above.
+    if (AccessibleName(*control.GetPrivate()).empty()) {
+        const QString name = QString::fromStdWString(caption.name);
+        if (button->accessibleName() != name)
+            button->setAccessibleName(name);
+    }
 }
 
 } // namespace toolkit

@@ -31,7 +31,7 @@ void ApplyToLabelWidget(CLabelUI& control)
     const QString sheet = BuildStyleSheet(d, "QLabel", false, false);
     if (label->styleSheet() != sheet)
         label->setStyleSheet(sheet);
-    const QString text = QString::fromStdWString(control.GetText().Str());
+    const QString text = QString::fromStdWString(d.Caption().shown);
     if (label->text() != text)
         label->setText(text);
 }

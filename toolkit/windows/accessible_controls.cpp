@@ -256,9 +256,13 @@ namespace {
                 *topic = 0;
             return S_FALSE;
         }
-        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override
+        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override
         {
-            return Text({}, shortcut);
+            // A button's mnemonic, as the system's own controls say it ("Alt+C").
+            return ForSelf(child, shortcut, [this](BSTR* out) {
+                const wchar_t key = control_ != nullptr ? control_->GetPrivate()->Caption().key : 0;
+                return Text(key != 0 ? std::wstring(L"Alt+") + key : std::wstring(), out);
+            });
         }
         HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
         {
@@ -376,7 +380,7 @@ namespace {
                 return WindowText(hwnd_);
             const ControlPrivate& d = *control_->GetPrivate();
             std::wstring name = AccessibleName(d);
-            return name.empty() && d.native == nullptr ? d.ShownText() : name;
+            return name.empty() && d.native == nullptr ? d.Caption().name : name;
         }
 
         LONG Role() const

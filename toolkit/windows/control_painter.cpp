@@ -150,8 +150,9 @@ namespace {
     // Uniscribe (GDI's DrawText under Wine draws a box for every character outside the BMP, and
     // links no font for them), aligned as DrawText aligns, on a common baseline. Returns false,
     // drawing nothing, when the line does not fit r (the caller draws it with an ellipsis).
+    // underline: the index in text of the mnemonic's character, drawn underlined; -1: none.
     bool DrawFaceRuns(HDC dc, const std::wstring& text, const std::vector<FaceRun>& runs, const RECT& r, UINT format,
-                      int pixelSize, bool bold)
+                      int pixelSize, bool bold, int underline, COLORREF colour)
     {
         const std::vector<std::wstring>& faces = TextFaces();
         // The line stands where the UI face alone would put it (as GDI's font linking places it);
@@ -195,9 +196,23 @@ namespace {
                 baseline = r.top + (r.bottom - r.top - ascent - descent) / 2 + ascent;
             else if ((format & DT_BOTTOM) != 0)
                 baseline = r.bottom - descent;
-            for (const PlacedRun& p : placed) {
+            for (size_t i = 0; i < placed.size(); ++i) {
+                const PlacedRun& p = placed[i];
                 SelectObject(dc, p.font);
                 ScriptStringOut(p.analysis, x, baseline - p.ascent, ETO_CLIPPED, &r, 0, 0, FALSE);
+                const int start = static_cast<int>(runs[i].start);
+                if (underline >= start && underline < start + static_cast<int>(runs[i].length)) {
+                    int from = 0;
+                    int to = 0;
+                    ScriptStringCPtoX(p.analysis, underline - start, FALSE, &from);
+                    ScriptStringCPtoX(p.analysis, underline - start, TRUE, &to);
+                    const int thickness = std::max(1, pixelSize / 14);
+                    const RECT line {x + std::min(from, to), baseline + 1, x + std::max(from, to),
+                                     baseline + 1 + thickness};
+                    HBRUSH brush = CreateSolidBrush(colour);
+                    FillRect(dc, &line, brush);
+                    DeleteObject(brush);
+                }
                 x += p.width;
             }
         }
@@ -209,7 +224,10 @@ namespace {
     void PaintText(HDC dc, CControlUI* control, const ControlPrivate& d, const RECT& pos, const Appearance& a,
                    const GdiLook& look)
     {
-        const std::wstring text = control->GetText().Str();
+        // A button's mnemonic is drawn underlined: DrawText underlines the one marker left in
+        // the text (WithOneMarker), DrawFaceRuns draws the line itself.
+        const MnemonicText caption = d.Caption();
+        const std::wstring& text = caption.shown;
         if (text.empty())
             return;
         const CDPI& dpi = DpiOf(*control);
@@ -234,12 +252,18 @@ namespace {
         } else {
             format |= DT_SINGLELINE | DT_END_ELLIPSIS;
             const std::vector<FaceRun> runs = TextFaceRuns(text);
-            if (runs.size() > 1 && DrawFaceRuns(dc, text, runs, r, format, pixels, a.bold)) {
+            if (runs.size() > 1
+                && DrawFaceRuns(dc, text, runs, r, format, pixels, a.bold, caption.underline, look.text.rgb)) {
                 SelectObject(dc, old);
                 return;
             }
         }
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+        if (caption.underline >= 0) {
+            const std::wstring marked = WithOneMarker(caption);
+            DrawTextW(dc, marked.c_str(), static_cast<int>(marked.size()), &r, format & ~DT_NOPREFIX);
+        } else {
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+        }
         SelectObject(dc, old);
     }
 

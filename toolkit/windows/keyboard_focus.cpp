@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/focus_order.h"
+#include "toolkit/mnemonic_target.h"
 #include "toolkit/windows/control_private.h"
 #include "toolkit/windows/paint_manager_private.h"
 
@@ -57,6 +59,24 @@ namespace {
                 || !IsWindowEnabled(child))
                 continue;
             AppendWindow(child, keep, chain, depth + 1);
+        }
+    }
+
+    // The managers of hwnd and of its visible, enabled child toolkit windows, in the order Tab
+    // takes them.
+    void AppendManagers(HWND hwnd, std::vector<CPaintManagerUI*>& managers, int depth)
+    {
+        if (depth > 8)
+            return;
+        if (CPaintManagerUI* manager = ManagerOf(hwnd))
+            managers.push_back(manager);
+        for (CPaintManagerUI* m : std::vector<CPaintManagerUI*>(g_managers)) {
+            HWND child = m->State().hwnd;
+            if (child == nullptr || child == hwnd || !IsWindow(child) || GetParent(child) != hwnd
+                || (GetWindowLongW(child, GWL_STYLE) & WS_CHILD) == 0 || !IsWindowVisible(child)
+                || !IsWindowEnabled(child))
+                continue;
+            AppendManagers(child, managers, depth + 1);
         }
     }
 
@@ -191,6 +211,21 @@ void FocusOn(CPaintManagerUI* manager, CControlUI* control)
     if (GetFocus() != target)
         ::SetFocus(target);
     InvalidateRect(d.hwnd, &control->GetPrivate()->pos, FALSE);
+}
+
+bool ClickMnemonic(HWND hwnd, wchar_t typed)
+{
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    if (top == nullptr || !IsWindowEnabled(top))
+        return false;
+    std::vector<CPaintManagerUI*> managers;
+    AppendManagers(top, managers, 0);
+    for (CPaintManagerUI* manager : managers)
+        if (CButtonUI* button = MnemonicTarget(manager->State().root, typed)) {
+            button->Activate(); // may end the window: nothing of it is touched afterwards
+            return true;
+        }
+    return false;
 }
 
 bool MoveFocus(HWND from, bool forward)

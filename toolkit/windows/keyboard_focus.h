@@ -32,6 +32,10 @@ void PassOnLostFocus(CPaintManagerUI* manager);
 // it): the control of its own or of its pages that had the focus last takes it again, or, when
 // that one no longer takes the focus, the next one. False when none of its controls had it.
 bool RestoreFocus(HWND topLevel);
+// Alt and typed in the window that has the focus now (hwnd, or a native child of it): clicks the
+// control of its top-level window, or of that window's visible pages, whose mnemonic typed is
+// (toolkit/mnemonic_target.h; the top-level window's own controls first). False when none answers.
+bool ClickMnemonic(HWND hwnd, wchar_t typed);
 // A click outside the controls took the keyboard to a window: what had the focus in its top-level
 // window is not taken back, and no mark shows until a key moves the focus again.
 void ForgetFocus(HWND hwnd);

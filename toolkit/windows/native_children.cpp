@@ -125,6 +125,11 @@ namespace {
                 return 0;
             }
             break;
+        case WM_SYSCHAR:
+            // Alt and a mnemonic in an edit clicks the control, as in the edit's window.
+            if (ClickMnemonic(hwnd, static_cast<wchar_t>(wParam)))
+                return 0;
+            break;
         case WM_COPY:
         case WM_CUT:
             if (rich) {

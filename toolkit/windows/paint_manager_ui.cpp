@@ -445,6 +445,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return true;
         }
         return false;
+    case WM_SYSCHAR:
+        // Alt and a control's mnemonic clicks it; the system's default (a beep, as no menu
+        // answers) is only for keys that none answers.
+        return ClickMnemonic(d.hwnd, static_cast<wchar_t>(wParam));
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_CHANGE && lParam != 0) {
             CControlUI* control = ByNative(d.root, reinterpret_cast<HWND>(lParam));
