@@ -68,7 +68,7 @@ struct Scenario
     int unknownRequestingPolls = 1;
     std::optional<int> unknownRequestingMs; // a time instead of polls for an unknown network
     int onlineAfterMs = 0; // the node answers online false for this long after the start
-    bool keepNetworks = false; // joined networks kept in the home's networks.d/ across a restart
+    bool keepNetworks = true; // joined networks kept in the home's networks.d/ across a restart
     std::vector<ScenarioNetwork> networks;
     std::vector<ScenarioFault> faults;
 };

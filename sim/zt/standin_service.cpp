@@ -55,6 +55,10 @@ StandinService::StandinService(Scenario scenario, std::string controllerHex, uin
     , home_(std::move(home))
     , startedAt_(Clock::now())
 {
+    // A home where networks were kept has the networks joined there, as the service restarted:
+    // the scenario's "joined" marks describe the first start only (a network left since stays left).
+    if (RestoreKept())
+        return;
     for (const ScenarioNetwork& network : scenario_.networks) {
         if (network.joinedAtStart) {
             Joined joined = NewJoined(network.id);
@@ -62,9 +66,9 @@ StandinService::StandinService(Scenario scenario, std::string controllerHex, uin
             joined.joinedAt = startedAt_ - std::chrono::hours(1);
             MemberFor(network).authorised = true;
             joined_[network.id] = joined;
+            Keep(network.id, true);
         }
     }
-    RestoreKept();
 }
 
 StandinService::Joined StandinService::NewJoined(const std::string& id)
@@ -119,12 +123,14 @@ void StandinService::Keep(const std::string& id, bool joined) const
 }
 
 // Networks kept by an earlier run come back at once, settled and authorised, as after a restart
-// of the service.
-void StandinService::RestoreKept()
+// of the service. False when nothing was kept in this home (no networks.d/ yet): a first start.
+bool StandinService::RestoreKept()
 {
     if (home_.empty() || !scenario_.keepNetworks)
-        return;
+        return false;
     std::error_code error;
+    if (!fs::is_directory(fs::path(home_) / "networks.d", error))
+        return false;
     for (const auto& entry : fs::directory_iterator(fs::path(home_) / "networks.d", error)) {
         const std::string name = entry.path().filename().string();
         if (name.size() != 21 || name.substr(16) != ".conf" || !IsNetworkIdText(name.substr(0, 16)))
@@ -136,6 +142,7 @@ void StandinService::RestoreKept()
         MemberFor(joined.config).authorised = true;
         joined_[id] = joined;
     }
+    return true;
 }
 
 json StandinService::NodeStatus()

@@ -58,7 +58,7 @@ private:
     Joined NewJoined(const std::string& id);
     Member& MemberFor(const ScenarioNetwork& config);
     void Keep(const std::string& id, bool joined) const;
-    void RestoreKept();
+    bool RestoreKept();
 
     std::mutex mutex_;
     Scenario scenario_;

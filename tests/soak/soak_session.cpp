@@ -450,8 +450,10 @@ SoakResult SoakSession::Run()
     for (const auto& file : FilesBelow(run / "runtime"))
         if (file.size() < 5 || file.substr(file.size() - 5) != ".lock")
             fail("file written in the runtime folder: " + file);
+    // The service's home: its token, its planet and the networks it keeps joined (networks.d/).
+    static const std::regex kKeptNetwork(R"(networks\.d/[0-9a-f]{16}\.conf)");
     for (const auto& file : FilesBelow(run / "zt-home"))
-        if (file != "authtoken.secret" && file != "planet")
+        if (file != "authtoken.secret" && file != "planet" && !std::regex_match(file, kKeptNetwork))
             fail("file written in the service's home: " + file);
     // What happened, for the record: the service's joins and leaves, the chat lines the peer got.
     auto count = [](const std::string& text, const std::string& what) {

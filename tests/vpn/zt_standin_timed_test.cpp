@@ -1,10 +1,12 @@
 // zt-standin's ways learnt from the real service: progress driven by time (not by the number of
 // polls), ACCESS_DENIED until the controller's call authorises, an authorised member straight to
 // OK, NOT_FOUND after a delay, de-authorisation while OK, online false for a while after the
-// start, a restart that keeps the joined networks, and the answers' shapes.
+// start, a restart that keeps the joined networks (by default, as the service), and the answers' shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -241,5 +243,65 @@ TEST(ZtStandinTimed, RestartKeepsTheJoinedNetworks)
     ASSERT_EQ(networks.size(), 1u);
     EXPECT_EQ(networks[0]["id"], kNetworkId);
 }
+
+// A restart on the same home, as the service's: by default the networks joined when it stopped
+// are the ones joined after it; a network joined elsewhere (the scenario's mark) and left before
+// the restart stays left. With keeping off every start is a first one.
+struct RestartCase
+{
+    const char* name;
+    const char* node; // the scenario's node object
+    std::vector<std::string> joinedAfter; // sorted, as the service lists them
+    std::vector<std::string> filesKept; // below the home's networks.d/
+};
+
+class ZtStandinRestart : public ::testing::TestWithParam<RestartCase>
+{
+};
+
+TEST_P(ZtStandinRestart, JoinedNetworksAfterARestartOnTheSameHome)
+{
+    const RestartCase& c = GetParam();
+    const std::string scenario = std::string(R"({"node":)") + c.node + R"(,
+        "networks":[{"number":"00000001","requestingMs":0,"authorised":true},
+                    {"id":"1122334455667788","joined":true},{"id":"5e6f7a8b9cfffff1","joined":true}]})";
+    ZtStandinProcess standin;
+    ASSERT_TRUE(standin.Start(scenario));
+    {
+        StandinClient client(standin);
+        ASSERT_TRUE(client.Post(std::string("/network/") + kNetworkId, "{}"));
+        httplib::Client raw("127.0.0.1", standin.Port());
+        auto left = raw.Delete("/network/5e6f7a8b9cfffff1", {{"X-ZT1-Auth", standin.Token()}});
+        ASSERT_TRUE(left && left->status == 200);
+    }
+    const std::string home = standin.Home();
+    standin.Stop();
+    ZtStandinProcess again;
+    ASSERT_TRUE(again.Start(scenario, {}, home));
+    auto list = StandinClient(again).Get("/network");
+    ASSERT_TRUE(list && list->status == 200);
+    std::vector<std::string> ids;
+    for (const json& network : json::parse(list->body))
+        ids.push_back(network.value("id", ""));
+    EXPECT_EQ(ids, c.joinedAfter);
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(home) / "networks.d", ignored))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.filesKept);
+}
+
+const RestartCase kRestartCases[] = {
+    {.name = "kept by default",
+     .node = "{}",
+     .joinedAfter = {"1122334455667788", kNetworkId},
+     .filesKept = {"1122334455667788.conf", std::string(kNetworkId) + ".conf"}},
+    {.name = "keeping off",
+     .node = R"({"keepNetworks":false})",
+     .joinedAfter = {"1122334455667788", "5e6f7a8b9cfffff1"},
+     .filesKept = {}},
+};
+INSTANTIATE_TEST_SUITE_P(Restart, ZtStandinRestart, ::testing::ValuesIn(kRestartCases), ByRowName());
 
 } // namespace
