@@ -75,13 +75,15 @@ public:
                 SetEvent(side_.discoveryEvent); // the next pass is due
             DWORD served = clock_.WaitForEvents(6, events, NextTimeout());
             if (served == WAIT_OBJECT_0) {
-                if (ready_)
+                // Also from the watch when this program joined a network that the service went
+                // away with: the service keeps it, and it may be back by now.
+                if (ready_ || leaveOwed_)
                     LeaveDiagnosisNetworks(false); // logs nothing: the window is closing
                 return 0;
             }
             if (served != WAIT_TIMEOUT && served > WAIT_OBJECT_0 + 5) {
                 // The events are gone: nothing can be served any more, so leave what was joined.
-                if (ready_)
+                if (ready_ || leaveOwed_)
                     LeaveDiagnosisNetworks(false);
                 return 0;
             }
@@ -216,6 +218,10 @@ private:
         ready_ = true;
         if (answeredBefore_)
             LogLine(MessageText(session_message::kServiceAnswersAgain), SessionWindowSide::kSeverityInformation);
+        // The connection (or attempt) ended with the service, which keeps its joined networks
+        // across a restart: the network is left now, before Connect is given back.
+        if (leaveOwed_)
+            LeaveDiagnosisNetworks(true);
         answeredBefore_ = true;
         lastServiceFailure_ = ZtOutcome::Success();
         if (nodeStatus_.address)
@@ -227,8 +233,9 @@ private:
     }
 
     // Leaves the networks of the diagnosis controller (also those a crashed run left behind);
-    // networks of other controllers stay joined. Failures are not reported. Within kLeaveBudget;
-    // stopOnQuit: give up between calls once the window closes (its own leaving follows).
+    // networks of other controllers stay joined. Failures are not reported; until one pass has
+    // left every one of them, a leave stays owed. Within kLeaveBudget; stopOnQuit: give up between
+    // calls once the window closes (its own leaving follows).
     void LeaveDiagnosisNetworks(bool stopOnQuit)
     {
         if (!stopOnQuit)
@@ -236,7 +243,8 @@ private:
         std::function<bool()> keepGoing;
         if (stopOnQuit)
             keepGoing = [this] { return WaitForSingleObject(side_.quitEvent, 0) == WAIT_TIMEOUT; };
-        manager_->LeaveDiagnosisNetworks(kLeaveBudget, keepGoing);
+        if (manager_->LeaveDiagnosisNetworks(kLeaveBudget, keepGoing).Ok() && (!keepGoing || keepGoing()))
+            leaveOwed_ = false;
     }
 
     void Connect()
@@ -272,6 +280,7 @@ private:
             return;
 
         replyGroup_.Leave(); // the group of an earlier connection, on its device
+        leaveOwed_ = true; // from the join on, even one whose answer was lost
         if (const ZtOutcome joined = manager_->joinNetwork(network); !joined.Ok()) {
             FailAttemptWith(joined);
             return;
@@ -438,6 +447,7 @@ private:
     ZtOutcome lastServiceFailure_; // the cause logged last while the service could not be used
     uint64_t nextWatch_ = 0; // while the service cannot be used: when it is asked next
     bool answeredBefore_ = false; // the service answered once: its return is announced
+    bool leaveOwed_ = false; // a network was joined and no leave has certainly left it since
     std::string connectedNetwork_; // the number of the network that is up; empty otherwise
     uint64_t nextCheck_ = 0;
     int failedChecks_ = 0;

@@ -318,6 +318,58 @@ const GoneCase kGoneCases[] = {
 INSTANTIATE_TEST_SUITE_P(Service, SessionWorkerServiceGoneTest, ::testing::ValuesIn(kGoneCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The service goes away while connected and is started again on its home, which keeps its joined
+// networks as the real service's does: the connection's network is back joined. The session left
+// it neither when the service answered again nor at a close before then (it left only while it
+// could use the service), so the network stayed joined after the program.
+struct ComebackCase
+{
+    const char* name;
+    const char* scenarioBack; // the scenario of the service that comes back
+    bool closeBeforeItAnswers; // close while the watch still waits for its node status
+};
+
+class SessionWorkerServiceComebackTest : public SessionWorkerTest, public ::testing::WithParamInterface<ComebackCase>
+{
+};
+
+TEST_P(SessionWorkerServiceComebackTest, TheNetworkTheServiceWentAwayWithIsLeft)
+{
+    const ComebackCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartReady(R"({"networks":[{"number":"00000001","requestingPolls":0}]})"));
+    const std::string port = std::to_string(standin_.Port());
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilUp());
+    const size_t linesBefore = window_.Log().size();
+    standin_.Stop();
+    ASSERT_TRUE(window_.WaitFor(12s, [&](const auto& log, const auto&) { return log.size() > linesBefore; }))
+        << "the service's going is not said";
+
+    const size_t changesWhileGone = window_.Buttons().size();
+    ASSERT_TRUE(standin_.Start(c.scenarioBack, {"--port", port})) << "port " << port << " was taken meanwhile";
+    ASSERT_EQ(JoinedNetworks(), std::vector<std::string> {NetworkIdOf("00000001")})
+        << "the service came back without the network it kept";
+    if (c.closeBeforeItAnswers) {
+        ASSERT_TRUE(window_.StopWorker(5s));
+    } else {
+        ASSERT_TRUE(window_.WaitForButton(kConnect, true, 6s, changesWhileGone))
+            << "the watch did not find the service again";
+    }
+    EXPECT_EQ(CountRequests("DELETE", "/network/" + NetworkIdOf("00000001")), 1u);
+    EXPECT_EQ(JoinedNetworks(), std::vector<std::string> {});
+}
+
+const ComebackCase kComebackCases[] = {
+    {.name = "left_when_it_answers_again",
+     .scenarioBack = R"({"networks":[{"number":"00000001","requestingPolls":0}]})",
+     .closeBeforeItAnswers = false},
+    {.name = "left_at_a_close_while_its_status_hangs",
+     .scenarioBack = R"({"networks":[{"number":"00000001","requestingPolls":0}],
+                        "faults":[{"path":"/status","hang":true}]})",
+     .closeBeforeItAnswers = true},
+};
+INSTANTIATE_TEST_SUITE_P(Service, SessionWorkerServiceComebackTest, ::testing::ValuesIn(kComebackCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct NodeAddressCase
 {
     const char* name;
