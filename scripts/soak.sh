@@ -2,7 +2,8 @@
 # Randomised whole sessions of the real program against the stand-ins (tests/soak/, rd-soak), in
 # parallel: each job has its own X server, namespaces and stand-ins.
 #
-#   scripts/soak.sh [N] [--windows] [--jobs J] [--seed S] [--bin DIR] [--windows-bin DIR] [--record]
+#   scripts/soak.sh [N] [--windows] [--jobs J] [--seed S] [--bin DIR] [--windows-bin DIR]
+#                   [--service-fault drawn|kill] [--record]
 #
 #   N          sessions in all (default 3)
 #   --windows  the Windows build's program (remote-diagnostic.exe) under Wine, each session in a
@@ -14,6 +15,8 @@
 #   --bin DIR  where remote-diagnostic, zt-standin, vci-standin and rd-soak are (default build/bin,
 #              built first); e.g. build-asan/bin for a soak of the sanitizer build
 #   --windows-bin DIR  with --windows: where remote-diagnostic.exe is (default build-windows/bin)
+#   --service-fault kill  every plan kills the service after its last connect and starts it
+#              again on its home (which keeps its joined networks); default drawn, as the rest
 #   --record   also add the result to docs/soak-result.txt (the record of every recorded run,
 #              which docs/performance.md shows)
 #
@@ -32,6 +35,7 @@ bin=""
 record=0
 windows=0
 windows_bin=""
+service_fault=drawn
 while [ $# -gt 0 ]; do
     case "$1" in
         --windows) windows=1; shift ;;
@@ -39,6 +43,7 @@ while [ $# -gt 0 ]; do
         --jobs) jobs="$2"; shift 2 ;;
         --seed) seed="$2"; shift 2 ;;
         --bin) bin="$(cd "$2" && pwd)"; shift 2 ;;
+        --service-fault) service_fault="$2"; shift 2 ;;
         --record) record=1; shift ;;
         [0-9]*) sessions="$1"; shift ;;
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 2 ;;
@@ -95,7 +100,7 @@ for j in $(seq 0 $((jobs - 1))); do
     share=$(( sessions / jobs + (j < sessions % jobs ? 1 : 0) ))
     [ "$share" -gt 0 ] || continue
     "$bin/rd-soak" --sessions "$share" --seed "$(( seed + j * 1000000 ))" --bin "$bin" --source "$ROOT" \
-        --work "$work/job$j" "${windows_args[@]}" >"$out/job$j.log" 2>&1 &
+        --work "$work/job$j" --service-fault "$service_fault" "${windows_args[@]}" >"$out/job$j.log" 2>&1 &
     pids+=($!)
 done
 status=0
@@ -154,6 +159,7 @@ for way in $(cut -d' ' -f1 <<<"$ends" | sort -u); do
 done
 kind=""
 [ "$windows" -eq 1 ] && kind=" --windows"
+[ "$service_fault" = drawn ] || kind+=" --service-fault $service_fault"
 echo "soak:$kind $sessions sessions, $jobs at a time, seeds from $seed, ${took} s; job logs in $out"
 [ -z "$figures" ] || echo "soak: $figures"
 if [ "$record" -eq 1 ]; then

@@ -1,7 +1,7 @@
 // rd-soak: randomised whole sessions of the real program against the stand-ins, one after another.
 //
 //   rd-soak [--sessions N] [--seed S] [--bin DIR] [--source DIR] [--work DIR]
-//           [--windows-bin DIR [--wine-prefix PREFIX]]
+//           [--windows-bin DIR [--wine-prefix PREFIX]] [--service-fault drawn|kill]
 //
 // Session k draws everything from seed S + k (S defaults to the clock; it is printed, so that a
 // failed session can be played again with --seed and --sessions 1). Each session prints one line,
@@ -9,7 +9,8 @@
 // the stand-ins' records, screenshots) is kept under --work. The last line is "N passed, M failed".
 // With --windows-bin the program is the Windows build's remote-diagnostic.exe from DIR under Wine
 // (the stand-ins still from --bin); each session copies the booted prefix PREFIX (made under
-// --work when not given, scripts/wine_session.sh boot).
+// --work when not given, scripts/wine_session.sh boot). --service-fault kill: every plan kills the
+// service after its last connect and starts it again on its home (default: drawn, as the rest).
 // Exit status 0 when every session passed, 1 otherwise, 2 when sessions cannot run here.
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     std::string work = (fs::temp_directory_path() / ("rd-soak-" + std::to_string(getpid()))).string();
     std::string windowsBin;
     std::string winePrefix;
+    bool killService = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         if (name == "--sessions")
@@ -53,8 +55,11 @@ int main(int argc, char** argv)
             windowsBin = argv[i + 1];
         else if (name == "--wine-prefix")
             winePrefix = argv[i + 1];
+        else if (name == "--service-fault"
+                 && (std::string(argv[i + 1]) == "kill" || std::string(argv[i + 1]) == "drawn"))
+            killService = std::string(argv[i + 1]) == "kill";
         else {
-            std::fprintf(stderr, "rd-soak: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "rd-soak: unknown option or value: %s %s\n", argv[i], argv[i + 1]);
             return 2;
         }
     }
@@ -84,6 +89,7 @@ int main(int argc, char** argv)
     for (long k = 0; k < sessions; ++k) {
         SoakSettings settings;
         settings.binDir = fs::absolute(bin).string();
+        settings.killService = killService;
         settings.sourceDir = fs::absolute(source).string();
         if (!windowsBin.empty()) {
             settings.windowsBinDir = fs::absolute(windowsBin).string();

@@ -88,7 +88,7 @@ struct Plan
     std::string summary;
 };
 
-Plan Draw(std::mt19937_64& random, bool windows)
+Plan Draw(std::mt19937_64& random, bool windows, bool killService)
 {
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -205,6 +205,17 @@ Plan Draw(std::mt19937_64& random, bool windows)
                                          : ServiceFault::kNone;
     plan.serviceFaultAfter = pick(0, count - 1);
     plan.faultSeconds = pick(5, 30) / 10.0;
+    if (killService) {
+        // After the last connect: no later connect leaves what the service went away with.
+        auto connect = std::find(plan.actions.rbegin(), plan.actions.rend(), Action::kConnect);
+        if (connect == plan.actions.rend()) {
+            plan.actions.insert(plan.actions.begin(), Action::kConnect);
+            plan.waitsMs.insert(plan.waitsMs.begin(), 3000);
+            connect = plan.actions.rend() - 1;
+        }
+        plan.serviceFault = ServiceFault::kKill;
+        plan.serviceFaultAfter = static_cast<int>(plan.actions.rend() - connect) - 1;
+    }
     plan.wayOut = static_cast<WayOut>(pick(0, 3));
     if (windows && plan.wayOut == WayOut::kTerm)
         plan.wayOut = WayOut::kTaskkill;
@@ -246,7 +257,7 @@ SoakResult SoakSession::Run()
     SoakResult result;
     std::mt19937_64 random(seed_);
     const bool windows = !settings_.windowsBinDir.empty();
-    Plan plan = Draw(random, windows);
+    Plan plan = Draw(random, windows, settings_.killService);
     result.plan = "seed " + std::to_string(seed_) + ": " + plan.summary;
     auto fail = [&](const std::string& what) { result.failures.push_back(what); };
 

@@ -26,6 +26,9 @@ struct SoakSettings
     int responseBoundMs = 3000; // for the window to answer a ping after an action
     std::string windowsBinDir; // set: the Windows build's remote-diagnostic.exe from here, under Wine
     std::string winePrefixTemplate; // with windowsBinDir: a booted prefix copied for each session
+    // Every plan kills the service after its last connect (one is put first where the plan has
+    // none), for the time drawn, and the service comes back on its home; the rest as drawn.
+    bool killService = false;
 };
 
 struct SoakResult
