@@ -109,9 +109,12 @@ vpn "bad usage" join
 
 # A hostile service: answers that are not the records asked for fail with their sentence (exit 1);
 # a strange field beside a usable ID still shows and leaves the network. Both builds, word for word.
+# Started on the homes the first stand-ins kept their networks in: keepNetworks off, so that the
+# networks joined are the ones this scenario marks.
 NEST="$(printf '%*s' 2000000 '' | tr ' ' '[')$(printf '%*s' 2000000 '' | tr ' ' ']')"
 cat >"$WORK/hostile.json" <<JSON
 {
+  "node": {"keepNetworks": false},
   "networks": [
     {"number": "00000005", "joined": true, "assignedAddresses": ["abc", "10.147.17.5/99"], "device": "ztdiag0005"},
     {"number": "00000006", "joined": true, "assignedAddresses": ["fd00::5/88"], "device": "ztdiag0006"},
