@@ -12,10 +12,16 @@
 // subscriptions (before or after the authorisation). Each figure is printed as "figure: NAME MS"
 // and, per mode, "summary: NAME min MS median MS max MS".
 //
-// Linux only (the Windows program would need a Wine server inside the PC's namespaces; under Wine
-// the device cannot be joined by index in any case, see platform/device_group_membership.h).
+// Both builds: the Linux rows run the worker in this process, on a thread made inside the PC's
+// network namespace; the Windows rows run the Windows build's worker (session-real-probe.exe, the
+// same worker under a window that prints each report with its calendar moment) under Wine on the
+// PC side, with a Wine server of the run's own started there (Wine's server holds the sockets of
+// the programs it runs, so it has to live in the PC's namespace) and ended with the run. The
+// Windows build is RD_WINDOWS_BUILD_DIR (its rows skip with the reason without it). Under Wine the
+// device cannot be joined by index (platform/device_group_membership.h): the Windows worker falls
+// back to the address membership at "OK", and its group figures show what that costs.
 // Needs root, /dev/net/tun, tcpdump and the service; skips with the reason without. RD_REAL_RUNS
-// sets the number of fresh runs per mode (default 5).
+// sets the number of fresh runs per row (default 5).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -31,6 +38,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "platform/network_environment.h"
 #include "tests/session/session_test_support.h"
@@ -79,14 +89,240 @@ std::optional<Clock::time_point> FirstPacketMoment(const std::vector<std::string
 
 struct Mode
 {
-    const char* name;
+    const char* name; // the row's name: reply mode and build
     std::vector<std::string> vciArgs; // beyond --addr
+    bool windows = false; // the Windows build's worker under Wine
 };
 
 void PrintTo(const Mode& mode, std::ostream* out)
 {
     *out << mode.name;
 }
+
+// The Windows build the Windows rows run: its folder, or empty with the reason in *why.
+std::string WindowsBuild(std::string* why)
+{
+    const char* dir = std::getenv("RD_WINDOWS_BUILD_DIR");
+    std::string build = dir != nullptr ? dir : "";
+    struct stat info
+    {
+    };
+    if (build.empty())
+        *why = "RD_WINDOWS_BUILD_DIR names no Windows build";
+    else if (::stat((build + "/tests/session-real-probe.exe").c_str(), &info) != 0)
+        *why = "no " + build + "/tests/session-real-probe.exe: build the Windows tree first";
+    else if (::stat((build + "/wine-emulator.sh").c_str(), &info) != 0)
+        *why = "no " + build + "/wine-emulator.sh";
+    else if (::stat("/usr/lib/wine/wineserver", &info) != 0)
+        *why = "no Wine (/usr/lib/wine/wineserver)";
+    else
+        return build;
+    return {};
+}
+
+// A Linux path as Wine's programs name it (drive Z: is the root).
+std::string WinePath(const std::string& path)
+{
+    std::string out = "Z:" + path;
+    for (char& c : out)
+        if (c == '/')
+            c = '\\';
+    return out;
+}
+
+// The session worker a run drives, on the PC side of the run's network. Moments are calendar
+// moments, as tcpdump's.
+class DrivenSession
+{
+public:
+    virtual ~DrivenSession() = default;
+    // Starts the worker; true once it has enabled "btn_connect" (the service answered).
+    virtual bool Start(std::chrono::seconds timeout) = 0;
+    virtual void Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual size_t LogSize() = 0;
+    // The moment of the first log line from index from on that begins with prefix, waiting at most
+    // timeout; none when there is none by then.
+    virtual std::optional<Clock::time_point> WaitForLine(const std::wstring& prefix, std::chrono::milliseconds timeout,
+                                                         size_t from = 0)
+        = 0;
+    // Waits until "btn_connect" is enabled again after change index from (LogSize is not it).
+    virtual bool WaitForConnectEnabled(std::chrono::seconds timeout) = 0;
+    // Stops the worker; true when it ended within 30 s.
+    virtual bool Stop() = 0;
+    // What a failure shows of the worker's side.
+    virtual std::string Trace() { return {}; }
+};
+
+// The Linux build: the worker on a thread made inside the PC's network namespace (the thread that
+// makes it enters the namespace first, and stays there for the run).
+class InProcessSession : public DrivenSession
+{
+public:
+    InProcessSession(const RealZtNetwork& net, const std::string& pcNamespace)
+        : inside_(pcNamespace)
+    {
+        window_.ztTokenPath = net.RunDir() + "/pc-home/authtoken.secret";
+        window_.ztPlanetPath = net.RunDir() + "/pc-home/planet";
+        window_.ztPort = 9993;
+        window_.chatChannel = nullptr;
+    }
+    bool Start(std::chrono::seconds timeout) override
+    {
+        if (!inside_.Entered())
+            return false;
+        window_.StartWorker();
+        return window_.WaitForButton(L"btn_connect", true, timeout);
+    }
+    void Connect() override { window_.Connect(session_test::Wide(RealZtNetwork::kNetworkNumber).c_str()); }
+    void Disconnect() override
+    {
+        buttonsBefore_ = window_.Buttons().size();
+        SetEvent(window_.disconnectEvent);
+    }
+    size_t LogSize() override { return window_.Log().size(); }
+    std::optional<Clock::time_point> WaitForLine(const std::wstring& prefix, std::chrono::milliseconds timeout,
+                                                 size_t from) override
+    {
+        const bool seen = window_.WaitFor(timeout, [&](const auto& log, const auto&) {
+            for (size_t i = from; i < log.size(); ++i)
+                if (log[i].text.rfind(prefix, 0) == 0)
+                    return true;
+            return false;
+        });
+        if (!seen)
+            return std::nullopt;
+        return Clock::now();
+    }
+    bool WaitForConnectEnabled(std::chrono::seconds timeout) override
+    {
+        return window_.WaitForButton(L"btn_connect", true, timeout, buttonsBefore_);
+    }
+    bool Stop() override { return window_.StopWorker(30s); }
+
+private:
+    rd_test::NetNamespaceEntry inside_;
+    RecordingSessionWindow window_;
+    size_t buttonsBefore_ = 0;
+};
+
+// The Windows build: session-real-probe.exe under Wine on the PC side, its commands appended to a
+// file it reads, its reports read from its output with the moments it stamped them. Its own Wine
+// server (the prefix wine-prefix-real of the Windows build, booted there on first use) starts on
+// the PC side with it and is ended when the run ends.
+class WineProbeSession : public DrivenSession
+{
+public:
+    WineProbeSession(const RealZtNetwork& net, std::string build)
+        : net_(net)
+        , build_(std::move(build))
+        , commands_(net.RunDir() + "/work/probe-commands")
+    {
+        std::ofstream(commands_, std::ios::trunc).flush();
+    }
+    ~WineProbeSession() override
+    {
+        StopProbe();
+        EndServer();
+    }
+    bool Start(std::chrono::seconds timeout) override
+    {
+        // A server of the prefix left from another run would hold the probe's sockets elsewhere.
+        EndServer();
+        const std::string home = net_.RunDir() + "/pc-home";
+        if (!probe_.Start(
+                net_.PcCommand({"/usr/bin/env", "WINEPREFIX=" + Prefix(), build_ + "/wine-emulator.sh",
+                                build_ + "/tests/session-real-probe.exe", WinePath(home + "/authtoken.secret"),
+                                WinePath(home + "/planet"), "9993", WinePath(commands_)})))
+            return false;
+        return WaitForButton(timeout, 0);
+    }
+    void Connect() override { Command(std::string("connect ") + RealZtNetwork::kNetworkNumber); }
+    void Disconnect() override
+    {
+        buttonsBefore_ = buttons_.size();
+        Command("disconnect");
+    }
+    size_t LogSize() override { return log_.size(); }
+    std::optional<Clock::time_point> WaitForLine(const std::wstring& prefix, std::chrono::milliseconds timeout,
+                                                 size_t from) override
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + timeout;
+        do {
+            for (size_t i = from; i < log_.size(); ++i)
+                if (log_[i].second.rfind(prefix, 0) == 0)
+                    return log_[i].first;
+        } while (ReadOne(giveUp));
+        return std::nullopt;
+    }
+    bool WaitForConnectEnabled(std::chrono::seconds timeout) override { return WaitForButton(timeout, buttonsBefore_); }
+    std::string Trace() override
+    {
+        std::string lines = "session-real-probe.exe's output:";
+        for (const std::string& line : probe_.Lines())
+            lines += "\n  " + line;
+        return lines;
+    }
+    bool Stop() override { return StopProbe(); }
+
+private:
+    // Asks the probe to quit and waits for it (40 s), then makes sure it has gone.
+    bool StopProbe()
+    {
+        if (probe_.Pid() <= 0)
+            return true;
+        Command("quit");
+        const bool ended = rd_test::WaitUntil([&] { return !probe_.Running(); }, 40000, 100);
+        probe_.Stop(5000);
+        return ended && WIFEXITED(probe_.EndStatus()) && WEXITSTATUS(probe_.EndStatus()) == 0;
+    }
+    std::string Prefix() const { return build_ + "/wine-prefix-real"; }
+    void EndServer() const
+    {
+        for (const char* how : {"-k", "-w"})
+            rd_test::RunCommand({"/usr/bin/env", "WINEPREFIX=" + Prefix(), "/usr/lib/wine/wineserver", how}, 30000);
+    }
+    void Command(const std::string& line) const { std::ofstream(commands_, std::ios::app) << line << "\n"; }
+    bool WaitForButton(std::chrono::seconds timeout, size_t from)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + timeout;
+        do {
+            for (size_t i = from; i < buttons_.size(); ++i)
+                if (buttons_[i] == "btn_connect 1")
+                    return true;
+        } while (ReadOne(giveUp));
+        return false;
+    }
+    // Reads one line of the probe's output before giveUp and records it; false when none came.
+    bool ReadOne(std::chrono::steady_clock::time_point giveUp)
+    {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        std::string line;
+        if (left.count() <= 0 || !probe_.ReadLine(line, static_cast<int>(left.count())))
+            return false;
+        // A Windows program's text output ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        char* end = nullptr;
+        const long long ms = std::strtoll(line.c_str(), &end, 10);
+        const std::string rest = end != nullptr && *end == ' ' ? std::string(end + 1) : std::string();
+        const Clock::time_point moment {std::chrono::milliseconds(ms)};
+        if (rest.rfind("log ", 0) == 0)
+            log_.emplace_back(moment, session_test::Wide(rest.substr(4)));
+        else if (rest.rfind("button ", 0) == 0)
+            buttons_.push_back(rest.substr(7));
+        return true;
+    }
+
+    const RealZtNetwork& net_;
+    std::string build_;
+    std::string commands_;
+    rd_test::ChildProcess probe_;
+    std::vector<std::pair<Clock::time_point, std::wstring>> log_;
+    std::vector<std::string> buttons_;
+    size_t buttonsBefore_ = 0;
+};
 
 std::map<std::string, std::vector<double>>& Figures()
 {
@@ -125,25 +361,16 @@ protected:
             GTEST_SKIP() << why;
         if (!rd_test::RunCommand({"tcpdump", "--version"}, 5000))
             GTEST_SKIP() << "no tcpdump";
+        if (GetParam().windows) {
+            std::string why;
+            windowsBuild_ = WindowsBuild(&why);
+            if (windowsBuild_.empty())
+                GTEST_SKIP() << why;
+        }
         session_test::LoadNumberedMessages();
         ASSERT_TRUE(NetworkEnvironmentStart());
     }
     void TearDown() override { NetworkEnvironmentEnd(); }
-
-    // Waits until the window's log has a line that begins with prefix; the moment it was seen.
-    static std::optional<Clock::time_point> WaitForLine(RecordingSessionWindow& window, const std::wstring& prefix,
-                                                        std::chrono::milliseconds timeout, size_t from = 0)
-    {
-        const bool seen = window.WaitFor(timeout, [&](const auto& log, const auto&) {
-            for (size_t i = from; i < log.size(); ++i)
-                if (log[i].text.rfind(prefix, 0) == 0)
-                    return true;
-            return false;
-        });
-        if (!seen)
-            return std::nullopt;
-        return Clock::now();
-    }
 
     // The PC's record of the network, parsed; null when it cannot be read.
     static nlohmann::json PcRecord(const RealZtNetwork& net)
@@ -163,6 +390,8 @@ protected:
                 return true;
         return false;
     }
+
+    std::string windowsBuild_;
 };
 
 TEST_P(RealFirstReply, FreshRunsThenWarm)
@@ -199,20 +428,17 @@ TEST_P(RealFirstReply, FreshRunsThenWarm)
         std::printf("run %ld: join %d ms after the network was ready\n", run, delay);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 
-        // The worker thread is made on this thread inside the PC's network namespace, and so
-        // lives there; the token and planet are the PC service's own files.
-        rd_test::NetNamespaceEntry inside(pcNamespace);
-        ASSERT_TRUE(inside.Entered()) << inside.Error();
-        RecordingSessionWindow window;
-        window.ztTokenPath = net.RunDir() + "/pc-home/authtoken.secret";
-        window.ztPlanetPath = net.RunDir() + "/pc-home/planet";
-        window.ztPort = 9993;
-        window.chatChannel = nullptr;
-        window.StartWorker();
-        ASSERT_TRUE(window.WaitForButton(L"btn_connect", true, 20s)) << "the worker did not reach the service";
+        std::unique_ptr<DrivenSession> session;
+        if (mode.windows)
+            session = std::make_unique<WineProbeSession>(net, windowsBuild_);
+        else
+            session = std::make_unique<InProcessSession>(net, pcNamespace);
+        // The first Windows run boots the Wine prefix as well.
+        ASSERT_TRUE(session->Start(mode.windows ? 180s : 20s))
+            << "the worker did not reach the service; " << session->Trace();
 
         const auto joined = Clock::now();
-        window.Connect(session_test::Wide(RealZtNetwork::kNetworkNumber).c_str());
+        session->Connect();
         // The device the service made for the network (its name in the record).
         std::string device;
         ASSERT_TRUE(rd_test::WaitUntil(
@@ -224,7 +450,7 @@ TEST_P(RealFirstReply, FreshRunsThenWarm)
             },
             15000, 100));
 
-        auto denied = WaitForLine(window, L"M16", 30s);
+        auto denied = session->WaitForLine(L"M16", 30s);
         ASSERT_TRUE(denied.has_value()) << "no ACCESS_DENIED";
         Figure(mode.name, "join_to_access_denied", MsBetween(joined, *denied));
         const bool listedBeforeAuthorisation = ListsReplyGroup(PcRecord(net));
@@ -238,13 +464,13 @@ TEST_P(RealFirstReply, FreshRunsThenWarm)
         std::optional<Clock::time_point> connected;
         const auto giveUp = Clock::now() + 60s;
         while (!connected && Clock::now() < giveUp) {
-            connected = WaitForLine(window, L"M17", 200ms);
+            connected = session->WaitForLine(L"M17", 200ms);
             if (!listed && ListsReplyGroup(PcRecord(net)))
                 listed = Clock::now();
         }
         ASSERT_TRUE(connected.has_value()) << "the network did not come up";
         Figure(mode.name, "authorised_to_connected", MsBetween(authorised, *connected));
-        auto found = WaitForLine(window, L"M35", 60s);
+        auto found = session->WaitForLine(L"M35", 60s);
         ASSERT_TRUE(found.has_value()) << "no interface found";
         Figure(mode.name, "connected_to_found", MsBetween(*connected, *found));
         if (!listed && ListsReplyGroup(PcRecord(net)))
@@ -264,27 +490,31 @@ TEST_P(RealFirstReply, FreshRunsThenWarm)
         tcpdump.Stop();
 
         // Warm: disconnect (the network is left) and connect again, authorised already.
-        size_t lines = window.Log().size();
-        SetEvent(window.disconnectEvent);
-        ASSERT_TRUE(WaitForLine(window, L"M51", 20s, lines).has_value());
-        ASSERT_TRUE(window.WaitForButton(L"btn_connect", true, 20s));
-        lines = window.Log().size();
-        window.Connect(session_test::Wide(RealZtNetwork::kNetworkNumber).c_str());
-        auto warmConnected = WaitForLine(window, L"M17", 60s, lines);
+        size_t lines = session->LogSize();
+        session->Disconnect();
+        ASSERT_TRUE(session->WaitForLine(L"M51", 20s, lines).has_value());
+        ASSERT_TRUE(session->WaitForConnectEnabled(20s));
+        lines = session->LogSize();
+        session->Connect();
+        auto warmConnected = session->WaitForLine(L"M17", 60s, lines);
         ASSERT_TRUE(warmConnected.has_value());
-        auto warmFound = WaitForLine(window, L"M35", 60s, lines);
+        auto warmFound = session->WaitForLine(L"M35", 60s, lines);
         ASSERT_TRUE(warmFound.has_value());
         Figure(mode.name, "warm_connected_to_found", MsBetween(*warmConnected, *warmFound));
 
-        ASSERT_TRUE(window.StopWorker(30s));
+        ASSERT_TRUE(session->Stop());
+        session.reset();
         vci.Stop();
     }
     PrintSummaries(mode.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Real, RealFirstReply,
-                         ::testing::Values(Mode {.name = "group", .vciArgs = {}},
-                                           Mode {.name = "unicast", .vciArgs = {"--reply", "unicast"}}),
-                         [](const ::testing::TestParamInfo<Mode>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Real, RealFirstReply,
+    ::testing::Values(Mode {.name = "group", .vciArgs = {}},
+                      Mode {.name = "unicast", .vciArgs = {"--reply", "unicast"}},
+                      Mode {.name = "group_windows", .vciArgs = {}, .windows = true},
+                      Mode {.name = "unicast_windows", .vciArgs = {"--reply", "unicast"}, .windows = true}),
+    [](const ::testing::TestParamInfo<Mode>& row) { return std::string(row.param.name); });
 
 } // namespace
