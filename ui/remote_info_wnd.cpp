@@ -248,6 +248,8 @@ void CRemoteInfoWnd::ShowInterfaceList()
             list->SetSelectionCharFormat(format);
         }
         list->SetSel(0, 0);
+        // However long the list, the chat's interface is in view.
+        list->ShowPosition(markedStart >= 0 ? markedStart : 0);
     }
     if (CControlUI* next = paintManager_.FindControl(L"btn_next_iface"))
         next->SetEnabled(interfaces_.size() >= 2);

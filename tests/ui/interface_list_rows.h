@@ -1,8 +1,10 @@
 #pragma once
 // The rows of the session page's interface list test, the same on both builds: how many
 // interfaces the worker shows and which one the chat talks to. The list is a scrolling one: every
-// line is there and the last can be brought into view, however many there are.
+// line is there, the chat's one is in view as the list is shown, and the last can be brought into
+// view, however many there are.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@ struct InterfaceListRow
     size_t chatWith; // SessionWindowSide::kNoInterface: none
 };
 
+inline void PrintTo(const InterfaceListRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 inline const InterfaceListRow kInterfaceListRows[] = {
     {.name = "none found", .count = 0, .chatWith = SessionWindowSide::kNoInterface},
     {.name = "one, the chat's", .count = 1, .chatWith = 0},
@@ -22,6 +29,7 @@ inline const InterfaceListRow kInterfaceListRows[] = {
     {.name = "three, the third chosen", .count = 3, .chatWith = 2},
     {.name = "three, the chat with none", .count = 3, .chatWith = SessionWindowSide::kNoInterface},
     {.name = "forty, the first chosen", .count = 40, .chatWith = 0},
+    {.name = "forty, the twentieth chosen", .count = 40, .chatWith = 19},
     {.name = "forty, the last chosen", .count = 40, .chatWith = 39},
 };
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
 
@@ -421,6 +422,15 @@ TEST_P(RemoteInfoWndInterfaceListTest, EveryInterfaceIsALineOfTheScrollingListAn
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(list->GetPos().bottom - list->GetPos().top, 64) << "the list keeps the skin's height";
     EXPECT_EQ(edit->document()->blockCount(), static_cast<int>(std::max<size_t>(row.count, 1)));
+    Pump(20ms);
+    // However long the list, the chat's interface is in view as it is shown.
+    if (row.chatWith != SessionWindowSide::kNoInterface) {
+        QTextCursor at(edit->document());
+        at.setPosition(static_cast<int>(LineStart(row, row.chatWith)));
+        const QRect line = edit->cursorRect(at);
+        EXPECT_GE(line.top(), 0) << "the chat's interface is not in view";
+        EXPECT_LE(line.bottom(), edit->viewport()->height()) << "the chat's interface is not in view";
+    }
     edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
     Pump(20ms);
     const QTextBlock bottom = edit->cursorForPosition(QPoint(20, edit->viewport()->height() - 8)).block();

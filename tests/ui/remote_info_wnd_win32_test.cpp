@@ -191,14 +191,21 @@ TEST_P(RemoteInfoWndWin32InterfaceListTest, EveryInterfaceIsALineOfTheScrollingL
     ASSERT_NE(native, nullptr) << "no native rich edit inside the list";
     const LRESULT lines = SendMessageW(native, EM_GETLINECOUNT, 0, 0);
     EXPECT_EQ(lines, static_cast<LRESULT>(std::max<size_t>(row.count, 1)));
+    RECT client {};
+    GetClientRect(native, &client);
+    // However long the list, the chat's interface is in view as it is shown.
+    if (row.chatWith != SessionWindowSide::kNoInterface) {
+        POINTL chat {};
+        SendMessageW(native, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&chat), LineStart(row, row.chatWith));
+        EXPECT_GE(chat.y, 0) << "the chat's interface is not in view";
+        EXPECT_LT(chat.y, client.bottom) << "the chat's interface is not in view";
+    }
     SendMessageW(native, WM_VSCROLL, SB_BOTTOM, 0);
     Pump(std::chrono::milliseconds(30));
     // The last line's first character, scrolled to, lies inside the native window's client area.
     const LRESULT lastStart = SendMessageW(native, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
     POINTL at {};
     SendMessageW(native, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), lastStart);
-    RECT client {};
-    GetClientRect(native, &client);
     EXPECT_GE(at.y, 0) << "the last line cannot be brought into view";
     EXPECT_LT(at.y, client.bottom) << "the last line cannot be brought into view";
     if (row.count >= 10) {

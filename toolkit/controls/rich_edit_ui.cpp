@@ -105,6 +105,12 @@ void CRichEditUI::EndDown()
     ScheduleRender();
 }
 
+void CRichEditUI::ShowPosition(long nPos)
+{
+    model_->RequestShow(nPos);
+    ScheduleRender();
+}
+
 bool CRichEditUI::IsReadOnly() const
 {
     return model_->readOnly;

@@ -39,6 +39,9 @@ public:
     bool SetParaFormat(PARAFORMAT2& pf);
     // Scrolls so that the end of the text is visible.
     void EndDown();
+    // Scrolls so that the line holding character nPos is visible (clamped to the text); the
+    // selection stays.
+    void ShowPosition(long nPos);
 
     void SetReadOnly(bool bReadOnly);
     bool IsReadOnly() const;

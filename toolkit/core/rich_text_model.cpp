@@ -152,6 +152,12 @@ void RichEditModel::RequestScrollToEnd()
     scrollToEnd = true;
 }
 
+void RichEditModel::RequestShow(long pos)
+{
+    std::lock_guard lock(mutex);
+    showPos = std::clamp(pos, 0L, Length());
+}
+
 void RichEditModel::TakeUserText(const std::wstring& userText)
 {
     const std::wstring t = toolkit::Normalise(userText.c_str());
@@ -172,8 +178,10 @@ toolkit::RenderBatch RichEditModel::TakePending()
         flushScheduled = false;
         batch.reset = resetWidget;
         batch.scrollToEnd = scrollToEnd;
+        batch.showPos = showPos;
         resetWidget = false;
         scrollToEnd = false;
+        showPos = -1;
         batch.ops.swap(pending);
         if (batch.reset) {
             batch.runs = runs;

@@ -54,6 +54,7 @@ struct RenderBatch
 {
     bool reset = false; // draw text with runs from scratch, then the paragraph operations
     bool scrollToEnd = false;
+    long showPos = -1; // when >= 0: scroll so that the line holding this character is in view
     std::wstring text; // when reset
     std::vector<RichRun> runs; // when reset
     std::vector<RenderOp> ops; // appends to draw at the end, paragraph formats (not appends when reset)
@@ -71,6 +72,7 @@ struct RichEditModel
     std::vector<toolkit::RenderOp> pending;
     bool resetWidget = false;
     bool scrollToEnd = false;
+    long showPos = -1;
     bool flushScheduled = false;
     bool readOnly = true;
     bool wantReturn = true;
@@ -93,6 +95,8 @@ struct RichEditModel
     // Start indent (twips) of the paragraphs the selection touches.
     void IndentSelection(long indent);
     void RequestScrollToEnd();
+    // The next render scrolls so that the line holding character pos is in view.
+    void RequestShow(long pos);
     // The widget's text after the user edited it: plain text without runs, caret at the end.
     void TakeUserText(const std::wstring& userText);
     // UI thread: what the widget still has to draw; the model then has nothing pending.

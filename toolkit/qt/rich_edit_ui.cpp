@@ -179,4 +179,11 @@ void CRichEditUI::FlushToWidget()
         QScrollBar* bar = edit->verticalScrollBar();
         bar->setValue(bar->maximum());
     }
+    if (batch.showPos >= 0) {
+        // The widget's cursor is not the model's selection; in a read-only box it is not shown.
+        QTextCursor at(doc);
+        at.setPosition(std::min<int>(static_cast<int>(batch.showPos), doc->characterCount() - 1));
+        edit->setTextCursor(at);
+        edit->ensureCursorVisible();
+    }
 }

@@ -192,7 +192,7 @@ void CRichEditUI::FlushToWidget()
     }
     FollowDpi(d.native, d);
     const RenderBatch batch = model_->TakePending();
-    if (!batch.reset && batch.ops.empty() && !batch.scrollToEnd)
+    if (!batch.reset && batch.ops.empty() && !batch.scrollToEnd && batch.showPos < 0)
         return;
     if (batch.reset && GetWindowTextLengthW(d.native) > 0)
         ReplaceNative(*this, *model_, d);
@@ -228,6 +228,11 @@ void CRichEditUI::FlushToWidget()
     SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(-1), -1);
     if (batch.scrollToEnd)
         SendMessageW(hwnd, WM_VSCROLL, SB_BOTTOM, 0);
+    if (batch.showPos >= 0) {
+        // The caret there, scrolled into view, then no selection again.
+        SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(batch.showPos), static_cast<LPARAM>(batch.showPos));
+        SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+    }
     SendMessageW(hwnd, EM_SETEVENTMASK, 0, model_->readOnly ? 0 : ENM_CHANGE);
     if (shown) {
         SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
