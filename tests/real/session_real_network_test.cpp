@@ -7,7 +7,8 @@
 // as a service that has run for hours would be met. The controller authorises the PC once the
 // worker reports ACCESS_DENIED. Then a warm connect on the same network.
 //
-// tcpdump on the PC's device records the moment the first reply reaches it; the PC's network
+// tcpdump on the PC's device records the moment the first reply reaches it (and the vehicle side's
+// questions for the PC's link address, as sent there and as they reach the PC); the PC's network
 // record is read meanwhile to see when the service lists the reply group among the device's
 // subscriptions (before or after the authorisation). Each figure is printed as "figure: NAME MS"
 // and, per mode, "summary: NAME min MS median MS max MS".
@@ -72,11 +73,12 @@ std::string EnvValue(const std::string& file, const std::string& key)
 }
 
 // The first line of tcpdump -tt -i any output that names device ("SECONDS.MICROS DEVICE In IP ...")
-// as a calendar moment.
-std::optional<Clock::time_point> FirstPacketMoment(const std::vector<std::string>& lines, const std::string& device)
+// and holds what, as a calendar moment.
+std::optional<Clock::time_point> FirstPacketMoment(const std::vector<std::string>& lines, const std::string& device,
+                                                   const std::string& what)
 {
     for (const std::string& line : lines) {
-        if (line.find(" " + device + " ") == std::string::npos)
+        if (line.find(" " + device + " ") == std::string::npos || line.find(what) == std::string::npos)
             continue;
         char* end = nullptr;
         const double seconds = std::strtod(line.c_str(), &end);
@@ -86,6 +88,18 @@ std::optional<Clock::time_point> FirstPacketMoment(const std::vector<std::string
     }
     return std::nullopt;
 }
+
+size_t CountLines(const std::vector<std::string>& lines, const std::string& what)
+{
+    size_t count = 0;
+    for (const std::string& line : lines)
+        count += line.find(what) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// A reply of the vehicle side, and its kernel's question for the PC's link address (ARP).
+constexpr const char* kReplyPacket = " IP 10.147.17.20.";
+constexpr const char* kArpForPc = "Request who-has 10.147.17.5 tell 10.147.17.20";
 
 struct Mode
 {
@@ -418,11 +432,19 @@ TEST_P(RealFirstReply, FreshRunsThenWarm)
 
         // tcpdump on every device of the PC side, from before the join: the network's device is
         // made by the join and comes up later, and "any" takes it in as it comes. Only the zt device
-        // carries port 6154 from the vehicle side's address (the underlay carries port 9993).
+        // carries port 6154 from the vehicle side's address (the underlay carries port 9993), and
+        // the vehicle side's questions for the PC's link address (ARP). On the vehicle side, the
+        // questions as its kernel sends them: the difference is what the service held back.
         rd_test::ChildProcess tcpdump;
-        ASSERT_TRUE(tcpdump.Start({"/usr/bin/env", "tcpdump", "-i", "any", "-n", "-l", "-tt", "--immediate-mode", "udp",
-                                   "port", "6154", "and", "src", "host", "10.147.17.20"},
+        ASSERT_TRUE(tcpdump.Start({"/usr/bin/env", "tcpdump", "-i", "any", "-n", "-l", "-tt", "--immediate-mode",
+                                   "(udp", "port", "6154", "and", "src", "host", "10.147.17.20)", "or", "arp"},
                                   pcNamespace));
+        const std::string vciNamespace = EnvValue(net.RunDir() + "/network.env", "NS_VCI");
+        const std::string vciDevice = EnvValue(net.RunDir() + "/network.env", "VCI_DEVICE");
+        ASSERT_FALSE(vciNamespace.empty());
+        rd_test::ChildProcess vciTcpdump;
+        ASSERT_TRUE(vciTcpdump.Start(
+            {"/usr/bin/env", "tcpdump", "-i", "any", "-n", "-l", "-tt", "--immediate-mode", "arp"}, vciNamespace));
 
         const int delay = delayMs(random);
         std::printf("run %ld: join %d ms after the network was ready\n", run, delay);
@@ -483,10 +505,32 @@ TEST_P(RealFirstReply, FreshRunsThenWarm)
         if (listed && !listedBeforeAuthorisation)
             Figure(mode.name, "authorised_to_group_listed", MsBetween(authorised, *listed));
         tcpdump.DrainLines(500);
-        auto firstReply = FirstPacketMoment(tcpdump.Lines(), device);
+        auto firstReply = FirstPacketMoment(tcpdump.Lines(), device, kReplyPacket);
         ASSERT_TRUE(firstReply.has_value()) << "tcpdump saw no reply on " << device;
         Figure(mode.name, "connected_to_first_reply_at_device", MsBetween(*connected, *firstReply));
         Figure(mode.name, "first_reply_at_device_to_found", MsBetween(*firstReply, *found));
+        // The vehicle side asks for the PC's link address before a unicast reply (a group reply
+        // needs none): when it first asked, when a question first reached the PC, how many it sent
+        // until then.
+        vciTcpdump.DrainLines(200);
+        const auto firstAsked = FirstPacketMoment(vciTcpdump.Lines(), vciDevice, kArpForPc);
+        const auto firstHeard = FirstPacketMoment(tcpdump.Lines(), device, kArpForPc);
+        if (firstAsked)
+            Figure(mode.name, "connected_to_first_arp_for_pc_sent", MsBetween(*connected, *firstAsked));
+        if (firstHeard)
+            Figure(mode.name, "connected_to_first_arp_for_pc_at_device", MsBetween(*connected, *firstHeard));
+        if (firstAsked && firstHeard) {
+            size_t sent = 0;
+            for (const std::string& line : vciTcpdump.Lines()) {
+                const auto at = FirstPacketMoment({line}, vciDevice, kArpForPc);
+                sent += at && *at <= *firstHeard ? 1 : 0;
+            }
+            std::printf(
+                "run %ld: the vehicle side had asked for the PC's address %zu times (%zu in all) when the first "
+                "question reached the PC\n",
+                run, sent, CountLines(vciTcpdump.Lines(), kArpForPc));
+        }
+        vciTcpdump.Stop();
         tcpdump.Stop();
 
         // Warm: disconnect (the network is left) and connect again, authorised already.
