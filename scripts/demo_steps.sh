@@ -85,24 +85,9 @@ ds_program_windows() { xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/
 DS_ERROR_RGB="255 0 0"
 DS_PEER_RGB="0 121 107"
 
-# The page area of the main window as an image in FILE.
-ds_page_image() {
-    local x y
-    read -r x y _ _ < <(xd_geometry "$DS_WINDOW")
-    "$XD_IMPORT" -window root -crop "797x565+$((x + DS_PAGE_X))+$((y + DS_PAGE_Y))" +repage "$1" 2>/dev/null
-}
-
 ds_colour_count() { # ds_colour_count "R G B" TOLERANCE
-    ds_page_image "$RUN/demo-page.png" || { echo 0; return; }
-    "$XD_CONVERT" "$RUN/demo-page.png" -depth 8 txt:- | python3 -c '
-import re, sys
-r, g, b, tol = (int(v) for v in sys.argv[1:5])
-n = 0
-for line in sys.stdin:
-    m = re.search(r"\((\d+),(\d+),(\d+)", line)
-    if m and all(abs(int(c) - t) <= tol for c, t in zip(m.groups(), (r, g, b))):
-        n += 1
-print(n)' $1 "$2"
+    xd_shot_area "$RUN/demo-page.png" "$DS_WINDOW" "$DS_PAGE_X $DS_PAGE_Y 797 565" || { echo 0; return; }
+    xd_colour_count "$RUN/demo-page.png" "$1" "$2"
 }
 
 # Waits until at least MIN pixels of the page show the colour, at most SECONDS.

@@ -35,15 +35,10 @@ done
 
 skip() { echo "windows-dpi: skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root: network and mount namespaces"
-for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert nsenter; do
-    command -v "$tool" >/dev/null 2>&1 || skip "no $tool"
-done
 # shellcheck source=scripts/wine_session.sh
 . "$SCRIPT_DIR/wine_session.sh"
-why="$(ws_unavailable_reason)"
+why="$(ws_session_unavailable_reason "$WIN_BIN" "$HOST_BIN")"
 [ -z "$why" ] || skip "$why"
-[ -f "$WIN_BIN/remote-diagnostic.exe" ] || skip "no $WIN_BIN/remote-diagnostic.exe (./run build --preset windows)"
-{ [ -x "$HOST_BIN/zt-standin" ] && [ -x "$HOST_BIN/vci-standin" ]; } || skip "no stand-ins in $HOST_BIN"
 EXE="$(cd "$WIN_BIN" && pwd)/remote-diagnostic.exe"
 
 KEEP_OUT=1
@@ -67,7 +62,7 @@ finish() {
     set +e
     [ -n "$WS_PID" ] && xd_stop_pid "$WS_PID"
     ws_stop_wine
-    stop_network
+    ws_stop_network
     [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
     rm -rf "$RUN"
     if [ "$status" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
@@ -179,25 +174,7 @@ cat >"$RUN/scenario.json" <<EOF
                 "assignedAddresses": ["10.147.17.5/24"]}]
 }
 EOF
-start_network() {
-    coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$HOST_BIN" --scenario "$RUN/scenario.json" \
-        --x11-dir "$RUN/x11" 2>&1; }
-    HOLD_PID=$!
-    local ready=""
-    read -r -t 30 ready <&"${HOLD[0]}" || true
-    case "$ready" in
-        ready*) ;;
-        *) echo "windows-dpi: the private network did not come up: $ready" >&2; return 1 ;;
-    esac
-}
-# Closing its input ends the session script, which stops the stand-ins and deletes the namespaces.
-stop_network() {
-    [ -n "${HOLD_PID:-}" ] || return 0
-    eval "exec ${HOLD[1]}>&-" 2>/dev/null
-    wait "$HOLD_PID" 2>/dev/null || true
-    HOLD_PID=""
-}
-start_network || exit 1
+ws_start_network "$HOST_BIN" || exit 1
 ws_make_prefix || { echo "windows-dpi: the Wine prefix could not be made" >&2; exit 1; }
 : >"$OUT/sizes.txt"
 

@@ -45,15 +45,10 @@ done
 
 skip() { echo "windows-e2e: skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root: network and mount namespaces, and the service's token that only an administrator may read"
-for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert nsenter; do
-    command -v "$tool" >/dev/null 2>&1 || skip "no $tool"
-done
 # shellcheck source=scripts/wine_session.sh
 . "$SCRIPT_DIR/wine_session.sh"
-why="$(ws_unavailable_reason)"
+why="$(ws_session_unavailable_reason "$WIN_BIN" "$HOST_BIN")"
 [ -z "$why" ] || skip "$why"
-[ -f "$WIN_BIN/remote-diagnostic.exe" ] || skip "no $WIN_BIN/remote-diagnostic.exe (./run build --preset windows)"
-[ -x "$HOST_BIN/zt-standin" ] && [ -x "$HOST_BIN/vci-standin" ] || skip "no stand-ins in $HOST_BIN"
 [ -x "$TOOL_DIR/x-window-tool" ] || skip "no $TOOL_DIR/x-window-tool (the Linux build makes it: ./run build)"
 EXE="$(cd "$WIN_BIN" && pwd)/remote-diagnostic.exe"
 
@@ -219,20 +214,9 @@ wait_requests() { # wait_requests PATTERN COUNT SECONDS
 
 # Pixels of the page area within TOLERANCE of colour "R G B" (at least MIN of them).
 page_has_colour() { # page_has_colour "R G B" TOLERANCE MIN
-    local x y w h file count
-    read -r x y w h <<<"$PAGE"
-    read -r gx gy _ _ < <(xd_geometry "$WINDOW")
-    file="$RUN/page.png"
-    "$XD_IMPORT" -window root -crop "${w}x${h}+$((gx + x))+$((gy + y))" +repage "$file" 2>/dev/null || return 1
-    count="$("$XD_CONVERT" "$file" -depth 8 txt:- | python3 -c '
-import re, sys
-r, g, b, tol = (int(v) for v in sys.argv[1:5])
-n = 0
-for line in sys.stdin:
-    m = re.search(r"\((\d+),(\d+),(\d+)", line)
-    if m and all(abs(int(c) - t) <= tol for c, t in zip(m.groups(), (r, g, b))):
-        n += 1
-print(n)' $1 "$2")"
+    local count
+    xd_shot_area "$RUN/page.png" "$WINDOW" "$PAGE" || return 1
+    count="$(xd_colour_count "$RUN/page.png" "$1" "$2")"
     [ "${count:-0}" -ge "$3" ]
 }
 
@@ -374,24 +358,10 @@ cat >"$RUN/scenario.json" <<EOF
 EOF
 # The private network with both stand-ins; more arguments for vci-standin follow as --vci-arg pairs.
 start_network() { # start_network [--vci-arg ARG]...
-    coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$HOST_BIN" --scenario "$RUN/scenario.json" \
-        --x11-dir "$RUN/x11" --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
-        --vci-arg --peer --vci-arg 10.147.17.5 "$@" 2>&1; }
-    HOLD_PID=$!
-    local ready=""
-    read -r -t 30 ready <&"${HOLD[0]}" || true
-    case "$ready" in
-        ready*) ;;
-        *) echo "windows-e2e: the private network did not come up: $ready" >&2; return 1 ;;
-    esac
+    ws_start_network "$HOST_BIN" --vci-arg --label --vci-arg "VAS6154 e2e" --vci-arg --chat-label --vci-arg vci \
+        --vci-arg --peer --vci-arg 10.147.17.5 "$@"
 }
-# Closing its input ends the session script, which stops the stand-ins and deletes the namespaces.
-stop_network() {
-    [ -n "${HOLD_PID:-}" ] || return 0
-    eval "exec ${HOLD[1]}>&-" 2>/dev/null
-    wait "$HOLD_PID" 2>/dev/null || true
-    HOLD_PID=""
-}
+stop_network() { ws_stop_network; }
 start_network || exit 1
 ws_make_prefix || { echo "windows-e2e: the Wine prefix could not be made" >&2; exit 1; }
 NETWORK_ID="$(od -An -tx1 -j178 -N5 "$RUN/zt-home/planet" | tr -d ' \n')$(printf '%06x' $((10#$NETWORK_NUMBER & 0xFFFFFF)))"

@@ -69,6 +69,45 @@ ws_start_program() {
     WS_PID=$!
 }
 
+# Empty when a session of WIN_BIN's remote-diagnostic.exe with HOST_BIN's stand-ins can run here
+# (the X tools, nsenter, Wine, the program and the stand-ins), else the reason.
+ws_session_unavailable_reason() { # ws_session_unavailable_reason WIN_BIN HOST_BIN
+    local tool
+    for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert nsenter; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "no $tool"; return 0; }
+    done
+    local wine
+    wine="$(ws_unavailable_reason)"
+    [ -z "$wine" ] || { echo "$wine"; return 0; }
+    [ -f "$1/remote-diagnostic.exe" ] || { echo "no $1/remote-diagnostic.exe (./run build --preset windows)"; return 0; }
+    { [ -x "$2/zt-standin" ] && [ -x "$2/vci-standin" ]; } || echo "no stand-ins in $2"
+    return 0
+}
+
+# The private network with both stand-ins of HOST_BIN (netns-session.sh hold in RUN, with the
+# scenario RUN/scenario.json and the X server's socket folder RUN/x11), more hold arguments after
+# it; returns once it is ready, 1 when it does not come up within 30 s. Sets HOLD_PID.
+ws_start_network() { # ws_start_network HOST_BIN [hold argument]...
+    local host_bin="$1"
+    shift
+    coproc HOLD { exec "$SCRIPT_DIR/netns-session.sh" hold "$RUN" --bin "$host_bin" --scenario "$RUN/scenario.json" \
+        --x11-dir "$RUN/x11" "$@" 2>&1; }
+    HOLD_PID=$!
+    local ready=""
+    read -r -t 30 ready <&"${HOLD[0]}" || true
+    case "$ready" in
+        ready*) ;;
+        *) echo "$(basename "$0" .sh): the private network did not come up: $ready" >&2; return 1 ;;
+    esac
+}
+# Closing its input ends the session script, which stops the stand-ins and deletes the namespaces.
+ws_stop_network() {
+    [ -n "${HOLD_PID:-}" ] || return 0
+    eval "exec ${HOLD[1]}>&-" 2>/dev/null
+    wait "$HOLD_PID" 2>/dev/null || true
+    HOLD_PID=""
+}
+
 # Ends every Wine process of the session's prefix (the program's helpers: services, explorer...).
 ws_stop_wine() {
     [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0

@@ -101,3 +101,26 @@ xd_shot() {
         mv "$file.full.png" "$file"
     fi
 }
+
+# Screenshot of the area "X Y W H" of a window (window coordinates) in FILE.
+xd_shot_area() { # xd_shot_area FILE WINDOW "X Y W H"
+    local x y w h gx gy
+    read -r x y w h <<<"$3"
+    read -r gx gy _ _ < <(xd_geometry "$2") || return 1
+    "$XD_IMPORT" -window root -crop "${w}x${h}+$((gx + x))+$((gy + y))" +repage "$1" 2>/dev/null
+}
+
+# Prints how many pixels of the image FILE lie within TOLERANCE of colour "R G B" in each channel.
+xd_colour_count() { # xd_colour_count FILE "R G B" TOLERANCE
+    local r g b
+    read -r r g b <<<"$2"
+    "$XD_CONVERT" "$1" -depth 8 txt:- | python3 -c '
+import re, sys
+r, g, b, tol = (int(v) for v in sys.argv[1:5])
+n = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+),(\d+),(\d+)", line)
+    if m and all(abs(int(c) - t) <= tol for c, t in zip(m.groups(), (r, g, b))):
+        n += 1
+print(n)' "$r" "$g" "$b" "$3"
+}
