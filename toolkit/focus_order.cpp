@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "toolkit/control_tree.h"
 #include "toolkit/controls/container_ui.h"
 
 namespace toolkit {
@@ -33,10 +34,7 @@ bool TakesFocus(const CControlUI& control)
 {
     if (!control.IsEnabled() || !FocusClass(control.GetClass()))
         return false;
-    for (const CControlUI* c = &control; c != nullptr; c = c->GetParent())
-        if (!c->IsVisible())
-            return false;
-    return true;
+    return ShownInTree(&control);
 }
 
 std::vector<CControlUI*> FocusOrder(CControlUI* root, const CControlUI* keep)

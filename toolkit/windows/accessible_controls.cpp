@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/control_tree.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
@@ -62,27 +63,6 @@ namespace {
             else
                 AddChildren(item, children);
         }
-    }
-
-    bool InTree(CControlUI* root, const CControlUI* control)
-    {
-        if (root == nullptr)
-            return false;
-        if (root == control)
-            return true;
-        if (auto* container = dynamic_cast<CContainerUI*>(root))
-            for (int i = 0; i < container->GetCount(); ++i)
-                if (InTree(container->GetItemAt(i), control))
-                    return true;
-        return false;
-    }
-
-    bool ShownInTree(const CControlUI* control)
-    {
-        for (const CControlUI* c = control; c != nullptr; c = c->GetParent())
-            if (!c->IsVisible())
-                return false;
-        return true;
     }
 
     HRESULT Text(const std::wstring& text, BSTR* out)

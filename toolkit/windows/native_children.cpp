@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/control_tree.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
@@ -28,14 +29,6 @@ namespace {
 
     bool g_settingText = false; // UI thread: the toolkit itself is changing an edit's text
     bool g_swallowChar = false; // UI thread: the character of a key the toolkit used up
-
-    bool ShownInTree(CControlUI* control)
-    {
-        for (CControlUI* c = control; c != nullptr; c = c->GetParent())
-            if (!c->IsVisible())
-                return false;
-        return true;
-    }
 
     RECT InnerRect(const CControlUI& control, const ControlPrivate& d)
     {

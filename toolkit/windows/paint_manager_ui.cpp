@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/control_tree.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"
@@ -47,19 +48,6 @@ CControlUI* FindAt(CControlUI* control, POINT pt)
             }
     }
     return control;
-}
-
-bool InTree(CControlUI* root, CControlUI* control)
-{
-    if (root == nullptr)
-        return false;
-    if (root == control)
-        return true;
-    if (auto* container = dynamic_cast<CContainerUI*>(root))
-        for (int i = 0; i < container->GetCount(); ++i)
-            if (InTree(container->GetItemAt(i), control))
-                return true;
-    return false;
 }
 
 CControlUI* ByNative(CControlUI* control, HWND native)
