@@ -40,6 +40,16 @@ private:
     // WM_CREATE: builds the menu's skin into the window and receives its notifications; null
     // (the window is not made) when the skin cannot be read.
     CControlUI* BuildMenu();
+    // What the backend does once the menu is shown (the Win32 one takes the activation, whose loss
+    // closes the menu).
+    void OnMenuShown();
+    // The messages every backend handles alike: a close request ends only the menu, the whole
+    // window is client area, the rest goes to the paint manager and then to the window.
+    LRESULT HandleMenuMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The height in skin pixels of a menu of root's items, when its skin gives no size.
+    static int DefaultMenuHeight(CControlUI* root);
+    // The top-left corner at which a menu of size, asked for at point, lies within work.
+    static POINT KeptOnWorkArea(POINT point, SIZE size, const RECT& work);
 
     CPaintManagerUI paintManager_;
     HWND parent_ = nullptr;

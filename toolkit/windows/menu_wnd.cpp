@@ -2,27 +2,14 @@
 // on Esc and when it loses the activation (a click outside it).
 #include "toolkit/menu_wnd.h"
 
-#include <algorithm>
-
-#include "toolkit/controls/container_ui.h"
 #include "toolkit/windows/keyboard_focus.h"
 
 namespace {
-constexpr int kItemHeight = 32;
 constexpr int kWidth = 120;
 } // namespace
 
-void CMenuWnd::Init(CMenuElementUI*, LPCTSTR xml, LPCTSTR, POINT point)
+void CMenuWnd::OnMenuShown()
 {
-    xml_ = CDuiString(xml != nullptr ? xml : L"");
-    point_ = point;
-    if (Create(parent_, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, point.x,
-               point.y, 0, 0)
-        == nullptr) {
-        delete this;
-        return;
-    }
-    ::ShowWindow(m_hWnd, SW_SHOW);
     SetForegroundWindow(m_hWnd);
 }
 
@@ -35,21 +22,16 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             return -1;
         SIZE size = paintManager_.GetInitSize();
         if (size.cx <= 0 || size.cy <= 0) {
-            int items = 0;
-            if (auto* list = dynamic_cast<CContainerUI*>(root))
-                items = list->GetCount();
             // In skin pixels, scaled to the menu's DPI.
             const CDPI& dpi = *paintManager_.GetDPIObj();
-            size = {dpi.Scale(kWidth), dpi.Scale(std::max(kItemHeight, items * kItemHeight + 8))};
+            size = {dpi.Scale(kWidth), dpi.Scale(DefaultMenuHeight(root))};
         }
         // Kept on the work area of its monitor.
         MONITORINFO monitor {};
         monitor.cbSize = sizeof(monitor);
         GetMonitorInfoW(MonitorFromPoint(point_, MONITOR_DEFAULTTONEAREST), &monitor);
-        const RECT work = monitor.rcWork;
-        const int x = std::max(work.left, std::min(point_.x, work.right - size.cx));
-        const int y = std::max(work.top, std::min(point_.y, work.bottom - size.cy));
-        SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_NOACTIVATE);
+        const POINT at = KeptOnWorkArea(point_, size, monitor.rcWork);
+        SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_NOACTIVATE);
         return 0;
     }
     case WM_ACTIVATE:
@@ -67,20 +49,8 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_SYSCOMMAND:
-        // Closing a pop-up ends only the menu.
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            Close(0);
-            return 0;
-        }
-        break;
-    case WM_NCHITTEST:
-        return HTCLIENT;
     default:
         break;
     }
-    LRESULT lRes = 0;
-    if (paintManager_.MessageHandler(uMsg, wParam, lParam, lRes))
-        return lRes;
-    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    return HandleMenuMessage(uMsg, wParam, lParam);
 }
