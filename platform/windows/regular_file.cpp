@@ -55,26 +55,31 @@ FileReadStatus ReadOpenedFile(DWORD attributes, HANDLE file, size_t maxBytes, st
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Takes the path's attributes and opens it with the narrow (ANSI) or the wide functions, the
+// same checks either way.
+template <typename Char>
+FileReadStatus ReadRegularFileAt(const Char* path, DWORD(WINAPI* attributesOf)(const Char*),
+                                 HANDLE(WINAPI* create)(const Char*, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                                        HANDLE),
+                                 size_t maxBytes, std::string& bytes)
+{
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ReadOpenedFile(attributes, INVALID_HANDLE_VALUE, maxBytes, bytes);
+    HANDLE file = create(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ReadOpenedFile(attributes, file, maxBytes, bytes);
+}
+
 } // namespace
 
 FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return ReadOpenedFile(attributes, INVALID_HANDLE_VALUE, maxBytes, bytes);
-    HANDLE file
-        = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return ReadOpenedFile(attributes, file, maxBytes, bytes);
+    return ReadRegularFileAt(path.c_str(), GetFileAttributesA, CreateFileA, maxBytes, bytes);
 }
 
 FileReadStatus ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string& bytes)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return ReadOpenedFile(attributes, INVALID_HANDLE_VALUE, maxBytes, bytes);
-    HANDLE file
-        = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return ReadOpenedFile(attributes, file, maxBytes, bytes);
+    return ReadRegularFileAt(path.c_str(), GetFileAttributesW, CreateFileW, maxBytes, bytes);
 }
 
 bool RegularFileVersion(const std::string& path, FileVersion& version)
