@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program_version.h"
 #include "cli/network_argument.h"
 #include "cli/rdiag_commands.h"
 #include "platform/network_environment.h"
+#include "version/program_version.h"
 #include "vpn/zt_network_manager.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cwctype>
 
 #include "app/language_index.h"
-#include "app/program_version.h"
 #include "toolkit/ui_lib.h"
 #include "ui/chat_box_wnd.h"
 #include "ui/program_title.h"
 #include "ui/remote_info_wnd.h"
 #include "ui/ui_messages.h"
+#include "version/program_version.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "app/program_version.h"
+#include "version/program_version.h"
 
 int VciOptions::Parse(int argc, char** argv, const std::vector<VciOptionDeclaration>& declarations)
 {

@@ -20,12 +20,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "app/program_version.h"
 #include "display_text/display_text.h"
 #include "sim/zt/connection_fault.h"
 #include "sim/zt/standin_home.h"
 #include "sim/zt/standin_scenario.h"
 #include "sim/zt/standin_service.h"
+#include "version/program_version.h"
 
 using nlohmann::json;
 

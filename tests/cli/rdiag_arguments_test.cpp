@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/program_version.h"
 #include "tests/cli/rdiag_runner.h"
 #include "tests/support/row_name.h"
 #include "tests/support/zt_standin_process.h"
+#include "version/program_version.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ set -uo pipefail
 
 BUILD="$1"
 SOURCE="$2"
-VERSION="$(sed -n 's/^constexpr const char kProgramVersion\[\] = "\(.*\)";$/\1/p' "$BUILD/generated/app/program_version.h")"
+VERSION="$(sed -n 's/^constexpr const char kProgramVersion\[\] = "\(.*\)";$/\1/p' "$BUILD/generated/version/program_version.h")"
 
 skip() {
     echo "SKIP: $*"
@@ -33,7 +33,7 @@ done
 # session that does not come up (or an Xvfb that does not start) is a failure, not a skip, so that
 # a loaded machine cannot turn the test into a silent skip.
 unshare --net --mount true 2>/dev/null || skip "this machine does not allow private network and mount namespaces"
-[ -n "$VERSION" ] || fail "no version in $BUILD/generated/app/program_version.h"
+[ -n "$VERSION" ] || fail "no version in $BUILD/generated/version/program_version.h"
 
 WORK="$(mktemp -d /tmp/rd-package-XXXXXX)"
 ROOT_DIR="$WORK/root"

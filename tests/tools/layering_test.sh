@@ -14,10 +14,10 @@ POSIX_HEADERS='sys/|unistd\.h|pthread\.h|netinet/|arpa/|poll\.h|fcntl\.h|dlfcn\.
 
 # name|folders|forbidden lines (extended regex)
 RULES=(
-    "sim takes nothing of rdiag or the program's subsystems|sim|^\s*#\s*include\s*\"(cli|vpn|discovery|chat|session|ui|program)/"
+    "sim takes nothing of rdiag, the start-up services or the program's subsystems|sim|^\s*#\s*include\s*\"(cli|vpn|discovery|chat|session|ui|app|program)/"
     "the start-up services include no window|app|^\s*#\s*include\s*\"(ui|program)/"
     "work threads know their windows only through their own interfaces|session chat discovery vpn|^\s*#\s*include\s*\"(ui|program)/"
-    "the layers below include nothing above them|platform display_text|^\s*#\s*include\s*\"(vpn|discovery|chat|session|ui|app|program|cli|toolkit|sim)/"
+    "the layers below include nothing above them|platform display_text version|^\s*#\s*include\s*\"(vpn|discovery|chat|session|ui|app|program|cli|toolkit|sim)/"
     "the toolkit includes nothing of the program|toolkit|^\s*#\s*include\s*\"(vpn|discovery|chat|session|ui|app|program|cli|sim|display_text)/"
     "application code includes no Qt header|$APPLICATION display_text|^\s*#\s*include\s*<Q[A-Za-z]"
     "application code includes no POSIX header|$APPLICATION display_text|^\s*#\s*include\s*<($POSIX_HEADERS)"
@@ -32,7 +32,7 @@ findings() {
         [ -d "$tree/$folder" ] && dirs+=("$tree/$folder")
     done
     [ ${#dirs[@]} -gt 0 ] || return 0
-    grep -rnE --include='*.cpp' --include='*.h' --include='*.hpp' "$regex" "${dirs[@]}" | sed "s|^$tree/||" || true
+    grep -rnE --include='*.cpp' --include='*.h' --include='*.hpp' --include='*.h.in' "$regex" "${dirs[@]}" | sed "s|^$tree/||" || true
 }
 
 fails=0
@@ -61,6 +61,7 @@ for row in "${RULES[@]}"; do
         cat >"$FIXTURE/$folder/broken.h" <<'EOF'
 #pragma once
 #include "cli/display_text.h"
+#include "app/settings.h"
 #include "ui/main_frame.h"
 #include "vpn/zt_api_client.h"
 #include <QWidget>

@@ -24,7 +24,6 @@
 
 #include "app/language_index.h"
 #include "app/message_table.h"
-#include "app/program_version.h"
 #include "platform/synch.h"
 #include "tests/support/file_text.h"
 #include "tests/support/row_name.h"
@@ -36,6 +35,7 @@
 #include "ui/main_frame.h"
 #include "ui/remote_info_wnd.h"
 #include "ui/ui_messages.h"
+#include "version/program_version.h"
 
 namespace {
 
