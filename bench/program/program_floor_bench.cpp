@@ -12,10 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/skin_window.h"
 #include "toolkit/controls/rich_edit_ui.h"
-#include "toolkit/dialog_builder.h"
-#include "toolkit/paint_manager_ui.h"
-#include "toolkit/window_wnd.h"
+#include "ui/coloured_text.h"
 
 namespace {
 
@@ -56,42 +55,16 @@ void BM_BarePlainTextAppend(benchmark::State& state)
 }
 BENCHMARK(BM_BarePlainTextAppend)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class LogWnd : public CWindowWnd
+class LogWnd : public rd_test::SkinWindow
 {
 public:
-    LPCTSTR GetWindowClassName() const override { return L"UIBenchLogWnd"; }
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    LogWnd()
+        : rd_test::SkinWindow(
+            L"<Window size=\"800,600\"><VerticalLayout><RichEdit name=\"log\"/></VerticalLayout></Window>")
     {
-        if (uMsg == WM_CREATE) {
-            pm.Init(m_hWnd);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(
-                L"<Window size=\"800,600\"><VerticalLayout><RichEdit name=\"log\"/></VerticalLayout></Window>", nullptr,
-                nullptr, &pm);
-            return root != nullptr && pm.AttachDialog(root) ? 0 : -1;
-        }
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
     }
-    CPaintManagerUI pm;
+    LPCTSTR GetWindowClassName() const override { return L"UIBenchLogWnd"; }
 };
-
-// The session window's append sequence: text, colour, paragraph format, scroll, selection reset.
-void Append(CRichEditUI* box, const std::wstring& text, COLORREF colour)
-{
-    const long start = box->GetTextLength();
-    box->SetSel(start, start);
-    box->ReplaceSel(text.c_str(), false);
-    CHARFORMAT2W cf;
-    cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
-    cf.crTextColor = colour;
-    box->SetSel(start, box->GetTextLength());
-    box->SetSelectionCharFormat(cf);
-    PARAFORMAT2 pf;
-    pf.dwMask = PFM_STARTINDENT;
-    box->SetParaFormat(pf);
-    box->EndDown();
-    box->SetSel(0, 0);
-}
 
 constexpr long kMemoryLines = 100000;
 
@@ -105,8 +78,8 @@ void BM_LogMemory_ProgramLogBox(benchmark::State& state)
         QApplication::processEvents();
         const long before = RssKiB();
         for (long n = 1; n <= kMemoryLines; ++n)
-            Append(box, L"The network operation failed with status " + std::to_wstring(n) + L"\n",
-                   n % 3 == 0 ? 0x000000FFu : 0x00CA7B6Eu);
+            AppendColouredText(*box, L"The network operation failed with status " + std::to_wstring(n) + L"\n",
+                               n % 3 == 0 ? 0x000000FFu : 0x00CA7B6Eu);
         box->FlushToWidget();
         QApplication::processEvents();
         growth = static_cast<double>(RssKiB() - before) / 1024.0;

@@ -11,60 +11,22 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/controls/control_ui.h"
+#include "tests/support/skin_window.h"
 #include "toolkit/controls/rich_edit_ui.h"
-#include "toolkit/dialog_builder.h"
-#include "toolkit/paint_manager_ui.h"
-#include "toolkit/window_wnd.h"
+#include "ui/coloured_text.h"
 
 namespace {
 
-class BenchWnd : public CWindowWnd, public INotifyUI
+class BenchWnd : public rd_test::SkinWindow
 {
 public:
-    explicit BenchWnd(std::wstring skin)
-        : skin_(std::move(skin))
-    {
-    }
+    using rd_test::SkinWindow::SkinWindow;
+
     LPCTSTR GetWindowClassName() const override { return L"UIBenchWnd"; }
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (uMsg == WM_CREATE) {
-            pm.Init(m_hWnd);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(skin_.c_str(), nullptr, nullptr, &pm);
-            if (root == nullptr || !pm.AttachDialog(root))
-                return -1;
-            pm.AddNotifier(this);
-            return 0;
-        }
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
     void Notify(TNotifyUI& msg) override { initialised = initialised || msg.sType == DUI_MSGTYPE_WINDOWINIT; }
 
-    CPaintManagerUI pm;
     bool initialised = false;
-
-private:
-    std::wstring skin_;
 };
-
-void Append(CRichEditUI* box, const std::wstring& text, COLORREF colour)
-{
-    const long start = box->GetTextLength();
-    box->SetSel(start, start);
-    box->ReplaceSel(text.c_str(), false);
-    CHARFORMAT2W cf;
-    cf.dwMask = CFM_COLOR | CFM_UNDERLINETYPE | CFM_LINK | CFM_UNDERLINE;
-    cf.crTextColor = colour;
-    box->SetSel(start, box->GetTextLength());
-    box->SetSelectionCharFormat(cf);
-    PARAFORMAT2 pf;
-    pf.dwMask = PFM_STARTINDENT;
-    box->SetParaFormat(pf);
-    box->EndDown();
-    box->SetSel(0, 0);
-}
 
 std::wstring Line(long n)
 {
@@ -88,12 +50,12 @@ void BM_RichEditAppendAtLine(benchmark::State& state)
     wnd->Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
     auto* box = dynamic_cast<CRichEditUI*>(wnd->pm.FindControl(L"log"));
     for (long n = 1; n < lines; ++n)
-        Append(box, Line(n), Colour(n));
+        AppendColouredText(*box, Line(n), Colour(n));
     box->FlushToWidget();
     QApplication::processEvents();
     long n = lines;
     for (auto _ : state) {
-        Append(box, Line(n), Colour(n));
+        AppendColouredText(*box, Line(n), Colour(n));
         box->FlushToWidget();
         QApplication::processEvents();
         ++n;

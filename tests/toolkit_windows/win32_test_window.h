@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/controls/control_ui.h"
-#include "toolkit/dialog_builder.h"
-#include "toolkit/paint_manager_ui.h"
-#include "toolkit/window_wnd.h"
+#include "tests/support/skin_window.h"
 
 namespace win32_test {
 
@@ -23,35 +20,18 @@ struct Notification
     WPARAM wParam;
 };
 
-class SkinWnd : public CWindowWnd, public INotifyUI
+class SkinWnd : public rd_test::SkinWindow
 {
 public:
-    explicit SkinWnd(std::wstring skin)
-        : skin_(std::move(skin))
-    {
-    }
+    using rd_test::SkinWindow::SkinWindow;
 
     LPCTSTR GetWindowClassName() const override { return L"UIWin32SkinTest"; }
     UINT GetClassStyle() const override { return CS_DBLCLKS; }
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
     {
-        if (uMsg == WM_CREATE) {
-            pm.Init(m_hWnd);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(skin_.c_str(), nullptr, nullptr, &pm);
-            buildError = builder.GetLastError().Str();
-            if (root == nullptr)
-                return -1;
-            pm.AttachDialog(root);
-            pm.AddNotifier(this);
-            return 0;
-        }
         if (uMsg == WM_NCCALCSIZE)
             return 0;
-        LRESULT lRes = 0;
-        if (pm.MessageHandler(uMsg, wParam, lParam, lRes))
-            return lRes;
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+        return rd_test::SkinWindow::HandleMessage(uMsg, wParam, lParam);
     }
     void Notify(TNotifyUI& msg) override
     {
@@ -68,12 +48,7 @@ public:
         return out;
     }
 
-    CPaintManagerUI pm;
     std::vector<Notification> notifications;
-    std::wstring buildError;
-
-private:
-    std::wstring skin_;
 };
 
 // The toolkit's instance, and the resource folder: the project's own, or dir when given.
