@@ -81,6 +81,10 @@ finish() {
     cp "$RUN/zt-standin.log" "$OUT/zt-standin-requests.txt" 2>/dev/null
     cp "$RUN/vci-standin.log" "$OUT/vci-standin-record.txt" 2>/dev/null
     cp "$RUN/vci2-standin.log" "$OUT/vci2-standin-record.txt" 2>/dev/null
+    # What the stand-ins said on their error output (why one ended, if it did).
+    for err in zt-standin.err vci-standin.err vci2-standin.err; do
+        [ -s "$RUN/$err" ] && cp "$RUN/$err" "$OUT/$err"
+    done
     rm -rf "$RUN"
     if [ "$status" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
         rm -rf "$OUT"
