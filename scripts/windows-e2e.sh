@@ -378,6 +378,8 @@ check "the node address is logged" wait_log "$(message 6) $NODE_ADDRESS" 30
 SHOT_DIALOG="$OUT/windows-network-id-dialog.png" connect "$UNKNOWN_NUMBER"
 check "an unknown number: message 15" wait_log "$(message 15)" 30
 check "  in the error colour" page_has_colour "$ERROR_RGB" 40 20
+check "  the unknown network is left at once" \
+    wait_requests "^REQUEST DELETE /network/${NETWORK_ID:0:10}$(printf '%06x' $((10#$UNKNOWN_NUMBER & 0xFFFFFF)))" 1 5
 # Under Wine on this X server without a window manager, hiding a window held the dialog on screen
 # for 2 s after Enter; the attempt starts at Enter, as on Linux (15 ms there).
 connect_timed "$NETWORK_NUMBER"

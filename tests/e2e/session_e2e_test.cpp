@@ -180,6 +180,7 @@ protected:
             for (int i = 0; i < 5; ++i)
                 std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned char>(planet[178 + static_cast<size_t>(i)]));
             networkId_ = NetworkIdOf(hex, kNetworkNumber);
+            unknownNetworkId_ = NetworkIdOf(hex, kUnknownNumber);
         }
     }
 
@@ -355,6 +356,7 @@ protected:
     static inline fs::path runDir_;
     static inline fs::path runtimeDir_;
     static inline std::string networkId_;
+    static inline std::string unknownNetworkId_;
     static inline std::map<int, std::string> messages_;
     static inline std::map<int, std::string> chineseMessages_;
     static inline DesktopDriver* desktop_ = nullptr;
@@ -382,6 +384,9 @@ TEST_F(SessionEndToEnd, WholeSessionClosedByTheCloseButton)
     Screenshot shot;
     ASSERT_TRUE(desktop_->Capture(PageRect(), shot));
     EXPECT_GT(shot.Count(kErrorColour, 40), 20) << "the not-found line is not in the error colour";
+    // A network the controller does not know is left at once, not kept joined until the next Connect.
+    EXPECT_TRUE(WaitUntil([&] { return CountRecords("REQUEST DELETE /network/" + unknownNetworkId_) >= 1; }, 5000))
+        << "the unknown network stays joined";
 
     // The known number: access denied while the administrator has not authorised this PC, then
     // up, then the vehicle interface is found.
