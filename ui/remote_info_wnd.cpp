@@ -391,7 +391,10 @@ void CRemoteInfoWnd::ApplyButton(const PendingChange& change)
     button->NeedParentUpdate();
     if (change.kind == PendingChange::Kind::kButtonWithFocus) {
         button->NeedUpdate();
-        button->SetFocus();
+        // Only on the page the user sees: on the chat page the focus stays where the user types
+        // (a focused hidden Connect would take the next space of a chat message as a click).
+        if (IsWindowVisible(GetHWND()))
+            button->SetFocus();
     } else {
         ShowWindow(true, true);
     }

@@ -233,6 +233,7 @@ TEST_F(RemoteInfoWndTest, ButtonChangesShowThePageAgainExceptTheStartUpVariant)
     std::thread([this] { page_->EnableButtonWithFocus(L"btn_connect"); }).join();
     CPaintManagerUI::ProcessPendingMessages();
     EXPECT_FALSE(IsWindowVisible(hwnd_)) << "the start-up variant does not show the window";
+    EXPECT_FALSE(connect_->IsFocused()) << "the focus moved to Connect on the hidden page";
 
     std::thread([this] { page_->SetButtonEnabled(L"btn_connect", false); }).join();
     CPaintManagerUI::ProcessPendingMessages();

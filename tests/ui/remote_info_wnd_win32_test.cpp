@@ -7,6 +7,8 @@
 // The interface list as on Qt (the same rows): every interface a line of the scrolling list, the
 // chat's one marked and bold, the last line brought into view by scrolling the native rich edit.
 //
+// Connect given back on a hidden page takes no focus.
+//
 // The worker runs against no service (loopback port 1, where nothing listens): it logs one line.
 #include <gtest/gtest.h>
 
@@ -126,6 +128,23 @@ TEST_F(RemoteInfoWndWin32Test, TheLogFileHoldsTheSessionAndSaveAndCopyHandOverTh
     const std::string kept = page_->KeptLogText();
     DestroyWindow(hwnd_);
     EXPECT_EQ(rd_test::ReadFile(file), kept) << "the log file is not the session's lines";
+}
+
+// Connect given back while the user is on another page (the service answers again while a chat
+// message is typed) takes no focus: a focused hidden Connect took the next space typed as a click
+// and opened the network-number dialog over the chat.
+TEST_F(RemoteInfoWndWin32Test, ConnectGivenBackOnTheHiddenPageTakesNoFocus)
+{
+    CreatePage(work_ / "logs");
+    ShowWindow(hwnd_, SW_HIDE);
+    Pump(std::chrono::milliseconds(20));
+    std::thread([this] { page_->EnableButtonWithFocus(L"btn_connect"); }).join();
+    Pump(std::chrono::milliseconds(50));
+    CControlUI* connect = page_->GetPaintManager().FindControl(L"btn_connect");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_TRUE(connect->IsEnabled());
+    EXPECT_FALSE(connect->IsFocused()) << "the focus moved to Connect on the hidden page";
+    EXPECT_FALSE(IsWindowVisible(hwnd_)) << "the start-up variant does not show the page";
 }
 
 TEST_F(RemoteInfoWndWin32Test, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheSessionGoesOn)
