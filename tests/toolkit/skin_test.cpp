@@ -206,6 +206,40 @@ TEST_F(SkinTest, ASkinGivenAsTextBuildsItsTree)
     delete fromText;
 }
 
+// Each container draws its own background and border under its items, and each item its own,
+// however deep the nesting (a container's style is set before its items are made).
+TEST(SkinColoursTest, NestedContainersAndTheirItemsShowTheSkinsColours)
+{
+    auto dir = UseTemporaryResources();
+    WriteFile(dir / "colours.xml", R"(<Window size="200,120">
+  <VerticalLayout name="outer" bkcolor="#FFFF0000">
+    <HorizontalLayout name="band" height="60" inset="10,10,10,10" bkcolor="#FF00FF00">
+      <Control name="inner" width="40" bkcolor="#FF0000FF"/>
+      <Control name="bordered" width="40" bkcolor="#FFFFFF00" bordercolor="#FF000000" bordersize="2"/>
+      <Control name="plain"/>
+    </HorizontalLayout>
+  </VerticalLayout>
+</Window>)");
+    SkinWnd wnd(L"colours.xml");
+    ASSERT_NE(wnd.Create(nullptr, L"colours", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 120), nullptr);
+    ASSERT_TRUE(PumpUntil([&wnd] { return !wnd.notifications.empty(); }));
+    Pump(std::chrono::milliseconds(5));
+    CControlUI* outer = wnd.Find(L"outer");
+    ASSERT_NE(outer, nullptr);
+    const QImage image = toolkit::WidgetOf(*outer)->grab().toImage();
+    auto at = [&](int x, int y) { return image.pixelColor(x, y).name().toStdString(); };
+    // The band (a lone fixed item) stands in the middle of the outer container: y 30 to 90.
+    EXPECT_EQ(at(100, 10), "#ff0000") << "the outer container above the band";
+    EXPECT_EQ(at(100, 110), "#ff0000") << "the outer container below the band";
+    EXPECT_EQ(at(5, 60), "#00ff00") << "the band's inset";
+    EXPECT_EQ(at(150, 60), "#00ff00") << "the band under an item that draws nothing";
+    EXPECT_EQ(at(30, 60), "#0000ff") << "an item inside the band";
+    EXPECT_EQ(at(70, 60), "#ffff00") << "a bordered item inside";
+    EXPECT_EQ(at(51, 60), "#000000") << "its border";
+    DestroyWindow(wnd);
+    Pump(std::chrono::milliseconds(1));
+}
+
 struct AlignmentCase
 {
     const char* name;

@@ -15,6 +15,9 @@ QWidget* CreateContainerWidget(CContainerUI& container, QWidget* parent)
     auto* widget = new QWidget(parent);
     widget->setAttribute(Qt::WA_StyledBackground, true);
     InitWidget(&container, widget);
+    // The container's style sheet is set before its items' widgets exist: set afterwards, Qt
+    // gives every widget below it a new style and polishes it again, level by level.
+    ApplyToWidget(container);
     ControlPrivate& d = *container.GetPrivate();
     const int direction = container.LayoutDirection();
     QBoxLayout* box = nullptr;
