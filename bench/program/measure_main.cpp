@@ -1,6 +1,7 @@
 // rd-measure: figures of the whole program, the real remote-diagnostic under Xvfb with zt-standin
 // and vci-standin in private namespaces, each beside a floor measured in the same run:
-// - start to first window (process start to the main window's map), beside bare-qt-window;
+// - start to first window (process start to the main window's map), beside bare-qt-window started
+//   by turns with it, at least 11 times each;
 // - resident memory at idle, connected, and after 10,000 received chat messages, beside
 //   bare-qt-window at idle;
 // - CPU while connected and idle for --idle-seconds, beside bare-qt-window over the same seconds;
@@ -49,6 +50,9 @@ using rd_test::WaitUntil;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
+
+// Starts of the program and of its floor at the least, whatever --repetitions says.
+constexpr int kMinStarts = 11;
 
 constexpr const char* kScenario = R"({"node": {"address": "4f2a91c3d7", "online": true},
   "networks": [{"number": "12345678", "name": "diagnosis", "requestingPolls": 0, "status": "OK",
@@ -158,12 +162,16 @@ void Measurement::StartAndMemory()
         return;
     }
     std::vector<double> program, floor, programRss, floorRss;
-    for (const char* name : {"remote-diagnostic", "bare-qt-window"}) {
-        harness.UseProgram(name);
-        for (int k = 0; k < options_.repetitions; ++k) {
+    // The program and its floor start by turns, so that the machine's load at any moment weighs on
+    // both alike, and at least kMinStarts times each: a start is tens of milliseconds, and three of
+    // them moved the ratio by 0.1 between runs.
+    const int starts = std::max(options_.repetitions, kMinStarts);
+    for (int k = 0; k < starts; ++k) {
+        for (const char* name : {"remote-diagnostic", "bare-qt-window"}) {
+            harness.UseProgram(name);
             if (!harness.StartProgram(&error)) {
                 errors_.push_back(std::string(name) + ": " + error);
-                break;
+                continue;
             }
             bool real = std::string(name) == "remote-diagnostic";
             (real ? program : floor).push_back(harness.StartMs());
