@@ -262,7 +262,7 @@ def main():
     if grow is not None:
         L.append(f"| memory that 100,000 log lines add to the log box | {grow:.1f} MiB | bare QPlainTextEdit, "
                  f"100,000 coloured lines | {grow_floor if grow_floor is not None else float('nan'):.1f} MiB | "
-                 f"{ratio(grow, grow_floor)} | RSS growth in the benchmark process |")
+                 f"{ratio(grow, grow_floor)} | RSS growth, each measured in a process that does nothing else |")
     else:
         L.append("| memory that 100,000 log lines add to the log box | not measured | – | – | – | |")
 

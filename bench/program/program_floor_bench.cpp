@@ -1,13 +1,17 @@
 // The session log beside its Qt floor: a bare QPlainTextEdit in the program's font, shown, appending one coloured line
 // (appendHtml of one span) at line 100 and at line 100,000 (the program's own append is
 // bench_toolkit's BM_RichEditAppendAtLine). And the memory 100,000 log lines take: the program's
-// log box (the toolkit's rich edit, appended to as the session window does) beside the bare widget.
+// log box (the toolkit's rich edit, appended to as the session window does) beside the bare widget,
+// each in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QProcess>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -68,24 +72,59 @@ public:
 
 constexpr long kMemoryLines = 100000;
 
+// The RSS that 100,000 appended lines add, measured in a process that has done nothing else:
+// measured after other benchmarks, the lines reuse the heap those left free, and the figure
+// depended on what ran before (13 to 55 MiB for the same log box).
+double ProgramLogBoxGrowthMiB()
+{
+    auto* wnd = new LogWnd;
+    wnd->Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
+    auto* box = dynamic_cast<CRichEditUI*>(wnd->pm.FindControl(L"log"));
+    QApplication::processEvents();
+    const long before = RssKiB();
+    for (long n = 1; n <= kMemoryLines; ++n)
+        AppendColouredText(*box, L"The network operation failed with status " + std::to_wstring(n) + L"\n",
+                           n % 3 == 0 ? 0x000000FFu : 0x00CA7B6Eu);
+    box->FlushToWidget();
+    QApplication::processEvents();
+    const double growth = static_cast<double>(RssKiB() - before) / 1024.0;
+    DestroyWindow(*wnd);
+    CPaintManagerUI::ProcessPendingMessages();
+    return growth;
+}
+
+double BarePlainTextGrowthMiB()
+{
+    auto box = std::make_unique<QPlainTextEdit>();
+    box->resize(800, 600);
+    box->show();
+    QApplication::processEvents();
+    const long before = RssKiB();
+    for (long n = 1; n <= kMemoryLines; ++n)
+        box->appendHtml(QStringLiteral("<span style=\"color:#6e7bca\">%1</span>").arg(Line(n)));
+    QApplication::processEvents();
+    return static_cast<double>(RssKiB() - before) / 1024.0;
+}
+
+constexpr const char* kMeasureOption = "--measure-log-memory=";
+
+// Runs this program again to take one of the figures above alone; 0 when that failed.
+double GrowthInFreshProcess(const char* which)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kMeasureOption) + QLatin1String(which)});
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return 0;
+    return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble();
+}
+
 void BM_LogMemory_ProgramLogBox(benchmark::State& state)
 {
     double growth = 0;
-    for (auto _ : state) {
-        auto* wnd = new LogWnd;
-        wnd->Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
-        auto* box = dynamic_cast<CRichEditUI*>(wnd->pm.FindControl(L"log"));
-        QApplication::processEvents();
-        const long before = RssKiB();
-        for (long n = 1; n <= kMemoryLines; ++n)
-            AppendColouredText(*box, L"The network operation failed with status " + std::to_wstring(n) + L"\n",
-                               n % 3 == 0 ? 0x000000FFu : 0x00CA7B6Eu);
-        box->FlushToWidget();
-        QApplication::processEvents();
-        growth = static_cast<double>(RssKiB() - before) / 1024.0;
-        DestroyWindow(*wnd);
-        CPaintManagerUI::ProcessPendingMessages();
-    }
+    for (auto _ : state)
+        growth = GrowthInFreshProcess("program");
+    if (growth <= 0)
+        state.SkipWithError("the measuring process failed");
     state.counters["rss_growth_mib"] = growth;
 }
 BENCHMARK(BM_LogMemory_ProgramLogBox)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -93,17 +132,10 @@ BENCHMARK(BM_LogMemory_ProgramLogBox)->Iterations(1)->Unit(benchmark::kMilliseco
 void BM_LogMemory_BarePlainText(benchmark::State& state)
 {
     double growth = 0;
-    for (auto _ : state) {
-        auto box = std::make_unique<QPlainTextEdit>();
-        box->resize(800, 600);
-        box->show();
-        QApplication::processEvents();
-        const long before = RssKiB();
-        for (long n = 1; n <= kMemoryLines; ++n)
-            box->appendHtml(QStringLiteral("<span style=\"color:#6e7bca\">%1</span>").arg(Line(n)));
-        QApplication::processEvents();
-        growth = static_cast<double>(RssKiB() - before) / 1024.0;
-    }
+    for (auto _ : state)
+        growth = GrowthInFreshProcess("bare");
+    if (growth <= 0)
+        state.SkipWithError("the measuring process failed");
     state.counters["rss_growth_mib"] = growth;
 }
 BENCHMARK(BM_LogMemory_BarePlainText)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -120,6 +152,11 @@ int main(int argc, char** argv)
                       QStringLiteral("Noto Color Emoji"), QStringLiteral("FreeSerif"), QStringLiteral("Symbola")});
     font.setPixelSize(13);
     QApplication::setFont(font);
+    if (argc == 2 && std::strncmp(argv[1], kMeasureOption, std::strlen(kMeasureOption)) == 0) {
+        const std::string which = argv[1] + std::strlen(kMeasureOption);
+        std::printf("%.3f\n", which == "program" ? ProgramLogBoxGrowthMiB() : BarePlainTextGrowthMiB());
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
