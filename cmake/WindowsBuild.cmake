@@ -59,6 +59,38 @@ add_library(xmllite STATIC IMPORTED GLOBAL)
 set_target_properties(xmllite PROPERTIES IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/lib/libxmllite.a)
 add_dependencies(xmllite rd_xmllite_import)
 
+# System DLLs that the first window does not need are loaded at their first call (delay-load
+# import libraries; the helper __delayLoadHelper2 comes from the MinGW-w64 runtime's libdelayimp):
+# the accessibility objects at the first WM_GETOBJECT, WinHTTP at the worker's first service call,
+# the address and device look-ups at the first discovery, GDI+ and Uniscribe at the first paint,
+# the save dialog and the shell at their first use. Each is an imported library of the name the
+# targets link, made from the exported names of MinGW-w64's own import library for that DLL.
+set(rd_delay_loaded_dlls oleacc:OLEACC.dll oleaut32:OLEAUT32.dll comdlg32:comdlg32.dll iphlpapi:IPHLPAPI.DLL
+    winhttp:WINHTTP.dll usp10:USP10.dll gdiplus:gdiplus.dll shell32:SHELL32.dll)
+set(rd_delay_dir ${CMAKE_BINARY_DIR}/delay-load)
+file(MAKE_DIRECTORY ${rd_delay_dir})
+find_library(rd_delayimp_library delayimp REQUIRED)
+foreach(entry ${rd_delay_loaded_dlls})
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 dll)
+    find_library(rd_import_${name} ${name} REQUIRED)
+    set(archive ${rd_delay_dir}/lib${name}_delayed.a)
+    if(NOT EXISTS ${archive} OR ${rd_import_${name}} IS_NEWER_THAN ${archive})
+        execute_process(COMMAND ${CMAKE_NM} -g ${rd_import_${name}} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX MATCHALL " I __imp_[A-Za-z0-9_@]+" imports "${symbols}")
+        list(TRANSFORM imports REPLACE " I __imp_" "")
+        list(REMOVE_DUPLICATES imports)
+        list(JOIN imports "\n" exports)
+        file(WRITE ${rd_delay_dir}/${name}.def "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
+        execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${rd_delay_dir}/${name}.def --dllname ${dll}
+                                --output-delaylib ${archive} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    add_library(${name} STATIC IMPORTED GLOBAL)
+    set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${archive} INTERFACE_LINK_LIBRARIES
+                                                                          ${rd_delayimp_library})
+endforeach()
+
 # Tests run under Wine (ctest's cross-compiling emulator) in a private prefix inside this folder.
 set(RD_WINE_DIR /usr/lib/wine CACHE PATH "Folder holding wine64 and wineserver")
 set(RD_WINE_BUILD_DIR ${CMAKE_BINARY_DIR})
