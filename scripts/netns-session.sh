@@ -76,12 +76,8 @@ load_env() {
     . "$RUN_DIR/session.env"
 }
 
-cleaned=0
+# Once, at the end (netns_clean_up_at_exit).
 cleanup() {
-    [ "$cleaned" -eq 1 ] && return 0
-    cleaned=1
-    # A second signal must not cut the clean-up short.
-    trap '' INT TERM HUP
     # The service stand-in may have been started again since (zt-start): the one running now.
     if [ -f "${RUN_DIR:-}/session.env" ]; then
         ZT_PID="$(sed -n 's/^ZT_PID=//p' "$RUN_DIR/session.env" | tail -n 1)"
@@ -131,10 +127,7 @@ hold() {
     bin="$(cd "$bin" && pwd)"
     scenario="$(cd "$(dirname "$scenario")" && pwd)/$(basename "$scenario")"
 
-    trap cleanup EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    trap 'exit 129' HUP
+    netns_clean_up_at_exit cleanup
 
     mkdir -p "$RUN_DIR/zt-home" "$RUN_DIR/work" "$RUN_DIR/ovl"
     chmod 0700 "$RUN_DIR/zt-home"
@@ -250,16 +243,13 @@ zt_start() {
     die "timed out after 10s waiting for the service stand-in to listen again"
 }
 
-cmd="${1:-}"
-[ $# -ge 2 ] || { usage >&2; exit 2; }
-RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
+netns_command_line "$@"
 shift 2
-case "$cmd" in
+case "$NETNS_COMMAND" in
     hold) hold "$@" ;;
-    # exec: the command keeps this script's PID, so a caller can signal it directly.
-    pc) load_env; exec nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@" ;;
+    pc) load_env; netns_enter_pc "$@" ;;
     remote) load_env; exec ip netns exec "$NS_REMOTE" "$@" ;;
     zt-kill) load_env; zt_kill ;;
     zt-start) load_env; zt_start ;;
-    *) die "unknown command $cmd" ;;
+    *) die "unknown command $NETNS_COMMAND" ;;
 esac

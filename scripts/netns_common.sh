@@ -140,3 +140,34 @@ start_pc_holder() { # start_pc_holder NS HOME [X11_DIR]
 
 # The usage is the comment at the top of the calling script.
 usage() { awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; }
+
+# Runs FUNCTION (the script's clean-up) once when the script ends: at its exit, or at INT, TERM
+# or HUP with that signal's exit status. A further signal cannot cut the clean-up short.
+netns_clean_up_at_exit() { # netns_clean_up_at_exit FUNCTION
+    NETNS_CLEAN_UP="$1"
+    trap netns_clean_up_once EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+}
+NETNS_CLEANED=0
+netns_clean_up_once() {
+    [ "$NETNS_CLEANED" -eq 1 ] && return 0
+    NETNS_CLEANED=1
+    trap '' INT TERM HUP
+    "$NETNS_CLEAN_UP"
+}
+
+# The script's command line "COMMAND RUN_DIR ...": sets NETNS_COMMAND and RUN_DIR (made when it
+# is missing, as an absolute path); the caller then shifts the two. Without both, the usage.
+netns_command_line() {
+    [ $# -ge 2 ] || { usage >&2; exit 2; }
+    NETNS_COMMAND="$1"
+    RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
+}
+
+# Runs a command on the PC side: in the holder's network and mount namespaces, in RUN_DIR/work.
+# exec: the command keeps the script's PID, so a caller can signal it directly.
+netns_enter_pc() {
+    exec nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@"
+}

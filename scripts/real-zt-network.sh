@@ -105,11 +105,8 @@ authorize() { # authorize pc|vci true|false
         "{\"authorized\":$state,\"ipAssignments\":[\"$ip\"]}" >/dev/null
 }
 
-cleaned=0
+# Once, at the end (netns_clean_up_at_exit).
 cleanup() {
-    [ "$cleaned" -eq 1 ] && return 0
-    cleaned=1
-    trap '' INT TERM HUP
     # Whatever callers started into our namespaces goes first, then the nodes, then the holder.
     stop_namespace_strangers "${R_PID:-}" "${PC_PID:-}" "${VCI_PID:-}" "${HOLDER_PID:-}"
     stop_pids "${R_PID:-}" "${PC_PID:-}" "${VCI_PID:-}"
@@ -170,10 +167,7 @@ hold() {
     fi
     command -v curl >/dev/null || die "needs curl"
 
-    trap cleanup EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    trap 'exit 129' HUP
+    netns_clean_up_at_exit cleanup
 
     local node
     for node in r pc vci; do
@@ -270,16 +264,13 @@ EOF
     exit 0
 }
 
-cmd="${1:-}"
-[ $# -ge 2 ] || { usage >&2; exit 2; }
-RUN_DIR="$(mkdir -p "$2" && cd "$2" && pwd)"
+netns_command_line "$@"
 shift 2
-case "$cmd" in
+case "$NETNS_COMMAND" in
     hold) hold "$@" ;;
-    # exec: the command keeps this script's PID, so a caller can signal it directly.
-    pc) load_env; exec nsenter -t "$HOLDER_PID" -m -n --wd="$RUN_DIR/work" -- "$@" ;;
+    pc) load_env; netns_enter_pc "$@" ;;
     vci) load_env; exec ip netns exec "$NS_VCI" "$@" ;;
     authorize) load_env; [ $# -eq 2 ] || die "authorize takes pc|vci true|false"; authorize "$@" ;;
     api) load_env; [ $# -ge 3 ] || die "api takes NODE METHOD PATH [BODY]"; api "$@" ;;
-    *) die "unknown command $cmd" ;;
+    *) die "unknown command $NETNS_COMMAND" ;;
 esac
