@@ -21,6 +21,7 @@
 
 #include "app/message_table.h"
 #include "tests/toolkit_windows/win32_test_window.h"
+#include "toolkit/control_tree.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/appearance.h"
@@ -66,14 +67,6 @@ void Walk(CControlUI* control, const std::function<void(CControlUI*)>& fn)
     if (auto* container = dynamic_cast<CContainerUI*>(control))
         for (int i = 0; i < container->GetCount(); ++i)
             Walk(container->GetItemAt(i), fn);
-}
-
-bool ShownInTree(CControlUI* control)
-{
-    for (CControlUI* c = control; c != nullptr; c = c->GetParent())
-        if (!c->IsVisible())
-            return false;
-    return true;
 }
 
 std::wstring MessageFile()
@@ -190,7 +183,7 @@ TEST_P(ProgramSkinDpiTest, TheWindowScalesAndEveryTextFitsItsBox)
         const std::wstring cls = control->GetClass();
         const bool oneLine = cls == L"Label" || cls == L"Button" || cls == L"Option" || cls == L"MenuElement";
         const std::wstring text = control->GetText().Str();
-        if ((!oneLine && cls != L"Text") || text.empty() || !ShownInTree(control))
+        if ((!oneLine && cls != L"Text") || text.empty() || !toolkit::ShownInTree(control))
             return;
         const toolkit::LayoutMargins pad = pm.GetDPIObj()->Scale(a.textPadding.value_or(toolkit::LayoutMargins {}));
         const int boxWidth = pos.right - pos.left - pad.left - pad.right;
