@@ -41,14 +41,7 @@ why="$(ws_session_unavailable_reason "$WIN_BIN" "$HOST_BIN")"
 [ -z "$why" ] || skip "$why"
 EXE="$(cd "$WIN_BIN" && pwd)/remote-diagnostic.exe"
 
-KEEP_OUT=1
-if [ -z "$OUT" ]; then
-    OUT="$(mktemp -d /tmp/rd-windows-dpi.XXXXXX)"
-    KEEP_OUT=0
-fi
-mkdir -p "$OUT"
-OUT="$(cd "$OUT" && pwd)"
-RUN="$(mktemp -d /tmp/rd-windows-dpi-session.XXXXXX)"
+ws_make_folders windows-dpi
 
 # shellcheck source=scripts/x_driver.sh
 . "$SCRIPT_DIR/x_driver.sh"
@@ -64,12 +57,7 @@ finish() {
     ws_stop_wine
     ws_stop_network
     [ -n "$XVFB_PID" ] && xd_stop_pid "$XVFB_PID"
-    rm -rf "$RUN"
-    if [ "$status" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
-        rm -rf "$OUT"
-    elif [ "$status" -ne 0 ]; then
-        echo "windows-dpi: records kept in $OUT"
-    fi
+    ws_remove_folders "$status"
     exit "$status"
 }
 trap finish EXIT

@@ -52,14 +52,7 @@ why="$(ws_session_unavailable_reason "$WIN_BIN" "$HOST_BIN")"
 [ -x "$TOOL_DIR/x-window-tool" ] || skip "no $TOOL_DIR/x-window-tool (the Linux build makes it: ./run build)"
 EXE="$(cd "$WIN_BIN" && pwd)/remote-diagnostic.exe"
 
-KEEP_OUT=1
-if [ -z "$OUT" ]; then
-    OUT="$(mktemp -d /tmp/rd-windows-e2e.XXXXXX)"
-    KEEP_OUT=0
-fi
-mkdir -p "$OUT"
-OUT="$(cd "$OUT" && pwd)"
-RUN="$(mktemp -d /tmp/rd-windows-session.XXXXXX)"
+ws_make_folders windows-e2e
 
 # shellcheck source=scripts/x_driver.sh
 . "$SCRIPT_DIR/x_driver.sh"
@@ -85,12 +78,7 @@ finish() {
     for err in zt-standin.err vci-standin.err vci2-standin.err; do
         [ -s "$RUN/$err" ] && cp "$RUN/$err" "$OUT/$err"
     done
-    rm -rf "$RUN"
-    if [ "$status" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
-        rm -rf "$OUT"
-    elif [ "$status" -ne 0 ]; then
-        echo "windows-e2e: records kept in $OUT"
-    fi
+    ws_remove_folders "$status"
     exit "$status"
 }
 trap finish EXIT

@@ -69,6 +69,30 @@ ws_start_program() {
     WS_PID=$!
 }
 
+# The session's folders: OUT, the records (the caller's, or a new temporary one that goes after a
+# pass; KEEP_OUT says which), and RUN, the private network's (it always goes at the end).
+ws_make_folders() { # ws_make_folders NAME
+    KEEP_OUT=1
+    if [ -z "${OUT:-}" ]; then
+        OUT="$(mktemp -d "/tmp/rd-$1.XXXXXX")"
+        KEEP_OUT=0
+    fi
+    mkdir -p "$OUT"
+    OUT="$(cd "$OUT" && pwd)"
+    RUN="$(mktemp -d "/tmp/rd-$1-session.XXXXXX")"
+}
+
+# At the end with exit STATUS: RUN removed, and OUT too after a pass when it was a temporary one;
+# after a failure OUT is kept and named.
+ws_remove_folders() { # ws_remove_folders STATUS
+    rm -rf "$RUN"
+    if [ "$1" -eq 0 ] && [ "$KEEP_OUT" -eq 0 ]; then
+        rm -rf "$OUT"
+    elif [ "$1" -ne 0 ]; then
+        echo "$(basename "$0" .sh): records kept in $OUT"
+    fi
+}
+
 # Empty when a session of WIN_BIN's remote-diagnostic.exe with HOST_BIN's stand-ins can run here
 # (the X tools, nsenter, Wine, the program and the stand-ins), else the reason.
 ws_session_unavailable_reason() { # ws_session_unavailable_reason WIN_BIN HOST_BIN
