@@ -2,35 +2,23 @@
 // echoing on loopback (PC 127.A.B.1, stand-in 127.A.B.2; see udp_test_peer.h).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "tests/chat/udp_test_peer.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/row_name.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
 using chat_test::LoopbackAddress;
 
-// Runs a shell pipeline and returns its standard output and exit status. Every program in it ends
-// by itself (end of input, --wait), and ctest's time-out bounds the rest.
+// Runs a shell pipeline and returns its standard output and exit status (-1 when it did not end
+// by itself within 30 s). Every program in it ends by itself (end of input, --wait).
 std::string RunPipeline(const std::string& command, int& status)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    const int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    rd_test::SubprocessOptions options;
+    const rd_test::Completion done = rd_test::RunShell(command, 30000, options);
+    status = done.ended ? done.exitCode : -1;
+    return done.output;
 }
 
 TEST(RdiagChat, SendsTypedLinesAndPrintsWhatThePeerSends)

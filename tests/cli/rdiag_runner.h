@@ -1,9 +1,8 @@
 #pragma once
 // Runs rdiag (found through RD_BIN_DIR) with a shell argument string and optional standard input,
-// and returns its exit status and both streams apart. Test-only code: uses POSIX directly. rdiag
-// ends by itself in every case the tests use; ctest's time-out bounds the rest.
+// and returns its exit status and both streams apart, started through the launcher. Test-only code:
+// uses POSIX directly.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/support/subprocess.h"
 
 namespace rdiag_test {
 
@@ -35,7 +36,8 @@ inline std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
-// `program arguments` under sh; input is fed through a file so that nothing blocks on a pipe.
+// `program arguments` under sh, bounded (exitStatus -1 when it did not end by itself within 30 s);
+// input is fed through a file so that nothing blocks on a pipe.
 inline RdiagResult RunProgram(const std::string& program, const std::string& arguments, const std::string& input = {})
 {
     char inputPath[] = "/tmp/rdiag-in-XXXXXX";
@@ -49,15 +51,14 @@ inline RdiagResult RunProgram(const std::string& program, const std::string& arg
         return result;
     close(inputFd);
     close(errorFd);
-    const std::string command = Executable(program) + " " + arguments + " <" + inputPath + " 2>" + errorPath;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, got);
-        const int raw = pclose(pipe);
-        result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    rd_test::SubprocessOptions options;
+    options.input = rd_test::Stream::File;
+    options.inputFile = inputPath;
+    options.errors = rd_test::Stream::File;
+    options.errorFile = errorPath;
+    const rd_test::Completion done = rd_test::RunShell(Executable(program) + " " + arguments, 30000, options);
+    result.exitStatus = done.ended ? done.exitCode : -1;
+    result.out = done.output;
     result.err = ReadWhole(errorPath);
     unlink(inputPath);
     unlink(errorPath);

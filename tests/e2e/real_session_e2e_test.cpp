@@ -23,10 +23,10 @@
 #include <thread>
 
 #include "tests/e2e/desktop_driver.h"
-#include "tests/e2e/program_process.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/program_layout.h"
 #include "tests/support/real_zt_network.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -139,7 +139,7 @@ protected:
                                                              // the settings file is the run's own, never the user's
                                                              "XDG_CONFIG_HOME=" + network_->RunDir() + "/config",
                                                              "QT_QPA_PLATFORM=xcb", binDir_ + "/remote-diagnostic"});
-        ASSERT_TRUE(program_.Start(argv, network_->RunDir() + "/remote-diagnostic.log"));
+        ASSERT_TRUE(program_.Start(argv, rd_test::LoggedTo(network_->RunDir() + "/remote-diagnostic.log")));
         window_ = desktop_->WaitForWindow(program_.Pid(), 700, 20000);
         ASSERT_NE(window_, 0ul) << "no main window";
         ASSERT_TRUE(desktop_->Geometry(window_, frame_));
@@ -227,7 +227,7 @@ protected:
     static inline DesktopDriver* desktop_ = nullptr;
 
     rd_test::ChildProcess vci_;
-    ProgramProcess program_;
+    rd_test::Subprocess program_;
     unsigned long window_ = 0;
     ScreenRect frame_;
 };

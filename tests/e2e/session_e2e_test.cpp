@@ -24,10 +24,10 @@
 #include <thread>
 
 #include "tests/e2e/desktop_driver.h"
-#include "tests/e2e/program_process.h"
 #include "tests/support/file_text.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/program_layout.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -254,7 +254,7 @@ protected:
                "QT_QPA_PLATFORM=xcb",
                binDir_ + "/remote-diagnostic"};
         argv.insert(argv.end(), program.begin(), program.end());
-        ASSERT_TRUE(program_.Start(argv, (runDir_ / "remote-diagnostic.log").string()));
+        ASSERT_TRUE(program_.Start(argv, rd_test::LoggedTo((runDir_ / "remote-diagnostic.log").string())));
         window_ = desktop_->WaitForWindow(program_.Pid(), 700, 20000);
         ASSERT_NE(window_, 0ul) << "no main window";
         ASSERT_TRUE(desktop_->Geometry(window_, frame_));
@@ -362,7 +362,7 @@ protected:
     static inline DesktopDriver* desktop_ = nullptr;
     static inline rd_test::ChildProcess* session_ = nullptr;
 
-    ProgramProcess program_;
+    rd_test::Subprocess program_;
     unsigned long window_ = 0;
     ScreenRect frame_;
     size_t recordStart_ = 0;

@@ -177,7 +177,7 @@ bool ProgramHarness::StartProgram(std::string* error, int timeoutMs)
     }
     probe_.WatchMaps();
     auto start = Clock::now();
-    if (!program_.Start(argv, (run / "program.log").string())) {
+    if (!program_.Start(argv, rd_test::LoggedTo((run / "program.log").string()))) {
         *error = "cannot start the program";
         return false;
     }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "tests/e2e/desktop_driver.h"
-#include "tests/e2e/program_process.h"
 #include "tests/soak/x_probe.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/subprocess.h"
 
 struct HarnessOptions
 {
@@ -130,7 +130,7 @@ private:
     std::unique_ptr<DesktopDriver> desktop_;
     XProbe probe_;
     rd_test::ChildProcess session_;
-    ProgramProcess program_;
+    rd_test::Subprocess program_;
     unsigned long window_ = 0;
     double startMs_ = 0;
     std::string token_;

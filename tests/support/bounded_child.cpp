@@ -1,12 +1,8 @@
 #include "tests/support/bounded_child.h"
 
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include "tests/support/subprocess.h"
 
 namespace rd_test {
 
@@ -39,43 +35,29 @@ bool MemoryLimitsApply()
 ChildOutcome RunInBoundedChild(const std::function<int()>& body, const ChildBounds& bounds)
 {
     ChildOutcome outcome;
-    const pid_t pid = fork();
-    if (pid < 0)
+    const bool limited = bounds.dataBytes > 0 && MemoryLimitsApply();
+    const rlim_t bytes = bounds.dataBytes;
+    SubprocessOptions options;
+    options.output = Stream::Inherit;
+    Subprocess child;
+    const bool started = child.StartFunction(
+        [&]() -> int {
+            rlimit limit {bytes, bytes};
+            if (limited && setrlimit(RLIMIT_DATA, &limit) != 0)
+                return 125;
+            return body();
+        },
+        options);
+    if (!started)
         return outcome;
-    if (pid == 0) {
-        if (bounds.dataBytes > 0 && MemoryLimitsApply()) {
-            rlimit limit {bounds.dataBytes, bounds.dataBytes};
-            if (setrlimit(RLIMIT_DATA, &limit) != 0)
-                _exit(125);
-        }
-        // Nothing may leave the child but _exit: an exception reaching the test framework in the
-        // child would run the rest of the tests a second time there.
-        int code = 124;
-        try {
-            code = body();
-        } catch (...) {
-            code = 124;
-        }
-        _exit(code);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds.timeoutMs);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return outcome;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int status = -1;
+    if (!child.WaitForExit(bounds.timeoutMs, &status)) {
+        child.Kill();
+        return outcome;
     }
     outcome.finished = true;
-    if (WIFEXITED(status))
-        outcome.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        outcome.signal = WTERMSIG(status);
+    outcome.exitCode = ExitCodeOf(status);
+    outcome.signal = SignalOf(status);
     return outcome;
 }
 

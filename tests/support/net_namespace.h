@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/subprocess.h"
+
 namespace rd_test {
 
 // Empty when this process may create network namespaces (root and the `ip` tool present; under
@@ -40,8 +42,9 @@ std::string NewNamespaceBase();
 // Directory of the built executables (RD_BIN_DIR, which every registered test gets), or "bin".
 std::string BinDir();
 
-// A child process started without a shell, optionally inside a named network namespace, with its
-// standard output on a pipe (standard error is inherited). Stopped by PID when destroyed. A child
+// A child process started without a shell through the launcher (subprocess.h), optionally inside a
+// named network namespace, with its standard output on a pipe (standard error is inherited), read
+// as lines. Stopped by PID (its process group) when destroyed. A child
 // that writes much must be read (ReadLine/DrainLines): a full pipe (64 KiB) blocks it. Under Wine
 // the child is a Linux process, its output goes to a file (standard error to another), and line
 // ends CR LF read as LF.
@@ -82,11 +85,11 @@ public:
 private:
     pid_t pid_ = -1;
     int endStatus_ = -1;
-    int out_ = -1;
+    Subprocess process_; // on Linux: the child
     std::string pending_;
     std::vector<std::string> lines_;
     std::string files_; // under Wine: the base name of the child's PID, output and status files
-    size_t readOffset_ = 0; // under Wine: how much of the output file has been read
+    size_t readOffset_ = 0; // how much of the output (under Wine: of the output file) has been read
 };
 
 // Two fresh namespaces, unique to this process ("rdt<pid>n<k>pc" and "rdt<pid>n<k>vci"), joined by a

@@ -48,7 +48,7 @@ public:
     const std::string& VciNode() const { return vciNode_; }
 
     // argv for a command on the PC side (network and mount namespace, its home at
-    // /var/lib/zerotier-one) or on the VCI side, for ChildProcess or ProgramProcess.
+    // /var/lib/zerotier-one) or on the VCI side, for ChildProcess or Subprocess.
     std::vector<std::string> PcCommand(const std::vector<std::string>& argv) const;
     std::vector<std::string> VciCommand(const std::vector<std::string>& argv) const;
 

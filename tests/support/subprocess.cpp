@@ -282,8 +282,10 @@ bool Subprocess::Signal(int signalNumber)
 
 int Subprocess::Stop(int timeoutMs)
 {
-    if (!Running())
+    if (pid_ <= 0)
         return -1;
+    if (!Running())
+        return status_; // it ended by itself
     kill(-pid_, SIGTERM);
     if (WaitForExit(timeoutMs))
         return status_;
@@ -292,8 +294,10 @@ int Subprocess::Stop(int timeoutMs)
 
 int Subprocess::Kill()
 {
-    if (!Running())
+    if (pid_ <= 0)
         return -1;
+    if (!Running())
+        return status_;
     kill(-pid_, SIGKILL);
     int status = 0;
     pid_t done = -1;
@@ -352,12 +356,12 @@ bool Subprocess::ReadMore(int timeoutMs)
     return false;
 }
 
-bool Subprocess::OutputWaiting() const
+bool Subprocess::OutputWaiting(int timeoutMs) const
 {
     if (out_ < 0 || outputEnded_)
         return false;
     pollfd ready {out_, POLLIN, 0};
-    return poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0;
+    return poll(&ready, 1, timeoutMs) == 1 && (ready.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 void Subprocess::Close()

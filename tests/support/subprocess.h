@@ -20,6 +20,7 @@
 // OutputWaiting) while the first waits for or ends the child: the pipe is closed only by Close()
 // and the destructor, once that reader is done.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,9 +88,10 @@ public:
     // Sends signalNumber to the child alone; true when it was sent. Windows build: false.
     bool Signal(int signalNumber);
     // Ends the child's process group (Linux: SIGTERM, then SIGKILL after timeoutMs; Windows: the
-    // job at once) and reaps the child; its status, or -1 when nothing was running. Leaves the
-    // pipes open (Close() closes them). Safe to call twice.
-    int Stop(int timeoutMs = 2000);
+    // job at once) and reaps the child; its status (also when it had ended by itself and was not
+    // reaped yet), or -1 when nothing was left to stop. Leaves the pipes open (Close() closes
+    // them). Safe to call twice.
+    int Stop(int timeoutMs = 3000);
     // As Stop(), without the polite first signal.
     int Kill();
     // Forgets the child without ending it (see the top of this file for the one use).
@@ -103,8 +105,9 @@ public:
     // Waits at most timeoutMs (-1: until the output ends) for more of the output pipe and appends
     // what came to Output(); false on time-out or once the child has closed its output.
     bool ReadMore(int timeoutMs);
-    // True when the output pipe holds bytes not read yet (ReadMore would not wait).
-    bool OutputWaiting() const;
+    // True when ReadMore would not wait: the output pipe holds bytes not read yet, or its end has
+    // come; waits at most timeoutMs for that. Reads nothing.
+    bool OutputWaiting(int timeoutMs = 0) const;
     // True once the child has closed its output and everything in it has been read.
     bool OutputEnded() const { return outputEnded_; }
     // Everything read from the output pipe so far.
@@ -125,7 +128,7 @@ private:
     int pid_ = -1;
     int status_ = -1;
     std::string output_;
-    bool outputEnded_ = false;
+    std::atomic<bool> outputEnded_ {false};
 #ifdef _WIN32
     void* process_ = nullptr; // HANDLE
     void* job_ = nullptr; // HANDLE
@@ -156,10 +159,15 @@ struct Completion
 
 // Input from the null device, standard output and error both to the pipe: RunToEnd's default.
 SubprocessOptions CapturedOutput();
+// Input from the null device, standard output and error both appended to logPath (the program
+// of an end-to-end test).
+SubprocessOptions LoggedTo(const std::string& logPath);
 
 // Runs argv to its end, at most timeoutMs, reading its output meanwhile (a full pipe would block
 // it); a child still running at the deadline is ended.
 Completion RunToEnd(const std::vector<std::string>& argv, int timeoutMs,
                     const SubprocessOptions& options = CapturedOutput());
+// RunToEnd of /bin/sh -c script (Linux: a pipeline, redirections).
+Completion RunShell(const std::string& script, int timeoutMs, const SubprocessOptions& options = CapturedOutput());
 
 } // namespace rd_test

@@ -41,6 +41,16 @@ SubprocessOptions CapturedOutput()
     return options;
 }
 
+SubprocessOptions LoggedTo(const std::string& logPath)
+{
+    SubprocessOptions options;
+    options.input = Stream::Null;
+    options.output = Stream::File;
+    options.outputFile = logPath;
+    options.errors = Stream::ToOutput;
+    return options;
+}
+
 Completion RunToEnd(const std::vector<std::string>& argv, int timeoutMs, const SubprocessOptions& options)
 {
     Completion completion;
@@ -61,6 +71,11 @@ Completion RunToEnd(const std::vector<std::string>& argv, int timeoutMs, const S
     }
     completion.output = child.Output();
     return completion;
+}
+
+Completion RunShell(const std::string& script, int timeoutMs, const SubprocessOptions& options)
+{
+    return RunToEnd({"/bin/sh", "-c", script}, timeoutMs, options);
 }
 
 } // namespace rd_test

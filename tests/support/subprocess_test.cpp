@@ -181,6 +181,15 @@ TEST(Subprocess, EveryWaitEndsAtItsDeadline)
     EXPECT_EQ(child.Stop(), -1) << "nothing runs any more";
 }
 
+TEST(Subprocess, StoppingAChildThatEndedByItselfGivesItsStatus)
+{
+    Subprocess child;
+    ASSERT_TRUE(child.Start(Probe({"exit", "5"})));
+    child.ReadToEnd(20000);
+    EXPECT_EQ(rd_test::ExitCodeOf(child.Stop()), 5);
+    EXPECT_EQ(child.Stop(), -1) << "nothing runs any more";
+}
+
 TEST(Subprocess, AChildStillRunningAtTheDeadlineIsEnded)
 {
     const rd_test::Completion done = rd_test::RunToEnd(Probe({"wait"}), 300);

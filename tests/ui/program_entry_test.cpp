@@ -43,18 +43,19 @@ protected:
 TEST_P(ProgramEntryTest, EveryWayOutDestroysTheFrameAndReturnsZero)
 {
     const Way way = GetParam();
-    rd_test_ui::Child program;
+    rd_test::Subprocess program;
     std::vector<std::string> argv {probe_};
     if (*way.then != 0)
         argv.insert(argv.end(), {"--then", way.then});
-    ASSERT_TRUE(program.Start(argv,
-                              {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
-                               "XDG_CONFIG_HOME=" + (work_ / "config").string()},
-                              work_.string()));
-    ASSERT_TRUE(program.WaitFor("shown", 5000)) << program.Output();
+    ASSERT_TRUE(program.Start(
+        argv,
+        rd_test_ui::ProbeOptions({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
+                                  "XDG_CONFIG_HOME=" + (work_ / "config").string()},
+                                 work_.string())));
+    ASSERT_TRUE(program.WaitForOutput("shown", 5000)) << program.Output();
     if (way.signal != 0)
         program.Signal(way.signal);
-    const int status = program.WaitExit(5000);
+    const int status = rd_test_ui::WaitExit(program, 5000);
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -82,12 +83,13 @@ TEST(ProgramEntryResources, MissingSkinsAreReportedAndTheProgramEndsWithOne)
     const fs::path copy = work / "prefix" / "bin" / "rd_entry_probe";
     fs::copy_file(probe, copy);
 
-    rd_test_ui::Child program;
-    ASSERT_TRUE(program.Start({"/bin/sh", "-c", "exec \"$0\" 2>&1", copy.string()},
-                              {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work / "run").string(),
-                               "XDG_CONFIG_HOME=" + (work / "config").string()},
-                              work.string()));
-    const int status = program.WaitExit(5000);
+    rd_test::Subprocess program;
+    ASSERT_TRUE(program.Start(
+        {"/bin/sh", "-c", "exec \"$0\" 2>&1", copy.string()},
+        rd_test_ui::ProbeOptions({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (work / "run").string(),
+                                  "XDG_CONFIG_HOME=" + (work / "config").string()},
+                                 work.string())));
+    const int status = rd_test_ui::WaitExit(program, 5000);
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     const std::string said = program.Output();

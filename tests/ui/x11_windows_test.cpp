@@ -31,13 +31,9 @@ namespace {
 
 std::string Shell(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, p) != nullptr)
-            out += buffer;
-        pclose(p);
-    }
+    rd_test::SubprocessOptions options = rd_test::CapturedOutput();
+    options.errors = rd_test::Stream::Inherit;
+    std::string out = rd_test::RunShell(command, 30000, options).output;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
@@ -48,7 +44,8 @@ struct Geometry
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-using rd_test_ui::Child;
+using Child = rd_test::Subprocess;
+using rd_test_ui::ProbeOptions;
 
 // How long a probe may take to show its frame or to end once answered. The waits end as soon as
 // the probe does; the bound is generous because a loaded machine (a parallel test run on two
@@ -70,9 +67,8 @@ protected:
         // probes), and a probe that connects during the reset finds no display.
         xvfb_ = new Child();
         xvfb_->Start(
-            {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {},
-            "");
-        if (!xvfb_->WaitFor("\n", 30000))
+            {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+        if (!xvfb_->WaitForOutput("\n", 30000))
             return;
         display_ = static_cast<int>(std::strtol(xvfb_->Output().c_str(), nullptr, 10));
         const std::string d = ":" + std::to_string(display_);
@@ -86,7 +82,7 @@ protected:
     {
         if (xvfb_ != nullptr) {
             xvfb_->Signal(SIGTERM);
-            if (xvfb_->WaitExit(3000) == -1)
+            if (rd_test_ui::WaitExit(*xvfb_, 3000) == -1)
                 xvfb_->Stop();
             delete xvfb_;
             xvfb_ = nullptr;
@@ -215,11 +211,11 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
 {
     SetLanguage(0);
     Child first;
-    ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
-    ASSERT_TRUE(first.WaitFor("shown", kReadyWaitMs)) << first.Output();
+    ASSERT_TRUE(first.Start({probe_}, ProbeOptions(Env(), work_.string())));
+    ASSERT_TRUE(first.WaitForOutput("shown", kReadyWaitMs)) << first.Output();
 
     Child second;
-    ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
+    ASSERT_TRUE(second.Start({probe_}, ProbeOptions(Env(), work_.string())));
     // A task bar shows the program's name and icon for the dialog, not its window name.
     const std::string id = WindowNamed("Remote Diagnostic");
     ASSERT_FALSE(id.empty()) << "the second instance showed no message dialog titled with the program's name";
@@ -247,14 +243,14 @@ TEST_F(X11WindowsTest, ASecondInstanceIsRefusedWhileTheFirstRunsAndTheFirstShuts
     EXPECT_TRUE(second.Running()); // released off the button: no click
     // A click on OK closes the dialog and the second instance ends with 0.
     X("xdotool mousemove " + std::to_string(moved.x + g.w / 2) + " " + std::to_string(moved.y + g.h - 32) + " click 1");
-    const int status = second.WaitExit(kReadyWaitMs);
+    const int status = rd_test_ui::WaitExit(second, kReadyWaitMs);
     ASSERT_NE(status, -1) << "the second instance did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     EXPECT_TRUE(first.Running());
     first.Signal(SIGTERM);
-    const int firstStatus = first.WaitExit(kReadyWaitMs);
+    const int firstStatus = rd_test_ui::WaitExit(first, kReadyWaitMs);
     ASSERT_NE(firstStatus, -1);
     EXPECT_TRUE(WIFEXITED(firstStatus));
     EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
@@ -265,18 +261,18 @@ TEST_F(X11WindowsTest, TheRefusalInChinese)
 {
     SetLanguage(1);
     Child first;
-    ASSERT_TRUE(first.Start({probe_}, Env(), work_.string()));
-    ASSERT_TRUE(first.WaitFor("shown", kReadyWaitMs));
+    ASSERT_TRUE(first.Start({probe_}, ProbeOptions(Env(), work_.string())));
+    ASSERT_TRUE(first.WaitForOutput("shown", kReadyWaitMs));
     Child second;
-    ASSERT_TRUE(second.Start({probe_}, Env(), work_.string()));
+    ASSERT_TRUE(second.Start({probe_}, ProbeOptions(Env(), work_.string())));
     const std::string id = WindowNamed("远程诊断");
     ASSERT_FALSE(id.empty()) << "the title follows the language in use";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shoot(GeometryOf(id), "messageboxdlg_chs.png");
     X("xdotool key --window " + id + " Return");
-    EXPECT_NE(second.WaitExit(kReadyWaitMs), -1);
+    EXPECT_NE(rd_test_ui::WaitExit(second, kReadyWaitMs), -1);
     first.Signal(SIGTERM);
-    EXPECT_NE(first.WaitExit(kReadyWaitMs), -1);
+    EXPECT_NE(rd_test_ui::WaitExit(first, kReadyWaitMs), -1);
 }
 
 struct QuestionCase
@@ -295,7 +291,7 @@ TEST_P(X11QuestionTest, AClickOnAButtonAnswersTheQuestion)
     const QuestionCase c = GetParam();
     SetLanguage(c.language);
     Child question;
-    ASSERT_TRUE(question.Start({probe_, "--question"}, Env(), work_.string()));
+    ASSERT_TRUE(question.Start({probe_, "--question"}, ProbeOptions(Env(), work_.string())));
     const std::string id = WindowNamed("BusyBoxDlg");
     ASSERT_FALSE(id.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -310,7 +306,7 @@ TEST_P(X11QuestionTest, AClickOnAButtonAnswersTheQuestion)
     EXPECT_TRUE(question.Running());
     const int buttonX = g.x + g.w / 2 + (c.yes ? -57 : 57);
     X("xdotool mousemove " + std::to_string(buttonX) + " " + std::to_string(g.y + g.h - 32) + " click 1");
-    const int status = question.WaitExit(kReadyWaitMs);
+    const int status = rd_test_ui::WaitExit(question, kReadyWaitMs);
     ASSERT_NE(status, -1) << "the click at the button did not answer; the probe said: " << question.Output();
     EXPECT_EQ(WEXITSTATUS(status), c.yes ? 6 : 7);
 }

@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "tests/support/row_name.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/zt_standin_process.h"
 
 namespace {
@@ -20,19 +19,17 @@ struct CommandResult
     std::string output;
 };
 
+// rdiag with a shell argument string, bounded: -1 when it did not end by itself within 30 s.
 CommandResult RunRdiag(const std::string& arguments)
 {
     const char* binDir = std::getenv("RD_BIN_DIR");
-    std::string command = std::string(binDir != nullptr ? binDir : ".") + "/rdiag " + arguments + " 2>&1";
+    rd_test::SubprocessOptions options = rd_test::CapturedOutput();
+    options.input = rd_test::Stream::Inherit;
+    const rd_test::Completion done
+        = rd_test::RunShell(std::string(binDir != nullptr ? binDir : ".") + "/rdiag " + arguments, 30000, options);
     CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        result.output += buffer;
-    int status = pclose(pipe);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitStatus = done.ended ? done.exitCode : -1;
+    result.output = done.output;
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Starts zt-standin (the local service stand-in) as a child process for one test fixture and
-// collects the record of requests it serves. Test-only code: uses POSIX directly (the Windows
+// collects the record of requests it serves, started through the launcher (subprocess.h; the Windows
 // build's is tests/support/windows/zt_standin_process.h, with the same interface).
 //
 //   ZtStandinProcess standin;
@@ -15,13 +15,10 @@
 // Thread: one test thread drives the object; a reader thread collects stdout under a lock.
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -29,13 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "tests/support/subprocess.h"
 #include "tests/support/zt_standin_request.h"
 
 class ZtStandinProcess
@@ -86,33 +77,13 @@ public:
             args.insert(args.end(), {"--port", "0"});
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid_t pid = fork();
-        if (pid < 0) {
-            close(fds[0]);
-            close(fds[1]);
-            return false;
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = false;
         }
-        if (pid == 0) {
-            // A test that dies (a crash, a ctest time-out) takes its children with it.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<char*> argv;
-            argv.reserve(args.size() + 1);
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        pid_ = pid;
-        ended_ = false;
-        readFd_ = fds[0];
+        stopping_ = false;
+        if (!child_.Start(args))
+            return false;
         reader_ = std::thread([this] { ReadLoop(); });
 
         std::unique_lock lock(mutex_);
@@ -123,34 +94,17 @@ public:
     // Stops the stand-in by its PID (SIGTERM, then SIGKILL after 3 s) and reaps it.
     void Stop()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            bool reaped = false;
-            for (int i = 0; i < 300 && !reaped; ++i) {
-                if (waitpid(pid_, &status, WNOHANG) == pid_)
-                    reaped = true;
-                else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!reaped) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-            exitStatus_ = status;
-            pid_ = -1;
-        }
+        if (child_.Pid() > 0)
+            exitStatus_ = child_.Stop(3000);
+        stopping_ = true;
         if (reader_.joinable())
             reader_.join();
-        if (readFd_ >= 0) {
-            close(readFd_);
-            readFd_ = -1;
-        }
+        child_.Close();
         port_ = 0;
     }
 
     int Port() const { return port_; }
-    int Pid() const { return pid_; }
+    int Pid() const { return child_.Pid(); }
     const std::string& Home() const { return home_; }
     std::string TokenPath() const { return home_ + "/authtoken.secret"; }
     std::string PlanetPath() const { return home_ + "/planet"; }
@@ -171,7 +125,7 @@ public:
     std::vector<ZtStandinRequest> Requests()
     {
         std::unique_lock lock(mutex_);
-        for (int i = 0; i < 100 && !ended_ && (readerBusy_ || PipeHasData()); ++i)
+        for (int i = 0; i < 100 && !ended_ && (readerBusy_ || child_.OutputWaiting()); ++i)
             changed_.wait_for(lock, std::chrono::milliseconds(10));
         return requests_;
     }
@@ -205,32 +159,35 @@ private:
         changed_.notify_all();
     }
 
+    // Bounded: ends with the stand-in's output, or once Stop() has ended the stand-in and
+    // nothing more is waiting.
     void ReadLoop()
     {
-        std::string pending;
-        char buffer[4096];
+        size_t used = 0;
         for (;;) {
-            // Marked busy before the bytes leave the pipe, so requests() never sees an empty pipe
+            if (!child_.OutputWaiting(100)) {
+                if (stopping_ || child_.OutputEnded())
+                    break;
+                continue;
+            }
+            // Marked busy before the bytes leave the pipe, so Requests() never sees an empty pipe
             // while lines are still being parsed.
-            pollfd ready {readFd_, POLLIN, 0};
-            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
-                break;
             {
                 std::lock_guard lock(mutex_);
                 readerBusy_ = true;
             }
-            ssize_t n = read(readFd_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            pending.append(buffer, static_cast<size_t>(n));
-            size_t nl;
-            while ((nl = pending.find('\n')) != std::string::npos) {
-                HandleLine(pending.substr(0, nl));
-                pending.erase(0, nl + 1);
+            const bool more = child_.ReadMore(0);
+            const std::string& output = child_.Output();
+            size_t newline;
+            while ((newline = output.find('\n', used)) != std::string::npos) {
+                HandleLine(output.substr(used, newline - used));
+                used = newline + 1;
             }
             std::lock_guard lock(mutex_);
             readerBusy_ = false;
             changed_.notify_all();
+            if (!more && child_.OutputEnded())
+                break;
         }
         std::lock_guard lock(mutex_);
         ended_ = true;
@@ -238,17 +195,11 @@ private:
         changed_.notify_all();
     }
 
-    bool PipeHasData() const
-    {
-        pollfd p {readFd_, POLLIN, 0};
-        return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
-    }
-
     std::string home_;
     bool ownsHome_ = false;
     std::string scenarioPath_;
-    pid_t pid_ = -1;
-    int readFd_ = -1;
+    rd_test::Subprocess child_;
+    std::atomic<bool> stopping_ {false};
     int exitStatus_ = 0;
     std::thread reader_;
     std::mutex mutex_;

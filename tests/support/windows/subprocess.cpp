@@ -292,8 +292,10 @@ int Subprocess::Stop(int)
 
 int Subprocess::Kill()
 {
-    if (!Running())
+    if (process_ == nullptr)
         return -1;
+    if (!Running())
+        return status_; // it ended by itself
     if (job_ != nullptr)
         TerminateJobObject(job_, 1);
     else
@@ -360,11 +362,18 @@ bool Subprocess::ReadMore(int timeoutMs)
     return false;
 }
 
-bool Subprocess::OutputWaiting() const
+bool Subprocess::OutputWaiting(int timeoutMs) const
 {
-    DWORD available = 0;
-    return out_ != nullptr && !outputEnded_ && PeekNamedPipe(out_, nullptr, 0, nullptr, &available, nullptr)
-        && available > 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (out_ != nullptr && !outputEnded_) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(out_, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+            return true; // bytes, or the end of the output
+        if (RemainingMs(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 void Subprocess::Close()

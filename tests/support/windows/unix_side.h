@@ -1,6 +1,6 @@
 #pragma once
 // The Linux side of a Windows test under Wine: Wine maps the Linux file system to Z: and starts a
-// Unix executable given by its Z: path (CreateProcessW of Z:\bin\sh), but gives no handle to
+// Unix executable given by its Z: path (Z:\bin\sh, through the launcher), but gives no handle to
 // wait on or to end it with. These helpers run /bin/sh scripts that way and exchange what they
 // need through files: paths, this program's Linux process ID, a script's end and exit status.
 // Header only; the Windows build's test support and stand-in processes use it.
@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <thread>
+
+#include "tests/support/subprocess.h"
 
 namespace rd_test {
 
@@ -71,18 +73,17 @@ inline bool RunUnixScript(const std::string& script, std::chrono::milliseconds t
         if (!out)
             return false;
     }
-    std::wstring commandLine = L"Z:\\bin\\sh ";
-    for (char c : unixFile) // a path in the Windows temporary folder: ASCII
-        commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    // Started through the launcher, then let go: Wine gives no handle to a Unix program; the
+    // script's end comes through its file. None of this program's streams go with it (ctest would
+    // wait for a script that holds its output pipe).
+    SubprocessOptions options;
+    options.input = Stream::Null;
+    options.output = Stream::Null;
+    options.errors = Stream::Null;
+    Subprocess shell;
+    if (!shell.Start({"Z:\\bin\\sh", unixFile}, options)) // a path in the Windows temporary folder: ASCII
         return false;
-    if (process.hProcess != nullptr)
-        CloseHandle(process.hProcess);
-    if (process.hThread != nullptr)
-        CloseHandle(process.hThread);
+    shell.Detach();
     if (!wait)
         return true;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
