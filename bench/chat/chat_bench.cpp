@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +25,7 @@
 #include "chat/chat_send_queue.h"
 #include "chat/chat_transport_thread.h"
 #include "platform/synch.h"
-
-extern char** environ;
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -63,7 +61,7 @@ const std::string kVci = Address(2);
 const std::string kBare = Address(3);
 const std::string kSink = Address(4);
 
-// vci-standin --echo on kVci, output discarded; stopped by PID at exit.
+// vci-standin --echo on kVci, output discarded; stopped by PID at exit (tests/support/subprocess.h).
 class EchoPeer
 {
 public:
@@ -73,19 +71,11 @@ public:
         const std::string program = std::string(dir != nullptr ? dir : RD_DEFAULT_BIN_DIR) + "/vci-standin";
         const std::string addr = kVci + "/32";
         std::vector<std::string> args = {program, "--addr", addr, "--echo", "--chat-label", "vci"};
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
+        rd_test::SubprocessOptions options;
+        options.input = rd_test::Stream::Null;
+        options.output = rd_test::Stream::Null;
+        options.errors = rd_test::Stream::Null;
+        if (!peer_.Start(args, options))
             return false;
         // Up once its chat port is taken.
         for (int i = 0; i < 300; ++i) {
@@ -97,16 +87,9 @@ public:
         }
         return false;
     }
-    ~EchoPeer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
 
 private:
-    pid_t pid_ = -1;
+    rd_test::Subprocess peer_; // stopped by PID when the bench ends
 };
 
 class CountingWindow : public ChatWindowSide

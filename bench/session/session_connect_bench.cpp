@@ -10,8 +10,8 @@
 #include <string>
 
 #include "chat/chat_channel.h"
-#include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/session_test_support.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/subprocess.h"
 #include "tests/support/zt_standin_process.h"
 #include "vpn/zt_network_manager.h"
 
@@ -64,6 +65,8 @@ void BM_Floor_CurlGet(benchmark::State& state)
     curl_slist_free_all(headers);
 }
 
+// Starting the process is part of what this measures (posix_spawnp, the cheapest way a client
+// could shell out), so it does not go through the tests' launcher and its process group.
 void BM_CurlProcess(benchmark::State& state)
 {
     const std::string header = "X-ZT1-Auth: " + standin->Token();
@@ -148,22 +151,18 @@ void BM_RdiagStatusPeak(benchmark::State& state, const char* fault)
     const std::string port = std::to_string(hostile.Port());
     const std::string home = hostile.Home();
     const std::string report = home + "/peak.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    rd_test::SubprocessOptions options;
+    options.output = rd_test::Stream::Null;
+    options.errors = rd_test::Stream::Null;
     long peakKiB = 0;
     for (auto _ : state) {
-        const std::vector<const char*> argv
-            = {"/usr/bin/time", "-q",         "-f",     "%x %M",      "-o",     report.c_str(), rdiag.c_str(),
-               "--home",        home.c_str(), "--port", port.c_str(), "status", nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
+        const rd_test::Completion done = rd_test::RunToEnd(
+            {"/usr/bin/time", "-q", "-f", "%x %M", "-o", report, rdiag, "--home", home, "--port", port, "status"},
+            30000, options);
+        if (!done.started) {
             state.SkipWithError("/usr/bin/time not found");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
         // The report is one line: rdiag's exit status and its peak in KiB.
         std::ifstream in(report);
         int exitStatus = -1;
@@ -174,7 +173,6 @@ void BM_RdiagStatusPeak(benchmark::State& state, const char* fault)
         }
         peakKiB = std::max(peakKiB, kib);
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/discovery/standin_process.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/vci_standin_process.h"
 #include "tests/support/wait_until.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "platform/network_environment.h"
 #include "platform/synch.h"
 #include "platform/winsock.h"
-#include "tests/discovery/standin_process.h"
 #include "tests/support/own_traffic_sender.h"
 #include "tests/support/test_platform.h"
+#include "tests/support/vci_standin_process.h"
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>

@@ -15,8 +15,8 @@
 
 #include "discovery/interface_discovery.h"
 #include "platform/network_environment.h"
-#include "tests/discovery/standin_process.h"
 #include "tests/support/own_traffic_sender.h"
+#include "tests/support/vci_standin_process.h"
 #include "tests/support/wait_until.h"
 
 using discovery_test::LinesWith;

@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "tests/e2e/desktop_driver.h"
+#include "tests/support/desktop_driver.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/program_layout.h"
 #include "tests/support/real_zt_network.h"

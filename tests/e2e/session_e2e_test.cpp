@@ -23,7 +23,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/desktop_driver.h"
+#include "tests/support/desktop_driver.h"
 #include "tests/support/file_text.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/program_layout.h"

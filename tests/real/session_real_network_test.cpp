@@ -44,9 +44,9 @@
 #include <sys/wait.h>
 
 #include "platform/network_environment.h"
-#include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/real_zt_network.h"
+#include "tests/support/session_test_support.h"
 #include "tests/support/wait_until.h"
 
 namespace {

@@ -16,9 +16,9 @@
 
 #include "chat/chat_channel.h"
 #include "session/discovery_stage.h"
-#include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/own_traffic_sender.h"
+#include "tests/support/session_test_support.h"
 #include "tests/support/test_platform.h"
 
 using namespace std::chrono_literals;

@@ -19,8 +19,8 @@
 #include "platform/text_conversion.h"
 #include "session/session_worker.h"
 #include "session/session_worker_stop.h"
-#include "tests/session/session_test_support.h"
 #include "tests/support/net_namespace.h"
+#include "tests/support/session_test_support.h"
 #include "tests/support/test_platform.h"
 #include "vpn/zt_network_manager.h"
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop_driver.h"
 #include "tests/soak/x_probe.h"
+#include "tests/support/desktop_driver.h"
 #include "tests/support/net_namespace.h"
 #include "tests/support/subprocess.h"
 

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "tests/support/net_namespace.h"
 #include "tests/support/row_name.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/wait_until.h"
@@ -36,7 +37,23 @@ std::vector<std::string> Probe(std::vector<std::string> args)
     return args;
 }
 
-// True once no process has the ID any more (or only a zombie that is not ours to reap).
+// True once no Linux process has the ID any more (or only a zombie that is not ours to reap).
+// Under Wine the Linux side's /proc is seen through Z:.
+bool LinuxProcessGone(int pid)
+{
+#ifdef _WIN32
+    std::ifstream stat("Z:\\proc\\" + std::to_string(pid) + "\\stat");
+#else
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+#endif
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z';
+}
+
+// The same for a process the launcher started: a Windows process ID in the Windows build.
 bool ProcessGone(int pid)
 {
 #ifdef _WIN32
@@ -47,12 +64,7 @@ bool ProcessGone(int pid)
     CloseHandle(process);
     return ended;
 #else
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return true;
-    const size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z';
+    return LinuxProcessGone(pid);
 #endif
 }
 
@@ -209,6 +221,24 @@ TEST(Subprocess, EndingAChildEndsWhatItStarted)
     EXPECT_FALSE(ProcessGone(grandchild));
     child.Stop();
     EXPECT_TRUE(rd_test::WaitUntil([&] { return ProcessGone(grandchild); }, 10000, 20));
+}
+
+// A stand-in or command started for a test (ChildProcess, built on the launcher) goes with what it
+// started: a shell's background job is ended with the shell. Under Wine the child is a Linux
+// process started through /bin/sh, and the IDs are Linux ones.
+TEST(ChildProcess, StoppingItEndsWhatItStarted)
+{
+    rd_test::ChildProcess shell;
+    std::string error;
+    ASSERT_TRUE(shell.Start({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, {}, &error)) << error;
+    std::string line;
+    ASSERT_TRUE(shell.ReadLine(line, 20000));
+    const int background = std::atoi(line.c_str());
+    ASSERT_GT(background, 0) << line;
+    EXPECT_FALSE(LinuxProcessGone(background));
+    shell.Stop();
+    EXPECT_TRUE(rd_test::WaitUntil([&] { return LinuxProcessGone(background); }, 10000, 20))
+        << "the shell's background job outlived it";
 }
 
 #ifndef _WIN32

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/support/row_name.h"
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "toolkit/controls/option_ui.h"
 #include "toolkit/core/multi_language_string_store.h"
 #include "toolkit/windows/control_private.h"

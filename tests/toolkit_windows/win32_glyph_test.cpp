@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/support/glyph_ink.h"
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "toolkit/controls/label_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "toolkit/core/appearance.h"

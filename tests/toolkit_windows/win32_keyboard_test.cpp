@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/text_conversion.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "tests/toolkit/keyboard_rows.h"
-#include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/edit_ui.h"

@@ -13,8 +13,8 @@
 #include <tuple>
 
 #include "tests/support/row_name.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "tests/toolkit/click_point_rows.h"
-#include "tests/toolkit_windows/win32_test_window.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/edit_ui.h"
 #include "toolkit/controls/option_ui.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "toolkit/controls/rich_edit_ui.h"
 #include "ui/chat_box_wnd.h"
 

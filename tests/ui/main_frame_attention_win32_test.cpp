@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/message_table.h"
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "ui/chat_box_wnd.h"
 #include "ui/main_frame.h"
 

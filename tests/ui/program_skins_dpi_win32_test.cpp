@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/message_table.h"
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "toolkit/control_tree.h"
 #include "toolkit/controls/container_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"

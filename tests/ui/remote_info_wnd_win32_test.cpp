@@ -23,7 +23,7 @@
 #include "platform/text_conversion.h"
 #include "tests/support/file_text.h"
 #include "tests/support/row_name.h"
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 #include "tests/ui/interface_list_rows.h"
 #include "toolkit/controls/button_ui.h"
 #include "toolkit/controls/rich_edit_ui.h"

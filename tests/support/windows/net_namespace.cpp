@@ -109,12 +109,15 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     std::string command = Script(argv);
     if (!netns.empty() && netns != OwnNetworkNamespace())
         command = "ip netns exec " + ShellWord(netns) + " " + command;
+    // A process group of the child's own (setsid execs it: a background job leads no group), so
+    // that ending it ends what it started, as on Linux.
+    command = "setsid " + command;
     const std::string self = std::to_string(UnixProcessId());
     const std::string script = "exec </dev/null >/dev/null 2>&1; cd / && " + command + " > " + UnixFile(files_, ".out")
         + " 2> " + UnixFile(files_, ".err") + " </dev/null & c=$!; echo $c > " + UnixFile(files_, ".pid-tmp") + "; mv "
         + UnixFile(files_, ".pid-tmp") + " " + UnixFile(files_, ".pid") + "; ( while kill -0 " + self
         + " 2>/dev/null && kill -0 $c 2>/dev/null; do sleep 0.2; done; kill -0 " + self
-        + " 2>/dev/null || kill -9 $c 2>/dev/null ) </dev/null >/dev/null 2>&1 & wait $c; echo $? > "
+        + " 2>/dev/null || kill -9 -- -$c 2>/dev/null ) </dev/null >/dev/null 2>&1 & wait $c; echo $? > "
         + UnixFile(files_, ".status-tmp") + "; mv " + UnixFile(files_, ".status-tmp") + " "
         + UnixFile(files_, ".status");
     if (!RunUnixScript(script, milliseconds(0), false)) {
@@ -211,10 +214,11 @@ int ChildProcess::Stop(int timeoutMs)
                 std::this_thread::sleep_for(milliseconds(5));
             return Exists(files_ + ".status");
         };
+        // The child's process group: the child and what it started.
         if (!Exists(files_ + ".status")) {
-            RunUnixCommand("kill " + pid + " 2>/dev/null", milliseconds(5000));
+            RunUnixCommand("kill -- -" + pid + " 2>/dev/null", milliseconds(5000));
             if (!waitForStatus(timeoutMs)) {
-                RunUnixCommand("kill -9 " + pid + " 2>/dev/null", milliseconds(5000));
+                RunUnixCommand("kill -9 -- -" + pid + " 2>/dev/null", milliseconds(5000));
                 waitForStatus(3000);
             }
         }

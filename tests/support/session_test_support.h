@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "session/message_text.h"
-#include "tests/session/recording_session_window.h"
+#include "tests/support/recording_session_window.h"
 #include "tests/support/zt_standin_process.h"
 #include "toolkit/core/multi_language_string_store.h"
 

@@ -1,4 +1,4 @@
-#include "tests/toolkit_windows/win32_test_window.h"
+#include "tests/support/windows/win32_test_window.h"
 
 #include <cstdlib>
 #include <thread>
