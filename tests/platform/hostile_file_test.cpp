@@ -2,8 +2,8 @@
 // file read whole): refused without waiting when they are not regular files, and read within a
 // small multiple of their size when they are. Each case runs in a child process with a deadline
 // and a data-memory limit, so a read that blocks or balloons fails the case instead of the run.
-// On Windows (no fork, no FIFOs or Unix sockets) the rows that Windows has run the whole-file
-// reader on a thread with the deadline only; the profile functions there are the system's own, so
+// On Windows (no copy of a running process, no FIFOs or Unix sockets) the rows that Windows has
+// run the whole-file reader on a thread with the deadline only; the profile functions there are the system's own, so
 // the settings rows are Linux's.
 #include <gtest/gtest.h>
 

@@ -317,7 +317,7 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     ZtStandinProcess standin;
     {
         // The stand-in and the worker live in the PC namespace: the worker thread takes the
-        // namespace of the thread that creates it, the stand-in that of the forking thread.
+        // namespace of the thread that creates it, the stand-in that of the thread that starts it.
         rd_test::NetNamespaceEntry inside(net_.Pc());
         ASSERT_TRUE(inside.Entered()) << inside.Error();
         ASSERT_TRUE(standin.Start(R"({"networks":[{"number":"00000001","requestingPolls":0,

@@ -1,8 +1,9 @@
 #pragma once
-// Runs a piece of a test in a forked child under bounds: a deadline (a call that blocks, say an
+// Runs a piece of a test in a child process (a copy of the test process, started through
+// subprocess.h) under bounds: a deadline (a call that blocks, say an
 // open of a FIFO, fails the check instead of hanging the test) and optionally a limit on the
 // child's data memory (a read that would take gigabytes fails the check instead of the machine).
-// Linux: call it while the test process has no other threads. Windows (no fork): the body runs on a
+// Linux: call it while the test process has no other threads. Windows (no copies of a process): the body runs on a
 // thread, the deadline ends the test program, no memory limit (tests/support/windows/).
 
 #include <cstddef>

@@ -84,7 +84,8 @@ bool DesktopDriver::Start(const std::string& toolDir, std::string* error, const 
     if (!privateDir.empty()) {
         socketDir_ = privateDir + "/x11";
         logPath_ = privateDir + "/xvfb.log";
-        // unshare without --fork execs the shell, which execs Xvfb: the child's PID is the server's.
+        // unshare, given no option to start a child, execs the shell, which execs Xvfb: the child's PID
+        // is the server's.
         argv = {"/usr/bin/unshare",
                 "--mount",
                 "--propagation",

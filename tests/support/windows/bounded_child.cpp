@@ -1,5 +1,5 @@
-// The bounded runner in the Windows build. Windows has no fork: the body runs on a thread of the
-// test process. The deadline holds; the data-memory limit does not (MemoryLimitsApply() is false
+// The bounded runner in the Windows build. Windows cannot copy a running process: the body runs on
+// a thread of the test process. The deadline holds; the data-memory limit does not (MemoryLimitsApply() is false
 // here). A body still running at the deadline cannot be stopped safely (it uses the caller's
 // objects), so the test program says so and ends with 1 at once: the case fails instead of hanging.
 #include "tests/support/bounded_child.h"
