@@ -72,9 +72,9 @@ public:
         const std::string addr = kVci + "/32";
         std::vector<std::string> args = {program, "--addr", addr, "--echo", "--chat-label", "vci"};
         rd_test::SubprocessOptions options;
-        options.input = rd_test::Stream::Null;
-        options.output = rd_test::Stream::Null;
-        options.errors = rd_test::Stream::Null;
+        options.input = rd_test::Stream::kNull;
+        options.output = rd_test::Stream::kNull;
+        options.errors = rd_test::Stream::kNull;
         if (!peer_.Start(args, options))
             return false;
         // Up once its chat port is taken.

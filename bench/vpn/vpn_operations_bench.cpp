@@ -152,8 +152,8 @@ void BM_RdiagStatusPeak(benchmark::State& state, const char* fault)
     const std::string home = hostile.Home();
     const std::string report = home + "/peak.txt";
     rd_test::SubprocessOptions options;
-    options.output = rd_test::Stream::Null;
-    options.errors = rd_test::Stream::Null;
+    options.output = rd_test::Stream::kNull;
+    options.errors = rd_test::Stream::kNull;
     long peakKiB = 0;
     for (auto _ : state) {
         const rd_test::Completion done = rd_test::RunToEnd(

@@ -52,9 +52,9 @@ inline RdiagResult RunProgram(const std::string& program, const std::string& arg
     close(inputFd);
     close(errorFd);
     rd_test::SubprocessOptions options;
-    options.input = rd_test::Stream::File;
+    options.input = rd_test::Stream::kFile;
     options.inputFile = inputPath;
-    options.errors = rd_test::Stream::File;
+    options.errors = rd_test::Stream::kFile;
     options.errorFile = errorPath;
     const rd_test::Completion done = rd_test::RunShell(Executable(program) + " " + arguments, 30000, options);
     result.exitStatus = done.ended ? done.exitCode : -1;

@@ -32,8 +32,8 @@ inline int ProcessId()
 inline int RunHelper(const char* mode, const std::string& name)
 {
     SubprocessOptions options;
-    options.input = Stream::Null;
-    options.output = Stream::Inherit;
+    options.input = Stream::kNull;
+    options.output = Stream::kInherit;
     const Completion done = RunToEnd({RD_INSTANCE_LOCK_HELPER, mode, name}, kHelperWaitMs, options);
     return done.ended ? done.exitCode : -1;
 }
@@ -45,7 +45,7 @@ public:
     explicit Holder(const std::string& name)
     {
         SubprocessOptions options;
-        options.input = Stream::Pipe;
+        options.input = Stream::kPipe;
         helper_.Start({RD_INSTANCE_LOCK_HELPER, "hold", name}, options);
     }
     // "held" or "refused", once the helper has tried; "" when it said nothing in time.

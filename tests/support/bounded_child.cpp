@@ -38,7 +38,7 @@ ChildOutcome RunInBoundedChild(const std::function<int()>& body, const ChildBoun
     const bool limited = bounds.dataBytes > 0 && MemoryLimitsApply();
     const rlim_t bytes = bounds.dataBytes;
     SubprocessOptions options;
-    options.output = Stream::Inherit;
+    options.output = Stream::kInherit;
     Subprocess child;
     const bool started = child.StartFunction(
         [&]() -> int {

@@ -88,17 +88,17 @@ namespace {
                     ChildStreams& streams, std::string* error)
     {
         switch (stream) {
-        case Stream::Inherit:
-        case Stream::ToOutput:
+        case Stream::kInherit:
+        case Stream::kToOutput:
             return true;
-        case Stream::Null:
+        case Stream::kNull:
             childFd = open("/dev/null", direction == 0 ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CLOEXEC);
             break;
-        case Stream::File:
+        case Stream::kFile:
             childFd = direction == 0 ? open(file.c_str(), O_RDONLY | O_CLOEXEC)
                                      : open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             break;
-        case Stream::Pipe: {
+        case Stream::kPipe: {
             int fds[2];
             if (pipe2(fds, O_CLOEXEC) != 0) {
                 if (error != nullptr)
@@ -112,7 +112,7 @@ namespace {
         }
         if (childFd < 0) {
             if (error != nullptr)
-                *error = "open " + (stream == Stream::Null ? std::string("/dev/null") : file) + ": "
+                *error = "open " + (stream == Stream::kNull ? std::string("/dev/null") : file) + ": "
                     + std::strerror(errno);
             return false;
         }
@@ -188,13 +188,13 @@ bool Subprocess::Launch(const std::vector<std::string>* argv, const std::functio
     int unused = -1;
     if (!OpenStream(options.input, options.inputFile, 0, streams.in, inputEnd, streams, error)
         || !OpenStream(options.output, options.outputFile, 1, streams.out, outputEnd, streams, error)
-        || !OpenStream(options.errors == Stream::Pipe ? Stream::ToOutput : options.errors, options.errorFile, 1,
+        || !OpenStream(options.errors == Stream::kPipe ? Stream::kToOutput : options.errors, options.errorFile, 1,
                        streams.err, unused, streams, error)) {
         CloseFd(inputEnd);
         CloseFd(outputEnd);
         return false;
     }
-    streams.errToOut = options.errors == Stream::ToOutput || options.errors == Stream::Pipe;
+    streams.errToOut = options.errors == Stream::kToOutput || options.errors == Stream::kPipe;
 
     std::vector<std::string> args = argv != nullptr ? *argv : std::vector<std::string>();
     std::vector<char*> argPointers = Pointers(args);

@@ -29,21 +29,21 @@ namespace rd_test {
 
 // Where a standard stream of the child goes.
 enum class Stream {
-    Inherit, // this process's own
-    Null, // /dev/null (NUL)
-    Pipe, // read through Output() and ReadMore(); written through WriteInput() and CloseInput();
-          // for standard error: the output pipe
-    File, // the file named beside it: read from, or appended to
-    ToOutput, // standard error only: wherever standard output goes
+    kInherit, // this process's own
+    kNull, // /dev/null (NUL)
+    kPipe, // read through Output() and ReadMore(); written through WriteInput() and CloseInput();
+           // for standard error: the output pipe
+    kFile, // the file named beside it: read from, or appended to
+    kToOutput, // standard error only: wherever standard output goes
 };
 
 struct SubprocessOptions
 {
-    Stream input = Stream::Inherit;
+    Stream input = Stream::kInherit;
     std::string inputFile;
-    Stream output = Stream::Pipe;
+    Stream output = Stream::kPipe;
     std::string outputFile;
-    Stream errors = Stream::Inherit;
+    Stream errors = Stream::kInherit;
     std::string errorFile;
     // argv[0] is looked up in PATH (else it is a path).
     bool searchPath = false;
@@ -152,7 +152,7 @@ struct Completion
     bool ended = false; // ended by itself within the deadline (else it was ended)
     int exitCode = -1; // when it exited
     int signal = 0; // Linux: when a signal ended it
-    std::string output; // what it wrote to the output pipe (with options.output == Stream::Pipe)
+    std::string output; // what it wrote to the output pipe (with options.output == Stream::kPipe)
 
     bool Succeeded() const { return ended && signal == 0 && exitCode == 0; }
 };

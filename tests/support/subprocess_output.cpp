@@ -35,19 +35,19 @@ const std::string& Subprocess::ReadToEnd(int timeoutMs)
 SubprocessOptions CapturedOutput()
 {
     SubprocessOptions options;
-    options.input = Stream::Null;
-    options.output = Stream::Pipe;
-    options.errors = Stream::ToOutput;
+    options.input = Stream::kNull;
+    options.output = Stream::kPipe;
+    options.errors = Stream::kToOutput;
     return options;
 }
 
 SubprocessOptions LoggedTo(const std::string& logPath)
 {
     SubprocessOptions options;
-    options.input = Stream::Null;
-    options.output = Stream::File;
+    options.input = Stream::kNull;
+    options.output = Stream::kFile;
     options.outputFile = logPath;
-    options.errors = Stream::ToOutput;
+    options.errors = Stream::kToOutput;
     return options;
 }
 
@@ -59,7 +59,7 @@ Completion RunToEnd(const std::vector<std::string>& argv, int timeoutMs, const S
         return completion;
     completion.started = true;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (options.output == Stream::Pipe)
+    if (options.output == Stream::kPipe)
         child.ReadToEnd(timeoutMs);
     int status = -1;
     if (child.WaitForExit(RemainingMs(deadline), &status)) {

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "exit")
-        return std::atoi(arg.c_str());
+        return static_cast<int>(std::strtol(arg.c_str(), nullptr, 10));
     if (mode == "env") {
         const char* value = std::getenv(arg.c_str());
         std::cout << (value != nullptr ? value : "(unset)") << std::endl;
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         // Left running on purpose: whoever ends this probe's group ends it too.
         static rd_test::Subprocess grandchild;
         rd_test::SubprocessOptions options;
-        options.output = rd_test::Stream::Null;
+        options.output = rd_test::Stream::kNull;
         if (!grandchild.Start({argv[0], "wait"}, options))
             return 3;
         std::cout << "grandchild " << grandchild.Pid() << std::endl;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,7 +88,7 @@ SubprocessOptions WithEnvironment(std::vector<std::string> entries)
 SubprocessOptions ErrorsApart()
 {
     SubprocessOptions options = rd_test::CapturedOutput();
-    options.errors = Stream::Null;
+    options.errors = Stream::kNull;
     return options;
 }
 
@@ -137,7 +138,7 @@ TEST(Subprocess, InputWrittenReachesTheChildAndClosingItEndsIt)
 {
     Subprocess child;
     SubprocessOptions options;
-    options.input = Stream::Pipe;
+    options.input = Stream::kPipe;
     std::string error;
     ASSERT_TRUE(child.Start(Probe({"echo-input"}), options, &error)) << error;
     ASSERT_TRUE(child.WriteInput("first\nsecond\n"));
@@ -156,10 +157,10 @@ TEST(Subprocess, OutputToAFileIsAppended)
         before << "before\n";
     }
     SubprocessOptions options;
-    options.input = Stream::Null;
-    options.output = Stream::File;
+    options.input = Stream::kNull;
+    options.output = Stream::kFile;
     options.outputFile = log.string();
-    options.errors = Stream::ToOutput;
+    options.errors = Stream::kToOutput;
     EXPECT_TRUE(rd_test::RunToEnd(Probe({"print", "out"}), 20000, options).Succeeded());
     EXPECT_TRUE(rd_test::RunToEnd(Probe({"error", "err"}), 20000, options).Succeeded());
     std::ifstream in(log, std::ios::binary);
@@ -216,7 +217,8 @@ TEST(Subprocess, EndingAChildEndsWhatItStarted)
     Subprocess child;
     ASSERT_TRUE(child.Start(Probe({"with-grandchild"})));
     ASSERT_TRUE(child.WaitForOutput("\n", 20000)) << child.Output();
-    const int grandchild = std::atoi(child.Output().substr(child.Output().find(' ') + 1).c_str());
+    const int grandchild
+        = static_cast<int>(std::strtol(child.Output().substr(child.Output().find(' ') + 1).c_str(), nullptr, 10));
     ASSERT_GT(grandchild, 0) << child.Output();
     EXPECT_FALSE(ProcessGone(grandchild));
     child.Stop();
@@ -233,7 +235,7 @@ TEST(ChildProcess, StoppingItEndsWhatItStarted)
     ASSERT_TRUE(shell.Start({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, {}, &error)) << error;
     std::string line;
     ASSERT_TRUE(shell.ReadLine(line, 20000));
-    const int background = std::atoi(line.c_str());
+    const int background = static_cast<int>(std::strtol(line.c_str(), nullptr, 10));
     ASSERT_GT(background, 0) << line;
     EXPECT_FALSE(LinuxProcessGone(background));
     shell.Stop();
@@ -249,7 +251,7 @@ TEST(Subprocess, EndingAChildEndsItsProcessGroup)
     Subprocess shell;
     ASSERT_TRUE(shell.Start({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}));
     ASSERT_TRUE(shell.WaitForOutput("\n", 10000));
-    const int background = std::atoi(shell.Output().c_str());
+    const int background = static_cast<int>(std::strtol(shell.Output().c_str(), nullptr, 10));
     ASSERT_GT(background, 0);
     shell.Stop();
     EXPECT_TRUE(rd_test::WaitUntil([&] { return ProcessGone(background); }, 10000, 20));

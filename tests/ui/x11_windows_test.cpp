@@ -32,7 +32,7 @@ namespace {
 std::string Shell(const std::string& command)
 {
     rd_test::SubprocessOptions options = rd_test::CapturedOutput();
-    options.errors = rd_test::Stream::Inherit;
+    options.errors = rd_test::Stream::kInherit;
     std::string out = rd_test::RunShell(command, 30000, options).output;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();

@@ -24,7 +24,7 @@ CommandResult RunRdiag(const std::string& arguments)
 {
     const char* binDir = std::getenv("RD_BIN_DIR");
     rd_test::SubprocessOptions options = rd_test::CapturedOutput();
-    options.input = rd_test::Stream::Inherit;
+    options.input = rd_test::Stream::kInherit;
     const rd_test::Completion done
         = rd_test::RunShell(std::string(binDir != nullptr ? binDir : ".") + "/rdiag " + arguments, 30000, options);
     CommandResult result;

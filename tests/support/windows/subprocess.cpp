@@ -110,22 +110,22 @@ namespace {
     {
         SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
         switch (stream) {
-        case Stream::Inherit:
-        case Stream::ToOutput:
+        case Stream::kInherit:
+        case Stream::kToOutput:
             childHandle = GetStdHandle(standard);
             return true;
-        case Stream::Null:
+        case Stream::kNull:
             childHandle = CreateFileW(L"NUL", direction == 0 ? GENERIC_READ : GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
             break;
-        case Stream::File:
+        case Stream::kFile:
             childHandle = direction == 0
                 ? CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                               OPEN_EXISTING, 0, nullptr)
                 : CreateFileW(Wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                               OPEN_ALWAYS, 0, nullptr);
             break;
-        case Stream::Pipe: {
+        case Stream::kPipe: {
             HANDLE read = nullptr;
             HANDLE write = nullptr;
             if (!CreatePipe(&read, &write, &inherit, 0)) {
@@ -143,7 +143,7 @@ namespace {
         if (childHandle == INVALID_HANDLE_VALUE || childHandle == nullptr) {
             childHandle = nullptr;
             if (error != nullptr)
-                *error = LastError(stream == Stream::Null ? "open NUL" : ("open " + file).c_str());
+                *error = LastError(stream == Stream::kNull ? "open NUL" : ("open " + file).c_str());
             return false;
         }
         streams.toClose.push_back(childHandle);
@@ -193,7 +193,7 @@ bool Subprocess::Launch(const std::vector<std::string>* argv, const std::functio
     void* inputEnd = nullptr;
     void* outputEnd = nullptr;
     void* unused = nullptr;
-    const Stream errors = options.errors == Stream::Pipe ? Stream::ToOutput : options.errors;
+    const Stream errors = options.errors == Stream::kPipe ? Stream::kToOutput : options.errors;
     if (!OpenStream(options.input, options.inputFile, 0, STD_INPUT_HANDLE, streams.in, inputEnd, streams, error)
         || !OpenStream(options.output, options.outputFile, 1, STD_OUTPUT_HANDLE, streams.out, outputEnd, streams, error)
         || !OpenStream(errors, options.errorFile, 1, STD_ERROR_HANDLE, streams.err, unused, streams, error)) {
@@ -201,7 +201,7 @@ bool Subprocess::Launch(const std::vector<std::string>* argv, const std::functio
         CloseIfOpen(outputEnd);
         return false;
     }
-    if (errors == Stream::ToOutput)
+    if (errors == Stream::kToOutput)
         streams.err = streams.out;
 
     std::wstring commandLine;

@@ -77,9 +77,9 @@ inline bool RunUnixScript(const std::string& script, std::chrono::milliseconds t
     // script's end comes through its file. None of this program's streams go with it (ctest would
     // wait for a script that holds its output pipe).
     SubprocessOptions options;
-    options.input = Stream::Null;
-    options.output = Stream::Null;
-    options.errors = Stream::Null;
+    options.input = Stream::kNull;
+    options.output = Stream::kNull;
+    options.errors = Stream::kNull;
     Subprocess shell;
     if (!shell.Start({"Z:\\bin\\sh", unixFile}, options)) // a path in the Windows temporary folder: ASCII
         return false;
