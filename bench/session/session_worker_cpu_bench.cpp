@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/session/session_test_support.h"
+#include "tests/support/session_test_support.h"
 
 namespace {
 
