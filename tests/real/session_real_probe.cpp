@@ -17,8 +17,8 @@
 #include <string>
 
 #include "platform/text_conversion.h"
-#include "tests/session/recording_session_window.h"
-#include "tests/session/session_test_support.h"
+#include "tests/support/recording_session_window.h"
+#include "tests/support/session_test_support.h"
 
 namespace {
 
