@@ -76,7 +76,8 @@ TEST_F(ChatPeerTest, PrintsEachRecordOfWhatThePcSends)
     std::string line;
     ASSERT_TRUE(vci_.WaitForLine("received ", kWaitMs, &line));
     EXPECT_EQ(line.rfind("received 22 bytes from " + pcAddress_ + ":", 0), 0u) << line;
-    ASSERT_TRUE(vci_.ReadLine(line, kWaitMs));
+    // The stand-in's discovery half says that it listens from a thread of its own, possibly only now.
+    ASSERT_TRUE(vci_.WaitForLine("label: ", kWaitMs, &line));
     EXPECT_EQ(line, "label: ab");
     ASSERT_TRUE(vci_.ReadLine(line, kWaitMs));
     EXPECT_EQ(line, "text: h\u00e9\U0001F600\\nx") << "one line per record, the line feed escaped";
