@@ -340,7 +340,8 @@ TEST_F(DiscoveryStageNamespaceTest, PeerComingUpLaterIsFoundWithoutUserAction)
     ASSERT_TRUE(window.WaitFor(8s, [](const auto& log, const auto&) {
         return !log.empty() && log.back() == LogEntry {L"M35 VCI-late (10.147.17.20)\n", 0};
     })) << "the late peer was not found";
-    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 0), WAIT_OBJECT_0);
+    // The worker thread logs the interface first and then hands it to the chat.
+    ASSERT_EQ(WaitForSingleObject(chat.startEvent, 3000), WAIT_OBJECT_0);
     const ChatPeer handed = chat.TakeStart();
     EXPECT_EQ(handed.peerAddress, "10.147.17.20");
     EXPECT_EQ(handed.localAddress, "10.147.17.5");
