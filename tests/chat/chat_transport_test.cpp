@@ -448,7 +448,9 @@ TEST_F(ChatTransportTest, AFailedStartClosesWhatItOpenedAndTheNextStartTriesAgai
     channel_.Start({.nodeAddress = "", .localAddress = pcAddress_, .peerAddress = peerAddress_});
     WaitUntilStartIsOver(kWaitMs);
     EXPECT_EQ(window_.ButtonStates(), (std::vector<bool> {false, false})) << "never enabled";
-    EXPECT_EQ(OpenDescriptors(), idle) << "the bound sending socket was left open";
+    // At most as many as when idle: a socket left open is one more (under the sanitizer on two
+    // cores one of the process's other descriptors closed meanwhile, and the count read one less).
+    EXPECT_LE(OpenDescriptors(), idle) << "the bound sending socket was left open";
     EXPECT_TRUE(ThreadRunning());
 
     blocker.Close();

@@ -81,7 +81,13 @@ int main(int argc, char** argv)
     PrintingWindow window;
     window.ztTokenPath = argv[1];
     window.ztPlanetPath = argv[2];
-    window.ztPort = std::atoi(argv[3]);
+    char* portEnd = nullptr;
+    const long port = std::strtol(argv[3], &portEnd, 10);
+    if (portEnd == argv[3] || *portEnd != '\0' || port < 1 || port > 65535) {
+        std::fprintf(stderr, "session-real-probe.exe: no port number: %s\n", argv[3]);
+        return 2;
+    }
+    window.ztPort = static_cast<int>(port);
     window.chatChannel = nullptr;
     window.StartWorker();
     std::string pending;
